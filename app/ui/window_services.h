@@ -1,0 +1,80 @@
+#pragma once
+// The window-system services that Tansaku and Hikyaku rely on, behind one small
+// interface: message boxes, the screen-wide busy pointer, one pass of pending
+// messages, modal display and timers. Form logic calls these, never the toolkit, so
+// that a test can answer message boxes without a person and run without a display.
+//
+//   services()            the implementation in force (Qt by default)
+//   ScopedServices        puts another implementation in force for a scope (tests)
+//   QtWindowServices      qt_window_services.h
+//   RecordingServices     recording_services.h (test double: answers and records boxes)
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+
+namespace tansaku::ui {
+
+enum class MessageIcon { None, Exclamation, Information };
+
+// One message box as it was asked for (what the test double records).
+struct MessageBoxCall {
+    QString text;
+    QString caption;
+    MessageIcon icon = MessageIcon::None;
+};
+
+// A single-shot-or-repeating timer on the user-interface thread. Period 0 never fires;
+// enabling starts a fresh period.
+class Timer {
+public:
+    virtual ~Timer() = default;
+    virtual void setInterval(int milliseconds) = 0;  // 0..65535
+    virtual int interval() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool enabled() const = 0;
+    virtual void setHandler(std::function<void()> handler) = 0;
+};
+
+class WindowServices {
+public:
+    virtual ~WindowServices() = default;
+
+    // Modal box with one OK button; returns when it has been dismissed. The busy
+    // pointer is restored first.
+    virtual void messageBox(const MessageBoxCall& box) = 0;
+
+    // Screen-wide pointer: hourglass or default.
+    virtual void setBusyPointer(bool busy) = 0;
+    virtual bool busyPointer() const = 0;
+
+    // Handle every window message and event waiting now, once, then return.
+    virtual void processPendingMessages() = 0;
+
+    // Shows a dialog modally and returns when it has closed (nested event loop).
+    virtual void showModal(QDialog& dialog) = 0;
+
+    virtual std::unique_ptr<Timer> createTimer() = 0;
+
+    // Whether windows can be shown (a display and a GUI application are present).
+    virtual bool hasDisplay() const = 0;
+};
+
+WindowServices& services();
+
+// Puts `replacement` in force until the object goes out of scope.
+class ScopedServices {
+public:
+    explicit ScopedServices(WindowServices& replacement);
+    ~ScopedServices();
+    ScopedServices(const ScopedServices&) = delete;
+    ScopedServices& operator=(const ScopedServices&) = delete;
+
+private:
+    WindowServices* previous_;
+};
+
+}  // namespace tansaku::ui

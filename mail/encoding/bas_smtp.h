@@ -1,0 +1,53 @@
+#pragma once
+// Japanese text for Internet mail: half-width kana widening, ISO-2022-JP, RFC 2047
+// header words, header folding and base64. Pure routines: no state between calls,
+// no user interface, no network.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hikyaku {
+
+// Widens half-width katakana; a kana followed by a voiced mark composes where
+// JIS X 0208 has one character (ｶﾞ → ガ).
+std::u16string ToFullWidthKana(std::u16string_view text);
+
+// True when the text holds a double-byte character or a half-width katakana.
+// In place: half-width katakana are widened one by one (ｶﾞ → カ゛), stray high
+// single bytes become ".". The length never changes.
+bool CheckJapanese(std::u16string& text);
+
+// One Shift-JIS double-byte code to its JIS X 0208 row/cell bytes, in place.
+// Codes outside the convertible ranges become 00 00.
+void SjisToJis(std::uint8_t& lead, std::uint8_t& trail);
+
+// Text to ISO-2022-JP. Each character of the result stands for one byte of the stream.
+// No NUL ever leaves it: codes that have no JIS X 0208 form are written as "?".
+std::u16string ConvertToJis(std::u16string_view text);
+
+// One RFC 2047 word: "=?ISO-2022-JP?B?" + base64 + "?=".
+std::u16string EncodeWord(std::u16string_view run);
+
+// Encoded words for every non-ASCII run of a header block.
+std::u16string EncodeHeader(std::u16string_view block);
+
+// Folds every CR LF-ended line at spaces so that no line passes 75 characters
+// unless a single piece is longer.
+std::u16string FoldHeader(std::u16string_view block);
+
+// RFC 4648 base64, "=" padding, one unbroken line.
+std::u16string EncodeBase64(const std::uint8_t* bytes, std::size_t count);
+inline std::u16string EncodeBase64(const std::vector<std::uint8_t>& bytes) {
+    return EncodeBase64(bytes.data(), bytes.size());
+}
+
+// 0..63 to its base64 character; any other value gives an empty text.
+std::u16string Base64Char(std::int32_t value);
+
+// A whole file as base64, read in pieces of 32,766 bytes. `ok` (when given) is set to
+// false when the file cannot be opened or read; the result is then empty.
+std::u16string EncodeFileBase64(const std::u16string& path, bool* ok = nullptr);
+
+}  // namespace hikyaku

@@ -1,0 +1,52 @@
+#pragma once
+// The send window as the job logic sees it. The job (send_job.h) owns what happens;
+// a view only shows it and reports the user's actions back through SendWindowEvents.
+// Two views exist: a Qt dialog (send_window_qt.h) and a terminal form for processes
+// without a display (send_window_terminal.h); createSendWindow picks one.
+
+#include <QString>
+
+#include <memory>
+
+namespace hikyaku {
+
+// What the window reports to the job. Handlers run on the user-interface thread.
+class SendWindowEvents {
+public:
+    virtual ~SendWindowEvents() = default;
+    virtual void onLoad() = 0;      // once, before the window is first shown
+    virtual void onActivate() = 0;  // the window became active after being shown
+    virtual void onButton(int index) = 0;  // 0 "送信(&S)" (Alt+S), 1 "終了(&X)" (Alt+X)
+    // The window is about to close. reason 0: the user closed it from the close box or
+    // control menu; 1: the program closed it (close()). The close is never cancelled.
+    virtual void onQueryUnload(int reason) = 0;
+};
+
+class SendWindowView {
+public:
+    virtual ~SendWindowView() = default;
+
+    virtual void setCaption(const QString& caption) = 0;
+    virtual void setTitleText(const QString& text) = 0;  // lblTitle
+    virtual QString titleText() const = 0;
+    virtual void setProgress(int value) = 0;  // ProgressBar1, 0..100
+    virtual int progress() const = 0;
+    virtual void setStatusText(const QString& text) = 0;  // StatusBar1, panel 1
+    virtual QString statusText() const = 0;
+
+    // Top = (screen height × 0.85) / 2 − window height / 2, left centred.
+    virtual void placeOnScreen() = 0;
+
+    // Shows the window modally: onLoad, then onActivate, then the nested event loop
+    // until the window is closed. Returns once it has closed.
+    virtual void showModal() = 0;
+
+    // The program closes the window (reason 1). Safe to call when already closed.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+};
+
+// A Qt dialog when the process is a GUI application with a display, else the terminal form.
+std::unique_ptr<SendWindowView> createSendWindow(SendWindowEvents& events);
+
+}  // namespace hikyaku

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a build needs when any is missing.
+#   scripts/deps.sh build   compiler, CMake, Qt and the libraries the programs link
+#   scripts/deps.sh test    the above plus the test frameworks and test peers
+#   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows
+# As root it runs apt-get; otherwise it prints the exact command to run and fails.
+set -euo pipefail
+
+build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libcups2-dev libblkid-dev
+            libc-bin)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd)
+run_pkgs=(fonts-ipafont-gothic)
+
+wanted=("${build_pkgs[@]}")
+for what in "$@"; do
+    case "$what" in
+        build) ;;
+        test) wanted+=("${test_pkgs[@]}") ;;
+        run) wanted+=("${run_pkgs[@]}") ;;
+        *) echo "deps.sh: unknown group '$what' (build, test, run)" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for p in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "These Debian packages are missing. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"
