@@ -31,4 +31,9 @@ std::string encode(std::u16string_view text);
 // very end of the input gives "?" too.
 std::u16string decode(std::string_view bytes);
 
+// For an IBM extension code (lead byte FA-FC, written lead << 8 | trail), the code of
+// the same character among the NEC-selected IBM extensions (lead ED/EE); any other code
+// comes back unchanged.
+std::uint16_t necSelectedCode(std::uint16_t code);
+
 }  // namespace hikyaku::cp932

@@ -1,0 +1,178 @@
+#include "mail/encoding/cp932.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <optional>
+#include <string>
+
+#include "mail/encoding/cp932_table.h"
+
+namespace {
+
+using hikyaku::cp932::decode;
+using hikyaku::cp932::encode;
+using hikyaku::cp932::encodeChar;
+
+// The five single bytes that the C library's converter lacks, added on purpose.
+bool isAddedByHand(char16_t c) { return c == 0x0080 || (c >= 0xF8F0 && c <= 0xF8F3); }
+
+class Iconv {
+  public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    std::optional<std::string> run(std::string in) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char out[16];
+        char* ip = in.data();
+        size_t il = in.size();
+        char* op = out;
+        size_t ol = sizeof out;
+        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0)
+            return std::nullopt;
+        return std::string(out, op);
+    }
+
+  private:
+    iconv_t cd_;
+};
+
+std::string formBytes(char16_t c) {
+    auto f = encodeChar(c);
+    return std::string(reinterpret_cast<const char*>(f.bytes), f.length);
+}
+
+TEST(EncCp932, EveryCodeUnitEncodesLikeTheCLibrary) {
+    Iconv enc("CP932", "UTF-16LE");
+    ASSERT_TRUE(enc.ok());
+    int mismatches = 0;
+    for (unsigned c = 0; c < 0x10000; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || isAddedByHand(static_cast<char16_t>(c))) continue;
+        auto expected = enc.run({static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)});
+        std::string got = formBytes(static_cast<char16_t>(c));
+        std::string want = expected ? *expected : std::string("?");
+        if (got != want && ++mismatches < 10) ADD_FAILURE() << "U+" << std::hex << c;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(EncCp932, EveryCodeDecodesLikeTheCLibrary) {
+    Iconv dec("UTF-16LE", "CP932");
+    ASSERT_TRUE(dec.ok());
+    int mismatches = 0;
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead >= 0xA0 && lead <= 0xDF) continue;
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            auto expected = dec.run(code);
+            std::u16string want = u"?";
+            if (expected && expected->size() == 2)
+                want = std::u16string(
+                    1, static_cast<char16_t>(static_cast<unsigned char>((*expected)[0]) |
+                                             static_cast<unsigned char>((*expected)[1]) << 8));
+            if (decode(code) != want && ++mismatches < 10)
+                ADD_FAILURE() << std::hex << lead << " " << trail;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(EncCp932, SingleBytesTheCLibraryLacks) {
+    const struct {
+        char16_t c;
+        unsigned char byte;
+    } rows[] = {{0x0080, 0x80}, {0xF8F0, 0xA0}, {0xF8F1, 0xFD}, {0xF8F2, 0xFE}, {0xF8F3, 0xFF}};
+    for (auto r : rows) {
+        EXPECT_EQ(formBytes(r.c), std::string(1, static_cast<char>(r.byte)));
+        EXPECT_EQ(decode(std::string(1, static_cast<char>(r.byte))), std::u16string(1, r.c));
+    }
+}
+
+TEST(EncCp932, LinuxInputFormsEncodeLikeTheWindowsForms) {
+    const struct {
+        char16_t linuxForm, windowsForm;
+        const char* bytes;
+    } rows[] = {
+        {0x301C, 0xFF5E, "\x81\x60"}, {0x2016, 0x2225, "\x81\x61"}, {0x2212, 0xFF0D, "\x81\x7C"},
+        {0x00A2, 0xFFE0, "\x81\x91"}, {0x00A3, 0xFFE1, "\x81\x92"}, {0x00AC, 0xFFE2, "\x81\xCA"},
+        {0x2014, 0x2015, "\x81\x5C"},
+    };
+    for (auto r : rows) {
+        EXPECT_EQ(formBytes(r.linuxForm), r.bytes) << std::hex << int(r.linuxForm);
+        EXPECT_EQ(formBytes(r.windowsForm), r.bytes);
+        EXPECT_EQ(decode(r.bytes), std::u16string(1, r.windowsForm));
+    }
+}
+
+TEST(EncCp932, EncodeTable) {
+    const struct {
+        std::u16string text;
+        std::string bytes;
+    } rows[] = {
+        {u"", ""},
+        {u"abc", "abc"},
+        {u"あ亜", "\x82\xA0\x88\x9F"},
+        {u"\u3000", "\x81\x40"},
+        {u"ｶﾞ", "\xB6\xDE"},
+        {u"¥‾", "\x5C\x7E"},            // as Windows' own conversion writes them
+        {u"髙﨑", "\xFB\xFC\xFA\xB1"},  // IBM extension rows, as Windows chooses
+        {u"①Ⅰ", "\x87\x40\x87\x54"},    // NEC row 13
+        {u"é中", "?\x92\x86"},          // no form: "?"
+        {u"a\U0001F600b", "a?b"},       // a surrogate pair is one character
+        {u"\xD800x\xDC00", "?x?"},      // lone halves
+        {u"\xD83D", "?"},               // a high half at the very end
+        {std::u16string(1, u'\0') + u"z", std::string(1, '\0') + "z"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(encode(r.text), r.bytes);
+}
+
+TEST(EncCp932, DecodeTable) {
+    const struct {
+        std::string bytes;
+        std::u16string text;
+    } rows[] = {
+        {"", u""},
+        {"a\x82\xA0z", u"aあz"},
+        {"\x82", u"?"},                 // lead byte at the end
+        {"\x82\x20", u"? "},            // lead byte before a byte that cannot trail
+        {"\x85\x40", u"?"},             // a code the table lacks
+        {"\xED\x40\xFA\x5C", u"纊纊"},  // both duplicates decode to one character
+        {"\xB6\xDE", u"ｶﾞ"},
+        {"\xF0\x40", u"\uE000"},  // user-defined area
+    };
+    for (const auto& r : rows) EXPECT_EQ(decode(r.bytes), r.text);
+}
+
+TEST(EncCp932, RoundTripOfEveryEncodableCodeUnit) {
+    using namespace hikyaku::cp932::table;
+    for (std::size_t i = 0; i < kEncodeCount; ++i) {
+        char16_t c = kEncode[i][0];
+        std::u16string back = decode(formBytes(c));
+        ASSERT_EQ(back.size(), 1u);
+        // Characters written with another character's code come back as that one.
+        EXPECT_EQ(encode(back), formBytes(c));
+    }
+}
+
+TEST(EncCp932, NecSelectedCodeOfIbmExtensions) {
+    using hikyaku::cp932::necSelectedCode;
+    EXPECT_EQ(necSelectedCode(0xFBFC), 0xEEE0);  // 髙
+    EXPECT_EQ(necSelectedCode(0xFAB1), 0xED95);  // 﨑
+    EXPECT_EQ(necSelectedCode(0xFA40), 0xEEEF);  // ⅰ
+    EXPECT_EQ(necSelectedCode(0x889F), 0x889F);  // not an extension code
+    EXPECT_EQ(necSelectedCode(0xFA4A), 0xFA4A);  // Ⅰ has no NEC-selected code
+    for (std::size_t i = 0; i < hikyaku::cp932::table::kIbmToNecCount; ++i) {
+        std::uint16_t ibm = hikyaku::cp932::table::kIbmToNec[i][0];
+        std::uint16_t nec = necSelectedCode(ibm);
+        std::string a{static_cast<char>(ibm >> 8), static_cast<char>(ibm)};
+        std::string b{static_cast<char>(nec >> 8), static_cast<char>(nec)};
+        EXPECT_TRUE((nec >> 8) == 0xED || (nec >> 8) == 0xEE);
+        EXPECT_EQ(decode(a), decode(b));
+    }
+}
+
+}  // namespace
