@@ -7,10 +7,10 @@
 //   services()            the implementation in force (Qt by default)
 //   ScopedServices        puts another implementation in force for a scope (tests)
 //   QtWindowServices      qt_window_services.h
+//   TerminalWindowServices terminal_window_services.h (no display: boxes go to stderr)
 //   RecordingServices     recording_services.h (test double: answers and records boxes)
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -27,10 +27,12 @@ struct MessageBoxCall {
     MessageIcon icon = MessageIcon::None;
 };
 
-// A single-shot-or-repeating timer on the user-interface thread. Period 0 never fires;
-// enabling starts a fresh period.
+// A repeating timer on the user-interface thread: while enabled it fires every period
+// until disabled. Period 0 never fires; enabling (also when it is enabled already) and
+// changing the period while enabled start a fresh period. Periods outside 0..65535 are
+// clamped into that range. The handler may disable or destroy the timer.
 class Timer {
-public:
+  public:
     virtual ~Timer() = default;
     virtual void setInterval(int milliseconds) = 0;  // 0..65535
     virtual int interval() const = 0;
@@ -40,7 +42,7 @@ public:
 };
 
 class WindowServices {
-public:
+  public:
     virtual ~WindowServices() = default;
 
     // Modal box with one OK button; returns when it has been dismissed. The busy
@@ -63,17 +65,23 @@ public:
     virtual bool hasDisplay() const = 0;
 };
 
+// The implementation in force: the one a ScopedServices put in force, else the Qt one
+// while a QApplication with a screen runs (the offscreen platform counts), else the
+// terminal one. Decided on every call, so an application made later is noticed.
 WindowServices& services();
+
+// Whether a QApplication with a screen is running in this process.
+bool displayAvailable();
 
 // Puts `replacement` in force until the object goes out of scope.
 class ScopedServices {
-public:
+  public:
     explicit ScopedServices(WindowServices& replacement);
     ~ScopedServices();
     ScopedServices(const ScopedServices&) = delete;
     ScopedServices& operator=(const ScopedServices&) = delete;
 
-private:
+  private:
     WindowServices* previous_;
 };
 

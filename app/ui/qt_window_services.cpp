@@ -1,0 +1,58 @@
+#include "app/ui/qt_window_services.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+#include "app/ui/qt_timer.h"
+
+namespace tansaku::ui {
+
+namespace {
+
+QMessageBox::Icon toQtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Exclamation:
+            return QMessageBox::Warning;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void QtWindowServices::messageBox(const MessageBoxCall& box) {
+    setBusyPointer(false);
+    QMessageBox dialog(toQtIcon(box.icon), box.caption, box.text, QMessageBox::Ok,
+                       QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("MessageBox"));
+    dialog.exec();
+}
+
+void QtWindowServices::setBusyPointer(bool busy) {
+    // The pointer is screen-wide and has two states; repeated calls do not stack.
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (busy) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+bool QtWindowServices::busyPointer() const { return busy_; }
+
+void QtWindowServices::processPendingMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtWindowServices::showModal(QDialog& dialog) { dialog.exec(); }
+
+std::unique_ptr<Timer> QtWindowServices::createTimer() { return std::make_unique<QtTimer>(); }
+
+bool QtWindowServices::hasDisplay() const { return true; }
+
+}  // namespace tansaku::ui

@@ -1,0 +1,33 @@
+#include "app/ui/terminal_window_services.h"
+
+#include <QApplication>
+#include <QDialog>
+
+#include "app/ui/qt_timer.h"
+#include "app/ui/terminal_text.h"
+
+namespace tansaku::ui {
+
+void TerminalWindowServices::messageBox(const MessageBoxCall& box) {
+    busy_ = false;
+    writeTerminalLine(box.caption.isEmpty() ? QString() : box.caption + QStringLiteral(": "),
+                      box.text);
+}
+
+void TerminalWindowServices::setBusyPointer(bool busy) { busy_ = busy; }
+
+bool TerminalWindowServices::busyPointer() const { return busy_; }
+
+void TerminalWindowServices::processPendingMessages() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TerminalWindowServices::showModal(QDialog& dialog) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) dialog.exec();
+}
+
+std::unique_ptr<Timer> TerminalWindowServices::createTimer() { return std::make_unique<QtTimer>(); }
+
+bool TerminalWindowServices::hasDisplay() const { return false; }
+
+}  // namespace tansaku::ui
