@@ -25,7 +25,7 @@ QString terminalSafe(const QString& text) {
 
 void writeTerminalLine(const QString& prefix, const QString& text) {
     QString body = terminalSafe(text);
-    if (!prefix.isEmpty()) body.replace(u'\n', u'\n' + QString(prefix.size(), u' '));
+    if (!prefix.isEmpty()) body.replace(u'\n', QStringLiteral("\n  "));
     const QByteArray bytes = (prefix + body + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);

@@ -10,8 +10,8 @@ namespace tansaku::ui {
 QString terminalSafe(const QString& text);
 
 // Writes prefix + terminalSafe(text) and a line break to standard error, in UTF-8
-// (the encoding of a Linux terminal), and flushes it. Later lines of a multi-line text
-// are indented by the width of the prefix.
+// (the encoding of a Linux terminal), and flushes it. When there is a prefix, later
+// lines of a multi-line text are indented by two spaces.
 void writeTerminalLine(const QString& prefix, const QString& text);
 
 }  // namespace tansaku::ui

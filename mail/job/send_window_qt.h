@@ -1,0 +1,94 @@
+#pragma once
+// The send window as a Qt dialog. frmSendEmail carries the design's controls under
+// their design names (objectName): Frame1 holding lblTitle and ProgressBar1, StatusBar1
+// along the bottom edge, and the button array cmdButton. Both buttons sit to the right of
+// the visible client area: the user never sees them, yet Alt+S and Alt+X press them.
+//
+// Events reach SendWindowEvents as follows:
+//   onLoad          once, from showModal, before the window is first shown
+//   onActivate      once per display: when the window first becomes active, or a quarter
+//                   of a second after it was shown if the window system never activates
+//                   it (a focus-stealing guard must not keep a job from starting). Being
+//                   re-activated after a message box does not report it again.
+//   onButton        cmdButton clicked (mouse, Alt+S, Alt+X)
+//   onQueryUnload   0 for the close box, Alt+F4 or Escape; 1 for close(). Reported once
+//                   per display; a close() made from inside it is absorbed.
+
+#include <QDialog>
+#include <array>
+
+#include "mail/job/send_window_view.h"
+
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+
+namespace hikyaku {
+
+class frmSendEmail final : public QDialog {
+    Q_OBJECT
+  public:
+    // 1 pixel = 15 twips at 96 dpi; the window's design is in twips.
+    static constexpr int TwipsPerPixel = 15;
+    static constexpr int ClientWidthTwips = 3855;
+    static constexpr int ClientHeightTwips = 1500;
+
+    explicit frmSendEmail(SendWindowEvents& events, QWidget* parent = nullptr);
+    ~frmSendEmail() override;
+
+    QGroupBox* Frame1;
+    QLabel* lblTitle;
+    QProgressBar* ProgressBar1;
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel1;  // panel 1 of StatusBar1: the status line
+    std::array<QPushButton*, 2> cmdButton;
+
+    void runModal();
+    void closeByProgram();
+    bool isOpen() const { return open_; }
+    void placeOnScreen();
+
+  protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // Escape
+
+  private:
+    void unload(int reason);
+    void activateOnce();
+
+    SendWindowEvents& events_;
+    bool open_ = false;       // between the start of showModal and the unload
+    bool unloading_ = false;  // inside onQueryUnload
+    bool activated_ = false;  // onActivate reported for this display
+    int display_ = 0;         // counts displays, so a late fallback of an earlier one is void
+};
+
+// SendWindowView over frmSendEmail.
+class SendWindowQt final : public SendWindowView {
+  public:
+    explicit SendWindowQt(SendWindowEvents& events);
+    ~SendWindowQt() override;
+
+    void setCaption(const QString& caption) override;
+    void setTitleText(const QString& text) override;
+    QString titleText() const override;
+    void setProgress(int value) override;
+    int progress() const override;
+    void setStatusText(const QString& text) override;
+    QString statusText() const override;
+    void placeOnScreen() override;
+    void showModal() override;
+    void close() override;
+    bool isOpen() const override;
+
+    frmSendEmail& form() { return *form_; }
+
+  private:
+    std::unique_ptr<frmSendEmail> form_;
+    QString statusText_;  // as set, before it was fitted onto one line
+};
+
+}  // namespace hikyaku

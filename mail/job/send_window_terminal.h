@@ -1,0 +1,51 @@
+#pragma once
+// The send window's terminal form, for processes without a display. Every change of
+// the status line (and of lblTitle's text) is written to standard error as one line,
+// "<caption>: <text>"; progress is kept but not written. showModal runs a QEventLoop
+// (a QCoreApplication must exist) until close(). While it runs, Ctrl+C (SIGINT) acts as
+// the close box: onQueryUnload(0), then the form closes. The signal handler only writes
+// to a pipe; the event loop does the rest. The previous SIGINT disposition is restored
+// when showModal returns.
+
+#include <QPointer>
+
+#include "mail/job/send_window_view.h"
+
+class QEventLoop;
+class QSocketNotifier;
+
+namespace hikyaku {
+
+class SendWindowTerminal final : public SendWindowView {
+  public:
+    explicit SendWindowTerminal(SendWindowEvents& events);
+    ~SendWindowTerminal() override;
+
+    void setCaption(const QString& caption) override;
+    QString caption() const { return caption_; }
+    void setTitleText(const QString& text) override;
+    QString titleText() const override;
+    void setProgress(int value) override;
+    int progress() const override;
+    void setStatusText(const QString& text) override;
+    QString statusText() const override;
+    void placeOnScreen() override;  // nothing to place
+    void showModal() override;
+    void close() override;
+    bool isOpen() const override;
+
+  private:
+    void unload(int reason);
+    void write(const QString& text) const;
+
+    SendWindowEvents& events_;
+    QString caption_ = QStringLiteral("メール送信");
+    QString title_;
+    QString status_;
+    int progress_ = 0;
+    bool open_ = false;
+    bool unloading_ = false;
+    QEventLoop* loop_ = nullptr;  // the running modal loop
+};
+
+}  // namespace hikyaku
