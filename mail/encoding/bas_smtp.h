@@ -23,14 +23,20 @@ bool CheckJapanese(std::u16string& text);
 // Codes outside the convertible ranges become 00 00.
 void SjisToJis(std::uint8_t& lead, std::uint8_t& trail);
 
-// Text to ISO-2022-JP. Each character of the result stands for one byte of the stream.
-// No NUL ever leaves it: codes that have no JIS X 0208 form are written as "?".
+// Text to ISO-2022-JP. Each character of the result stands for one byte of the stream;
+// ESC $ B ... ESC ( B brackets each run of double-byte characters. IBM extension codes
+// (lead FA-FC) are written as their NEC-selected twins (lead ED/EE). No NUL ever leaves
+// it: a code with no JIS form (user-defined area), a stray high single byte, a
+// character outside the BMP, a character without a code-page form and NUL itself are
+// each written as one "?" in ASCII mode.
 std::u16string ConvertToJis(std::u16string_view text);
 
 // One RFC 2047 word: "=?ISO-2022-JP?B?" + base64 + "?=".
 std::u16string EncodeWord(std::u16string_view run);
 
-// Encoded words for every non-ASCII run of a header block.
+// Encoded words for every non-ASCII run of a header block (at most 18 characters a
+// word, one space inserted before each run and after each word). Other characters are
+// written as their one-byte forms, so the result is ASCII.
 std::u16string EncodeHeader(std::u16string_view block);
 
 // Folds every CR LF-ended line at spaces so that no line passes 75 characters
@@ -47,7 +53,8 @@ inline std::u16string EncodeBase64(const std::vector<std::uint8_t>& bytes) {
 std::u16string Base64Char(std::int32_t value);
 
 // A whole file as base64, read in pieces of 32,766 bytes. `ok` (when given) is set to
-// false when the file cannot be opened or read; the result is then empty.
+// false when the file cannot be opened or read, or is not a regular file; the result
+// is then empty. The path is text; on Linux it is handed to the system as UTF-8.
 std::u16string EncodeFileBase64(const std::u16string& path, bool* ok = nullptr);
 
 }  // namespace hikyaku

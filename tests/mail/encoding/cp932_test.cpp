@@ -1,11 +1,11 @@
 #include "mail/encoding/cp932.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <optional>
 #include <string>
 
+#include "iconv_peer.h"
 #include "mail/encoding/cp932_table.h"
 
 namespace {
@@ -17,28 +17,7 @@ using hikyaku::cp932::encodeChar;
 // The five single bytes that the C library's converter lacks, added on purpose.
 bool isAddedByHand(char16_t c) { return c == 0x0080 || (c >= 0xF8F0 && c <= 0xF8F3); }
 
-class Iconv {
-  public:
-    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-    }
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    std::optional<std::string> run(std::string in) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char out[16];
-        char* ip = in.data();
-        size_t il = in.size();
-        char* op = out;
-        size_t ol = sizeof out;
-        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0)
-            return std::nullopt;
-        return std::string(out, op);
-    }
-
-  private:
-    iconv_t cd_;
-};
+using enc_test::Iconv;
 
 std::string formBytes(char16_t c) {
     auto f = encodeChar(c);

@@ -1,0 +1,396 @@
+#include "mail/encoding/bas_smtp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+
+#include "mail/encoding/cp932.h"
+#include "mail/encoding/file_names.h"
+
+namespace hikyaku {
+namespace {
+
+enum class CharClass { Ascii, HalfWidthKana, StrayHigh, DoubleByte };
+
+CharClass classOf(const cp932::CharForm& f) {
+    if (f.length == 2) return CharClass::DoubleByte;
+    std::uint8_t b = f.bytes[0];
+    if (b < 0x80) return CharClass::Ascii;
+    if (b >= 0xA1 && b <= 0xDF) return CharClass::HalfWidthKana;
+    return CharClass::StrayHigh;
+}
+
+// The one-byte form of an ASCII-class character as a character: "?" for a character
+// the code page lacks, "\" for U+00A5, "~" for U+203E. NUL, which no mail may carry,
+// becomes "?" too.
+char16_t asciiForm(const cp932::CharForm& f) { return f.bytes[0] ? f.bytes[0] : u'?'; }
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A surrogate pair at i counts as one character.
+bool pairAt(std::u16string_view s, std::size_t i) {
+    return isHighSurrogate(s[i]) && i + 1 < s.size() && isLowSurrogate(s[i + 1]);
+}
+
+// Full-width forms of U+FF61..U+FF9F (JIS X 0201 katakana to JIS X 0208).
+constexpr char16_t kFullWidth[63] = {
+    u'。', u'「', u'」', u'、', u'・', u'ヲ', u'ァ', u'ィ', u'ゥ', u'ェ', u'ォ', u'ャ', u'ュ',
+    u'ョ', u'ッ', u'ー', u'ア', u'イ', u'ウ', u'エ', u'オ', u'カ', u'キ', u'ク', u'ケ', u'コ',
+    u'サ', u'シ', u'ス', u'セ', u'ソ', u'タ', u'チ', u'ツ', u'テ', u'ト', u'ナ', u'ニ', u'ヌ',
+    u'ネ', u'ノ', u'ハ', u'ヒ', u'フ', u'ヘ', u'ホ', u'マ', u'ミ', u'ム', u'メ', u'モ', u'ヤ',
+    u'ユ', u'ヨ', u'ラ', u'リ', u'ル', u'レ', u'ロ', u'ワ', u'ン', u'゛', u'゜',
+};
+
+constexpr char16_t kVoicedMark = u'ﾞ';      // U+FF9E
+constexpr char16_t kSemiVoicedMark = u'ﾟ';  // U+FF9F
+
+// The half-width katakana of a code-page form (bytes A1-DF) as U+FF61..U+FF9F.
+char16_t halfWidthOf(const cp932::CharForm& f) {
+    return static_cast<char16_t>(0xFF61 + (f.bytes[0] - 0xA1));
+}
+char16_t widen(const cp932::CharForm& f) { return kFullWidth[f.bytes[0] - 0xA1]; }
+
+// Appends the full-width form of kana `k` (U+FF61..U+FF9F) followed by `mark`.
+void appendWithMark(std::u16string& out, char16_t k, char16_t mark) {
+    char16_t full = kFullWidth[k - 0xFF61];
+    bool voiced = mark == kVoicedMark;
+    if (voiced && k == u'ｳ') {
+        out.push_back(u'ヴ');
+    } else if (voiced && k >= u'ｶ' && k <= u'ﾄ') {
+        out.push_back(static_cast<char16_t>(full + 1));  // カ+1 = ガ ... ト+1 = ド
+    } else if (k >= u'ﾊ' && k <= u'ﾎ') {
+        out.push_back(static_cast<char16_t>(full + (voiced ? 1 : 2)));  // バ, パ
+    } else {
+        out.push_back(full);
+        out.push_back(voiced ? u'゛' : u'゜');
+    }
+}
+
+constexpr char16_t kBase64Alphabet[] =
+    u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Two base64 characters for every 12-bit value, so that a group of three bytes is
+// two table reads.
+struct Base64Pairs {
+    std::array<std::array<char16_t, 2>, 4096> pair;
+    constexpr Base64Pairs() : pair() {
+        for (int v = 0; v < 4096; ++v) pair[v] = {kBase64Alphabet[v >> 6], kBase64Alphabet[v & 63]};
+    }
+};
+constexpr Base64Pairs kBase64Pairs;
+
+std::size_t base64Length(std::size_t count) { return (count + 2) / 3 * 4; }
+
+// Writes base64Length(count) characters at `out`.
+void encodeBase64Into(const std::uint8_t* in, std::size_t count, char16_t* out) {
+    const auto& pairs = kBase64Pairs.pair;
+    std::size_t whole = count / 3 * 3;
+    for (std::size_t i = 0; i < whole; i += 3) {
+        std::uint32_t v =
+            (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+        const auto& hi = pairs[v >> 12];
+        const auto& lo = pairs[v & 0xFFF];
+        out[0] = hi[0];
+        out[1] = hi[1];
+        out[2] = lo[0];
+        out[3] = lo[1];
+        out += 4;
+    }
+    std::size_t left = count - whole;
+    if (left == 1) {
+        std::uint8_t b1 = in[whole];
+        out[0] = kBase64Alphabet[b1 >> 2];
+        out[1] = kBase64Alphabet[(b1 & 3) << 4];
+        out[2] = u'=';
+        out[3] = u'=';
+    } else if (left == 2) {
+        std::uint8_t b1 = in[whole], b2 = in[whole + 1];
+        out[0] = kBase64Alphabet[b1 >> 2];
+        out[1] = kBase64Alphabet[((b1 & 3) << 4) | (b2 >> 4)];
+        out[2] = kBase64Alphabet[(b2 & 15) << 2];
+        out[3] = u'=';
+    }
+}
+
+constexpr std::u16string_view kJisIn = u"\x1B$B";   // ESC $ B
+constexpr std::u16string_view kJisOut = u"\x1B(B";  // ESC ( B
+
+}  // namespace
+
+std::u16string ToFullWidthKana(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i + 1 < n) {
+        auto f = cp932::encodeChar(text[i]);
+        if (classOf(f) == CharClass::HalfWidthKana) {
+            char16_t next = text[i + 1];
+            if (next == kVoicedMark || next == kSemiVoicedMark) {
+                appendWithMark(out, halfWidthOf(f), next);
+                i += 2;
+            } else {
+                out.push_back(widen(f));
+                ++i;
+            }
+        } else {
+            out.push_back(text[i]);
+            ++i;
+        }
+    }
+    if (i + 1 == n) {
+        auto f = cp932::encodeChar(text[i]);
+        out.push_back(classOf(f) == CharClass::HalfWidthKana ? widen(f) : text[i]);
+    }
+    return out;
+}
+
+bool CheckJapanese(std::u16string& text) {
+    bool japanese = false;
+    for (char16_t& c : text) {
+        auto f = cp932::encodeChar(c);
+        switch (classOf(f)) {
+            case CharClass::DoubleByte:
+                japanese = true;
+                break;
+            case CharClass::HalfWidthKana:
+                c = widen(f);
+                japanese = true;
+                break;
+            case CharClass::StrayHigh:
+                c = u'.';
+                break;
+            case CharClass::Ascii:
+                break;
+        }
+    }
+    return japanese;
+}
+
+void SjisToJis(std::uint8_t& lead, std::uint8_t& trail) {
+    int r, c;
+    if (lead >= 0x81 && lead <= 0x9F) {
+        r = lead - 0x81;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        r = lead - 0xC1;
+    } else {
+        lead = trail = 0;
+        return;
+    }
+    if (trail >= 0x40 && trail <= 0x7E) {
+        c = trail - 0x3F;
+    } else if (trail >= 0x80 && trail <= 0xFC) {
+        c = trail - 0x40;
+    } else {
+        lead = trail = 0;
+        return;
+    }
+    int j1 = 2 * r + 1;
+    if (c > 94) {
+        c -= 94;
+        j1 += 1;
+    }
+    lead = static_cast<std::uint8_t>(j1 + 0x20);
+    trail = static_cast<std::uint8_t>(c + 0x20);
+}
+
+std::u16string ConvertToJis(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size() * 2 + 8);
+    bool kanji = false;
+    auto ascii = [&](char16_t c) {
+        if (kanji) {
+            out += kJisOut;
+            kanji = false;
+        }
+        out.push_back(c);
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (pairAt(text, i)) {
+            ascii(u'?');
+            ++i;
+            continue;
+        }
+        auto f = cp932::encodeChar(c);
+        std::uint8_t lead, trail;
+        switch (classOf(f)) {
+            case CharClass::Ascii:
+                ascii(asciiForm(f));
+                continue;
+            case CharClass::StrayHigh:
+                ascii(u'?');
+                continue;
+            case CharClass::HalfWidthKana: {
+                // Bodies and header words arrive widened; a stray one is widened here.
+                auto w = cp932::encodeChar(widen(f));
+                lead = w.bytes[0];
+                trail = w.bytes[1];
+                break;
+            }
+            case CharClass::DoubleByte: {
+                std::uint16_t code = cp932::necSelectedCode(
+                    static_cast<std::uint16_t>(f.bytes[0] << 8 | f.bytes[1]));
+                lead = static_cast<std::uint8_t>(code >> 8);
+                trail = static_cast<std::uint8_t>(code);
+                break;
+            }
+        }
+        SjisToJis(lead, trail);
+        if (lead == 0 && trail == 0) {
+            // No JIS X 0208 form (user-defined area, IBM extension without a
+            // NEC-selected twin): "?" rather than a NUL pair.
+            ascii(u'?');
+            continue;
+        }
+        if (!kanji) {
+            out += kJisIn;
+            kanji = true;
+        }
+        out.push_back(lead);
+        out.push_back(trail);
+    }
+    if (kanji) out += kJisOut;
+    return out;
+}
+
+std::u16string EncodeWord(std::u16string_view run) {
+    std::string bytes = cp932::encode(ConvertToJis(run));
+    std::u16string word = u"=?ISO-2022-JP?B?";
+    word += EncodeBase64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    word += u"?=";
+    return word;
+}
+
+std::u16string EncodeHeader(std::u16string_view block) {
+    std::u16string out;
+    out.reserve(block.size() * 2);
+    std::u16string run;
+    bool word = false;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        char16_t c = block[i];
+        bool pair = pairAt(block, i);
+        auto f = cp932::encodeChar(c);
+        if (pair || classOf(f) == CharClass::Ascii) {
+            if (word) {
+                out += EncodeWord(run);
+                out.push_back(u' ');
+                run.clear();
+                word = false;
+            }
+            out.push_back(pair ? u'?' : asciiForm(f));
+            if (pair) ++i;
+            continue;
+        }
+        if (!word) {
+            out.push_back(u' ');
+            word = true;
+        }
+        std::size_t estimate = 4 * ((2 * run.size() + 8 + 2) / 3) + 16 + 2;
+        if (estimate >= 75) {
+            out += EncodeWord(run);
+            out.push_back(u' ');
+            run.clear();
+        }
+        run.push_back(c);
+    }
+    if (word) {
+        out += EncodeWord(run);
+        out.push_back(u' ');
+    }
+    return out;
+}
+
+std::u16string FoldHeader(std::u16string_view block) {
+    std::u16string out;
+    out.reserve(block.size() + block.size() / 25 + 4);
+    auto foldLine = [&out](std::u16string_view line) {
+        std::size_t sp = line.find(u' ');
+        std::u16string current(line.substr(0, sp));
+        while (sp != std::u16string_view::npos) {
+            std::size_t next = line.find(u' ', sp + 1);
+            std::u16string_view piece =
+                line.substr(sp + 1, next == std::u16string_view::npos ? std::u16string_view::npos
+                                                                      : next - sp - 1);
+            if (current.size() + piece.size() + 1 > 75) {
+                out += current;
+                out += u"\r\n ";
+                current = piece;
+            } else {
+                current.push_back(u' ');
+                current += piece;
+            }
+            sp = next;
+        }
+        out += current;
+    };
+    std::size_t start = 0;
+    while (start < block.size()) {
+        std::size_t end = block.find(u"\r\n", start);
+        if (end == std::u16string_view::npos) {
+            // Text after the last line break is folded and left without one.
+            foldLine(block.substr(start));
+            break;
+        }
+        foldLine(block.substr(start, end - start));
+        out += u"\r\n";
+        start = end + 2;
+    }
+    return out;
+}
+
+std::u16string EncodeBase64(const std::uint8_t* bytes, std::size_t count) {
+    std::u16string out(base64Length(count), u'\0');
+    if (count) encodeBase64Into(bytes, count, out.data());
+    return out;
+}
+
+std::u16string Base64Char(std::int32_t value) {
+    if (value < 0 || value > 63) return {};
+    return std::u16string(1, kBase64Alphabet[value]);
+}
+
+std::u16string EncodeFileBase64(const std::u16string& path, bool* ok) {
+    if (ok) *ok = false;
+    std::string name = platformFileName(path);
+    if (name.empty() || name.find('\0') != std::string::npos) return {};
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+
+    constexpr std::size_t kPiece = 32766;  // a multiple of 3: padding only at the very end
+    std::u16string out;
+    out.reserve(base64Length(static_cast<std::size_t>(st.st_size)));
+    auto piece = std::make_unique<std::uint8_t[]>(kPiece);
+    for (;;) {
+        // Fill a whole piece (or reach the end), so that every piece but the last is
+        // a multiple of 3 bytes even when reads come back short.
+        std::size_t got = 0;
+        while (got < kPiece) {
+            ssize_t r = ::read(fd, piece.get() + got, kPiece - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return {};
+            if (r == 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        if (got == 0) break;
+        std::size_t at = out.size();
+        out.resize(at + base64Length(got));
+        encodeBase64Into(piece.get(), got, out.data() + at);
+        if (got < kPiece) break;
+    }
+    if (ok) *ok = true;
+    return out;
+}
+
+}  // namespace hikyaku

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "iconv_peer.h"
+#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/cp932.h"
+
+namespace {
+
+using hikyaku::EncodeHeader;
+using hikyaku::EncodeWord;
+using hikyaku::FoldHeader;
+
+std::u16string repeat(std::u16string_view s, int n) {
+    std::u16string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::vector<std::u16string> lines(const std::u16string& block) {
+    std::vector<std::u16string> out;
+    std::size_t start = 0, end;
+    while ((end = block.find(u"\r\n", start)) != std::u16string::npos) {
+        out.push_back(block.substr(start, end - start));
+        start = end + 2;
+    }
+    EXPECT_EQ(start, block.size()) << "the block must end with CR LF";
+    return out;
+}
+
+// Reads one encoded word back: base64, then ISO-2022-JP by the C library.
+std::u16string readWord(const std::u16string& word) {
+    const std::u16string prefix = u"=?ISO-2022-JP?B?";
+    EXPECT_EQ(word.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(word.substr(word.size() - 2), u"?=");
+    std::u16string b64 = word.substr(prefix.size(), word.size() - prefix.size() - 2);
+    std::string bytes;
+    unsigned acc = 0;
+    int bits = 0;
+    for (char16_t c : b64) {
+        if (c == u'=') break;
+        int v = c >= u'A' && c <= u'Z'   ? c - u'A'
+                : c >= u'a' && c <= u'z' ? c - u'a' + 26
+                : c >= u'0' && c <= u'9' ? c - u'0' + 52
+                : c == u'+'              ? 62
+                                         : 63;
+        acc = acc << 6 | v;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<char>(acc >> bits & 0xFF));
+        }
+    }
+    enc_test::Iconv fromJis("UTF-16LE", "ISO-2022-JP-2");
+    auto text = fromJis.run(bytes);
+    EXPECT_TRUE(text.has_value());
+    return text ? enc_test::fromUtf16le(*text) : u"";
+}
+
+TEST(EncEncodeWord, Examples) {
+    EXPECT_EQ(EncodeWord(u"テスト"), u"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=");
+    EXPECT_EQ(EncodeWord(u"山田"), u"=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=");
+    EXPECT_EQ(readWord(EncodeWord(u"日本語の件名")), u"日本語の件名");
+}
+
+TEST(EncEncodeHeader, Table) {
+    const std::u16string test = u"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=";
+    const std::u16string yamada = u"=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=";
+    const struct {
+        std::u16string in, out;
+    } rows[] = {
+        {u"Subject:hello\r\nTo:a@b;c@d\r\n", u"Subject:hello\r\nTo:a@b;c@d\r\n"},
+        {u"Subject:テスト\r\n", u"Subject: " + test + u" \r\n"},
+        {u"From:\"山田\" <a@b>\r\n", u"From:\" " + yamada + u" \" <a@b>\r\n"},
+        {u"テスト 山田", u" " + test + u"   " + yamada + u" "},  // a space after a word: two
+        {u"¥é\U0001F600", u"\\??"},  // ASCII-class characters are written as their forms
+        {u"", u""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(EncodeHeader(r.in), r.out);
+}
+
+TEST(EncEncodeHeader, WordsHoldAtMostEighteenCharacters) {
+    const struct {
+        int count;
+        std::vector<int> wordSizes;
+    } rows[] = {{1, {1}}, {17, {17}}, {18, {18}}, {19, {18, 1}}, {36, {18, 18}}, {40, {18, 18, 4}}};
+    for (const auto& r : rows) {
+        std::u16string run = repeat(u"亜", r.count);
+        std::u16string out = EncodeHeader(run);
+        // " " word " " word " " ...: one space before the run, one after every word.
+        ASSERT_EQ(out.front(), u' ');
+        ASSERT_EQ(out.back(), u' ');
+        std::vector<std::u16string> words;
+        std::size_t start = 1, sp;
+        while ((sp = out.find(u' ', start)) != std::u16string::npos) {
+            words.push_back(out.substr(start, sp - start));
+            start = sp + 1;
+        }
+        ASSERT_EQ(words.size(), r.wordSizes.size()) << r.count;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            EXPECT_EQ(readWord(words[i]), repeat(u"亜", r.wordSizes[i]));
+            if (r.wordSizes[i] == 18) {
+                EXPECT_EQ(words[i].size(), 74u);
+            }
+        }
+    }
+}
+
+TEST(EncFoldHeader, Table) {
+    const std::u16string a40 = repeat(u"a", 40), b34 = repeat(u"b", 34), b35 = repeat(u"b", 35);
+    const struct {
+        std::u16string in, out;
+    } rows[] = {
+        {a40 + u" " + b34 + u"\r\n", a40 + u" " + b34 + u"\r\n"},      // 75: unchanged
+        {a40 + u" " + b35 + u"\r\n", a40 + u"\r\n " + b35 + u"\r\n"},  // 76: folded
+        {repeat(u"x", 100) + u"\r\n", repeat(u"x", 100) + u"\r\n"},    // no space: never folded
+        {u"Subject:" + repeat(u"y", 90) + u"\r\n", u"Subject:" + repeat(u"y", 90) + u"\r\n"},
+        {u"short  line \r\n", u"short  line \r\n"},
+        // Consecutive spaces give empty pieces, which count one space each.
+        {repeat(u"A", 74) + u"  B\r\n", repeat(u"A", 74) + u" \r\n B\r\n"},
+        // Each line is folded on its own.
+        {u"To:x\r\n" + a40 + u" " + b35 + u" c\r\nEnd\r\n",
+         u"To:x\r\n" + a40 + u"\r\n " + b35 + u" c\r\nEnd\r\n"},
+        {u"", u""},
+        {u"\r\n", u"\r\n"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(FoldHeader(r.in), r.out);
+}
+
+TEST(EncFoldHeader, FortyCharacterSubject) {
+    std::u16string subject = repeat(u"漢字", 20);
+    auto folded = lines(FoldHeader(EncodeHeader(u"Subject:" + subject + u"\r\n")));
+    ASSERT_EQ(folded.size(), 4u);
+    EXPECT_EQ(folded[0], u"Subject:");
+    for (int i : {1, 2}) {
+        EXPECT_EQ(folded[i].size(), 75u);
+        EXPECT_EQ(folded[i][0], u' ');
+    }
+    EXPECT_EQ(folded[3].front(), u' ');
+    EXPECT_EQ(folded[3].back(), u' ');
+    std::u16string back = readWord(folded[1].substr(1)) + readWord(folded[2].substr(1)) +
+                          readWord(folded[3].substr(1, folded[3].size() - 2));
+    EXPECT_EQ(back, subject);
+}
+
+}  // namespace
