@@ -1,0 +1,277 @@
+#include "mail/net/bas_wsock.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "app/ui/window_services.h"
+#include "mail/encoding/cp932.h"
+#include "mail/net/socket_notices.h"
+#include "mail/net/text_number.h"
+
+namespace hikyaku {
+
+namespace {
+
+thread_local int lastError = 0;
+
+// Starts not yet released. The library is process-wide, like the platform's.
+std::atomic<int> startCount{0};
+
+std::u16string decimal(long value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+void failWithErrno(std::u16string& errorText) {
+    SetLastSocketError(SocketErrorFromErrno(errno));
+    errorText = SocketErrorText(lastError);
+}
+
+StartupRecord platformRecord() {
+    StartupRecord record;
+    record.version = 0x0101;
+    record.highVersion = 0x0101;
+    record.description = "POSIX sockets";
+    record.systemStatus = "Running";
+    rlimit limit{};
+    long maxSockets = 32767;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < static_cast<rlim_t>(maxSockets)) {
+        maxSockets = static_cast<long>(limit.rlim_cur);
+    }
+    record.maxSockets = static_cast<std::int16_t>(maxSockets);
+    record.maxDatagram = 65467;
+    return record;
+}
+
+void processPendingOnce() {
+    if (QCoreApplication::instance()) tansaku::ui::services().processPendingMessages();
+}
+
+void showBox(std::u16string_view text, tansaku::ui::MessageIcon icon) {
+    auto& services = tansaku::ui::services();
+    services.setBusyPointer(false);
+    tansaku::ui::MessageBoxCall box;
+    box.text = QString::fromStdU16String(std::u16string(text));
+    box.caption = QString::fromStdU16String(std::u16string(ComponentTitle));
+    box.icon = icon;
+    services.messageBox(box);
+}
+
+}  // namespace
+
+int LastSocketError() { return lastError; }
+void SetLastSocketError(int code) { lastError = code; }
+
+std::u16string CheckStartupRecord(const StartupRecord& record) {
+    std::u16string errorText;
+    const int major = record.version & 0xFF;
+    const int minor = (record.version >> 8) & 0xFF;
+    if (major < 1 || (major == 1 && minor < 1)) {
+        errorText = u"Windows Sockets version " + decimal(major) + u"." + decimal(minor) +
+                    u" is not supported by winsock.dll";
+    }
+    if (record.maxSockets < 1) {
+        errorText =
+            u"This application requires a minimum of " + decimal(1) + u" supported sockets.";
+    }
+    return errorText;
+}
+
+int WinsockStartup(std::u16string& errorText, StartupRecord* record) {
+    errorText.clear();
+    const StartupRecord filled = platformRecord();
+    if (record) *record = filled;
+    ++startCount;
+    errorText = CheckStartupRecord(filled);
+    return 0;
+}
+
+int WinsockCleanup(std::u16string& errorText) {
+    errorText.clear();
+    int count = startCount.load();
+    while (count > 0 && !startCount.compare_exchange_weak(count, count - 1)) {
+    }
+    if (count <= 0) {
+        SetLastSocketError(ErrorNotInitialised);
+        errorText = SocketErrorText(ErrorNotInitialised);
+        return -1;
+    }
+    return 0;
+}
+
+SocketHandle CreateSocket(int family, int type, std::u16string& errorText) {
+    errorText.clear();
+    if (startCount.load() <= 0) {
+        SetLastSocketError(ErrorNotInitialised);
+        errorText = SocketErrorText(ErrorNotInitialised);
+        return InvalidSocket;
+    }
+    // The component's numbers match Linux's AF_INET and SOCK_STREAM; anything else is
+    // passed on unchanged and refused by the platform.
+    const int s = ::socket(family, type | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        failWithErrno(errorText);
+        return InvalidSocket;
+    }
+    notices::socketOpened(s);
+    return s;
+}
+
+int CloseSocket(SocketHandle socket, std::u16string& errorText) {
+    errorText.clear();
+    if (socket < 0 || !notices::isOpen(socket)) {
+        SetLastSocketError(10038);
+        errorText = SocketErrorText(10038);
+        return -1;
+    }
+    notices::socketClosing(socket);
+    if (::close(socket) != 0) {
+        failWithErrno(errorText);
+        return -1;
+    }
+    return 0;
+}
+
+std::uint32_t ResolveHost(std::u16string_view host) {
+    const std::string name = cp932::encode(host);
+    in_addr dotted{};
+    // inet_aton accepts exactly what the classic dotted-address reader does (a.b.c.d,
+    // a.b.c, a.b, a; decimal, octal or hex parts).
+    if (name.find('\0') == std::string::npos && ::inet_aton(name.c_str(), &dotted) != 0 &&
+        dotted.s_addr != AddressNone) {
+        return dotted.s_addr;
+    }
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        SetLastSocketError(ErrorHostNotFound);
+        return AddressNone;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || !found) {
+        SetLastSocketError(rc != 0 ? SocketErrorFromResolver(rc) : ErrorHostNotFound);
+        return AddressNone;
+    }
+    std::uint32_t address = AddressNone;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
+            address = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+            break;
+        }
+    }
+    ::freeaddrinfo(found);
+    if (address == AddressNone) SetLastSocketError(ErrorHostNotFound);
+    return address;
+}
+
+std::u16string ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_view host,
+                            std::u16string_view port, NoticeSink& sink) {
+    address = SocketAddress{};
+    address.family = AddressFamilyInet;
+    address.address = ResolveHost(host);
+    const auto portNumber = ReadWholeNumber(port);
+    address.port = htons(static_cast<std::uint16_t>(portNumber.value_or(0) & 0xFFFF));
+
+    // Never aim at the "not resolved" value (the broadcast address): stop here instead.
+    if (address.address == AddressNone) {
+        SetLastSocketError(ErrorHostNotFound);
+        return SocketErrorText(ErrorHostNotFound);
+    }
+    if (address.port == 0) {
+        SetLastSocketError(ErrorAddressNotAvailable);
+        return SocketErrorText(ErrorAddressNotAvailable);
+    }
+
+    AsyncSelect(socket, &sink, EventConnect);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = address.port;
+    target.sin_addr.s_addr = address.address;
+    int rc;
+    do {
+        rc = ::connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        notices::connectStarted(socket, 0);
+    } else if (errno == EINPROGRESS) {
+        notices::connectStarted(socket, -1);
+    } else {
+        SetLastSocketError(SocketErrorFromErrno(errno));
+        notices::connectStarted(socket, lastError);
+    }
+    processPendingOnce();
+    return {};
+}
+
+int AsyncSelect(SocketHandle socket, NoticeSink* sink, int events) {
+    return notices::select(socket, sink, events);
+}
+
+void ArmReadNotice(SocketHandle socket, NoticeSink& sink) {
+    AsyncSelect(socket, &sink, EventRead);
+    processPendingOnce();
+}
+
+int SendBytes(SocketHandle socket, const char* bytes, int count) {
+    if (!notices::isOpen(socket)) {
+        SetLastSocketError(10038);
+        return -1;
+    }
+    ssize_t sent;
+    do {
+        sent = ::send(socket, bytes, static_cast<std::size_t>(count), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) {
+        SetLastSocketError(SocketErrorFromErrno(errno));
+        if (errno == EAGAIN) notices::sendBlocked(socket);
+        return -1;
+    }
+    return static_cast<int>(sent);
+}
+
+int ReceiveBytes(SocketHandle socket, char* buffer, int size) {
+    if (!notices::isOpen(socket)) {
+        SetLastSocketError(10038);
+        return -1;
+    }
+    ssize_t got;
+    do {
+        got = ::recv(socket, buffer, static_cast<std::size_t>(size), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        const int savedErrno = errno;
+        if (savedErrno == EAGAIN) notices::received(socket);
+        SetLastSocketError(SocketErrorFromErrno(savedErrno));
+        return -1;
+    }
+    // Data taken: the next notice comes with the next data. After the end of the stream
+    // there is nothing more to tell.
+    if (got > 0) notices::received(socket);
+    return static_cast<int>(got);
+}
+
+void ShowWarning(std::u16string_view text) { showBox(text, tansaku::ui::MessageIcon::Exclamation); }
+
+void ShowApplicationError(std::u16string_view text) {
+    showBox(u"アプリケーションエラー！\r\n" + std::u16string(text),
+            tansaku::ui::MessageIcon::Exclamation);
+}
+
+void ShowInformation(std::u16string_view text) {
+    showBox(text, tansaku::ui::MessageIcon::Information);
+}
+
+}  // namespace hikyaku

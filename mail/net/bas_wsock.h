@@ -1,0 +1,139 @@
+#pragma once
+// basWSock: the mail component's only contact with the socket library.
+//
+//   WinsockStartup / WinsockCleanup   start and release the library (counted)
+//   CreateSocket / CloseSocket        IPv4 stream sockets
+//   ResolveHost                       dotted address or name lookup, AddressNone on failure
+//   ConnectAsync                      non-blocking connect; the result comes as a connect notice
+//   AsyncSelect / ArmReadNotice       register a socket for notices to a sink
+//   SendBytes / ReceiveBytes          send and recv; a receive re-arms the read notice
+//   SocketErrorText                   the Japanese text of a socket error code
+//   ShowWarning / ShowApplicationError / ShowInformation   the component's message boxes
+//
+// Notices are delivered on the thread that registered the socket, through Qt's event
+// loop (QSocketNotifier), only while that thread processes events. Rules:
+//   - one registration per socket: registering again replaces the sink and the events;
+//   - an event that is already true when it is registered is delivered at once (on the
+//     next pass of the event loop);
+//   - after a read notice the next one comes only after a receive;
+//   - a write notice comes once per registration, and again after a send that found
+//     the socket full (error 10035);
+//   - a connect notice comes once, carrying the connection's error code (0 = connected);
+//   - closing a socket drops its registration and any notice not yet delivered.
+// Errors are the socket library's codes (10000 range, 11001-11004 for name lookups);
+// errno and resolver errors are mapped onto them. Every routine that fails sets the
+// last error code of the calling thread (LastSocketError).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hikyaku {
+
+using SocketHandle = int;
+inline constexpr SocketHandle InvalidSocket = -1;
+
+// ResolveHost's answer when the name cannot be resolved (all bits set).
+inline constexpr std::uint32_t AddressNone = 0xFFFFFFFFu;
+
+inline constexpr int AddressFamilyInet = 2;  // IPv4
+inline constexpr int SocketTypeStream = 1;
+
+enum SocketEvent : int { EventRead = 1, EventWrite = 2, EventConnect = 16 };
+
+// Error codes the job looks at by number.
+inline constexpr int ErrorWouldBlock = 10035;
+inline constexpr int ErrorAddressNotAvailable = 10049;
+inline constexpr int ErrorConnectionReset = 10054;
+inline constexpr int ErrorNotInitialised = 10093;
+inline constexpr int ErrorHostNotFound = 11001;
+
+// The component title: the send window's caption and every message box's caption.
+inline constexpr std::u16string_view ComponentTitle = u"メール送信";
+
+// One asynchronous notification about one socket: event 1 read, 2 write, 16 connect;
+// error 0 means none.
+struct SocketNotice {
+    SocketHandle socket = InvalidSocket;
+    int event = 0;
+    int error = 0;
+};
+
+// Receives the notices of the sockets registered with it (the job's PortConnect,
+// PortData and PortData2).
+class NoticeSink {
+  public:
+    virtual ~NoticeSink() = default;
+    virtual void onNotice(const SocketNotice& notice) = 0;
+};
+
+// The IPv4 socket address record, all numbers in network byte order.
+struct SocketAddress {
+    std::int16_t family = AddressFamilyInet;
+    std::uint16_t port = 0;
+    std::uint32_t address = 0;
+    std::uint8_t zero[8] = {};
+};
+
+// What the library reports about itself at start-up.
+struct StartupRecord {
+    std::uint16_t version = 0;  // in use: low byte major, high byte minor
+    std::uint16_t highVersion = 0;
+    std::string description;
+    std::string systemStatus;
+    std::int16_t maxSockets = 0;
+    std::uint16_t maxDatagram = 0;
+};
+
+// Starts the library (version 1.1) and fills `record` when given. Returns 0 when
+// started; `errorText` is empty on success and names the failure otherwise.
+int WinsockStartup(std::u16string& errorText, StartupRecord* record = nullptr);
+// The version and socket-count checks of the start-up: empty when the record will do.
+std::u16string CheckStartupRecord(const StartupRecord& record);
+// Releases one start. −1 (with error 10093) when the library was not started.
+int WinsockCleanup(std::u16string& errorText);
+
+SocketHandle CreateSocket(int family, int type, std::u16string& errorText);
+int CloseSocket(SocketHandle socket, std::u16string& errorText);
+
+// The IPv4 address (network byte order) of a dotted address or a host name; AddressNone
+// when it cannot be resolved (the last error then tells why, 11001 for an unknown name).
+std::uint32_t ResolveHost(std::u16string_view host);
+
+// Fills `address` from `host` and `port` (a decimal text whose low 16 bits are the port),
+// registers the socket for the connect notice with `sink`, starts the connection and
+// processes pending messages once. The result of the attempt arrives as the connect
+// notice. When no attempt can be made at all (the name does not resolve, the port is 0
+// or not a number), nothing is registered or sent, the last error is set and its text
+// is returned; otherwise the result is empty.
+std::u16string ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_view host,
+                            std::u16string_view port, NoticeSink& sink);
+
+// Registers `socket` for `events` (a sum of SocketEvent) with `sink`, replacing any
+// earlier registration, and makes the socket non-blocking. `events` 0 or a null sink
+// removes the registration. Returns 0, or −1 when the socket is not open.
+int AsyncSelect(SocketHandle socket, NoticeSink* sink, int events);
+
+// Registers for read notices with `sink`, then processes pending messages once.
+void ArmReadNotice(SocketHandle socket, NoticeSink& sink);
+
+// send(): the number of bytes taken (maybe fewer than `count`), or −1. Never raises
+// SIGPIPE.
+int SendBytes(SocketHandle socket, const char* bytes, int count);
+// recv(): the number of bytes received, 0 when the peer closed the connection, or −1.
+int ReceiveBytes(SocketHandle socket, char* buffer, int size);
+
+int LastSocketError();
+void SetLastSocketError(int code);
+int SocketErrorFromErrno(int errnoValue);
+int SocketErrorFromResolver(int resolverError);  // getaddrinfo's EAI_ codes
+
+std::u16string SocketErrorText(std::int32_t code);
+
+// Modal boxes with one OK button and the component title as caption; each restores the
+// normal pointer first. ShowApplicationError prefixes "アプリケーションエラー！" CR LF.
+void ShowWarning(std::u16string_view text);
+void ShowApplicationError(std::u16string_view text);
+void ShowInformation(std::u16string_view text);
+
+}  // namespace hikyaku
