@@ -1,0 +1,291 @@
+#include "mail/job/send_job.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "mail/job/bas_send_email.h"
+#include "mail/net/event_wait.h"
+#include "mail/net/text_number.h"
+
+namespace hikyaku {
+
+namespace {
+
+SendWindowFactory& factory() {
+    static SendWindowFactory f;
+    return f;
+}
+
+QString q(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
+
+void processPendingOnce() { tansaku::ui::services().processPendingMessages(); }
+
+}  // namespace
+
+void SetSendWindowFactory(SendWindowFactory f) { factory() = std::move(f); }
+
+bool PopupsOn(const std::u16string& flag) {
+    const auto value = ReadNumber(flag);
+    return value && *value == 1.0;
+}
+
+bool IsExactlyOne(const std::u16string& text) { return text == u"1"; }
+
+SendJob& TheSendJob() {
+    static SendJob job;
+    return job;
+}
+
+SendJob::SendJob() = default;
+SendJob::~SendJob() = default;
+
+void SendJob::Begin(const SendRequest& request) {
+    SendOutcome = 1;
+    Request = request;
+    popups_ = PopupsOn(Request.PopupMessageFlag);
+    ended_ = false;
+    sendStarted_ = false;
+    closing_ = false;
+}
+
+void SendJob::ShowWindow() {
+    tmrUnload_ = tansaku::ui::services().createTimer();
+    tmrUnload_->setEnabled(false);
+    tmrUnload_->setInterval(DefaultWatchdogMilliseconds);
+    tmrUnload_->setHandler([this] { tmrUnload_Timer(); });
+    view_ = factory() ? factory()(*this) : createSendWindow(*this);
+    view_->showModal();
+    ended_ = true;
+    releaseAfterClose();
+    view_.reset();
+    tmrUnload_.reset();
+    tansaku::ui::services().setBusyPointer(false);
+}
+
+int SendJob::WatchdogPeriod() const { return tmrUnload_ ? tmrUnload_->interval() : 0; }
+
+// ---- window events ----
+
+void SendJob::onLoad() {
+    setBusyPointer(true);
+    view_->placeOnScreen();
+    view_->setCaption(q(ComponentTitle));
+    InitializeSockets();
+    if (closing_ || !view_->isOpen()) return;
+    view_->setStatusText(q(Request.SmtpPort));
+    view_->setTitleText(QStringLiteral("メール送信中…"));
+    const auto seconds = ReadWholeNumber(Request.TimedOut);
+    if (!seconds || *seconds < 0 || *seconds * 1000 > 65535) {
+        const std::u16string description =
+            !seconds ? u"TimedOut の値「" + Request.TimedOut + u"」は数値ではありません。"
+                     : u"TimedOut の値「" + Request.TimedOut +
+                           u"」は監視時間の範囲（0～65 秒）を超えています。";
+        if (popups_) ShowApplicationError(description);
+        return;
+    }
+    tmrUnload_->setInterval(static_cast<int>(*seconds * 1000));
+    setBusyPointer(false);
+}
+
+void SendJob::onActivate() {
+    setBusyPointer(true);
+    if (IsExactlyOne(Request.AutoRun)) onButton(0);
+    setBusyPointer(false);
+}
+
+void SendJob::onButton(int index) {
+    if (index == 1) {
+        closeWindow();
+        return;
+    }
+    if (index != 0 || sendStarted_ || ended_ || closing_) return;
+    sendStarted_ = true;
+    startSending();
+}
+
+void SendJob::onQueryUnload(int reason) {
+    if (closing_) return;
+    closing_ = true;
+    if (reason == 0) ShutdownJob();
+    ended_ = true;
+    stopWatchdog();
+}
+
+void SendJob::tmrUnload_Timer() {
+    stopWatchdog();
+    if (ended_) return;
+    if (popups_) ShowWarning(u"タイムアウトが発生しました！");
+    ShutdownJob();
+    closeWindow();
+}
+
+// ---- the send button ----
+
+void SendJob::startSending() {
+    setBusyPointer(true);
+    // Nothing goes out for a request that could write commands or headers of its own or
+    // names an attachment that cannot be read.
+    const std::u16string problem = CheckRequest(Request);
+    if (!problem.empty()) return refuseRequest(problem);
+    std::u16string composeError;
+    if (!ComposeMessage(Request, Message, composeError)) return refuseRequest(composeError);
+
+    const std::int16_t connected = ConnectToServer();
+    if (connected == 1 || ended_) return;
+    if (connected == -1) {
+        SendOutcome = 10;
+        if (IsExactlyOne(Request.AutoExit)) closeWindow();
+        return;
+    }
+    conversation_.StartSmtpConversation(Message);
+}
+
+void SendJob::refuseRequest(const std::u16string& text) {
+    SendOutcome = 12;
+    setStatus(text);
+    if (popups_) ShowWarning(text);
+    setBusyPointer(false);
+    ShutdownJob();
+}
+
+// ---- routines of the window ----
+
+void SendJob::InitializeSockets() {
+    setStatus(u"ソケットを初期化しています･･･");
+    std::u16string errorText;
+    const int result = WinsockStartup(errorText);
+    if (result == 0) libraryStarted_ = true;
+    if (!errorText.empty() || result != 0) {
+        if (popups_) ShowApplicationError(errorText);
+        closeWindow();
+        return;
+    }
+    setStatus(u"ソケットの初期化が完了しました！");
+}
+
+std::int16_t SendJob::ConnectToServer() {
+    setBusyPointer(true);
+    std::u16string errorText;
+    CreatedSocket = CreateSocket(AddressFamilyInet, SocketTypeStream, errorText);
+    if (CreatedSocket == InvalidSocket) {
+        setStatus(u"ソケットを生成できませんでした！");
+        if (popups_) ShowApplicationError(errorText);
+        return -1;
+    }
+    setStatus(u"ソケットが生成されました！");
+    Phase = PhaseConnecting;
+    SocketAddress address;
+    const std::u16string unreachable =
+        ConnectAsync(CreatedSocket, address, Request.SmtpServer, Request.SmtpPort, portConnect_);
+    if (ended_) return 1;
+    if (!unreachable.empty()) {
+        Phase = PhaseFailed;
+        setStatus(unreachable);
+        if (popups_) ShowApplicationError(unreachable);
+        setBusyPointer(false);
+        return -1;
+    }
+    setStatus(Request.SmtpServer + u"に接続しています･･･");
+    startWatchdog();
+    WaitWhile([this] { return Phase == PhaseConnecting && !ended_; });
+    if (ended_) return 1;
+    stopWatchdog();
+    if (Phase == PhaseFailed) {
+        setStatus(u"接続できませんでした！");
+        setBusyPointer(false);
+        return -1;
+    }
+    setStatus(Request.SmtpServer + u"に接続しました！");
+    setBusyPointer(false);
+    return 0;
+}
+
+void SendJob::PortConnect_MouseUp(const SocketNotice& notice) {
+    if (ended_) return;
+    if (notice.error != 0) {
+        if (popups_) ShowInformation(u"接続できませんでした！");
+        Phase = PhaseFailed;
+        return;
+    }
+    processPendingOnce();
+    if (Phase == PhaseConnecting) {
+        Phase = PhaseIdle;
+        DataSocket = CreatedSocket;
+    }
+}
+
+void SendJob::CloseJobSockets() {
+    Phase = PhaseIdle;
+    std::u16string ignored;
+    if (DataSocket != InvalidSocket) {
+        CloseSocket(DataSocket, ignored);
+        if (CreatedSocket == DataSocket) CreatedSocket = InvalidSocket;
+        DataSocket = InvalidSocket;
+    }
+    if (CreatedSocket != InvalidSocket) {
+        CloseSocket(CreatedSocket, ignored);
+        CreatedSocket = InvalidSocket;
+    }
+}
+
+void SendJob::ShutdownJob() {
+    stopWatchdog();
+    CloseJobSockets();
+    // POSIX sockets have no blocking hook to remove.
+    if (libraryStarted_) {
+        std::u16string ignored;
+        WinsockCleanup(ignored);
+        libraryStarted_ = false;
+    }
+    ended_ = true;
+    if (IsExactlyOne(Request.AutoExit)) closeWindow();
+}
+
+// ---- helpers ----
+
+void SendJob::closeWindow() {
+    if (closing_ || !view_ || !view_->isOpen()) return;
+    view_->close();
+}
+
+void SendJob::releaseAfterClose() {
+    stopWatchdog();
+    if (CreatedSocket != InvalidSocket || DataSocket != InvalidSocket) CloseJobSockets();
+    if (libraryStarted_) {
+        std::u16string ignored;
+        WinsockCleanup(ignored);
+        libraryStarted_ = false;
+    }
+}
+
+void SendJob::setStatus(std::u16string_view text) {
+    if (view_) view_->setStatusText(q(text));
+}
+
+void SendJob::advanceProgress() {
+    if (view_) view_->setProgress(std::min(100, view_->progress() + 10));
+}
+
+void SendJob::setProgress(int value) {
+    if (view_) view_->setProgress(value);
+}
+
+void SendJob::setTitle(std::u16string_view text) {
+    if (view_) view_->setTitleText(q(text));
+}
+
+void SendJob::setBusyPointer(bool busy) { tansaku::ui::services().setBusyPointer(busy); }
+
+void SendJob::startWatchdog() {
+    if (!tmrUnload_) return;
+    tmrUnload_->setEnabled(false);
+    tmrUnload_->setEnabled(true);
+}
+
+void SendJob::stopWatchdog() {
+    if (tmrUnload_) tmrUnload_->setEnabled(false);
+}
+
+std::u16string SendJob::heloName() const { return LocalComputerName(); }
+
+}  // namespace hikyaku

@@ -1,0 +1,136 @@
+#pragma once
+// The send job: the component-wide state of the one running job (request, outcome,
+// phase, sockets, composed message, conversation) and the send window's event handling
+// that runs it. The window itself is a SendWindowView; the job only tells it what to show.
+//
+//   TheSendJob()            the component's one job
+//   SetSendWindowFactory    makes the job use another view (tests)
+//
+// Choices where the design leaves one open:
+//   - Only the first press of the send button (Alt+S, or AutoRun) starts a send; later
+//     presses in the same window do nothing, during the job and after it.
+//   - However the window closes (close button, AutoExit after a failed connection, a
+//     start-up that failed its checks), the job's sockets are closed and the socket
+//     library released before SendEmail returns.
+//   - A PopupMessageFlag that does not read as a number means pop-ups off.
+//   - A request that CheckRequest or ComposeMessage refuses ends the job with outcome 12
+//     before any connection: its text in the status line and, with pop-ups on, in a
+//     warning box.
+//   - A server name that does not resolve, or a port that reads as 0 or not as a number,
+//     ends the connection step at once as a failed connection (outcome 10): the socket
+//     layer's text in the status line and, with pop-ups on, in an application-error box.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/ui/window_services.h"
+#include "mail/job/job_phase.h"
+#include "mail/job/send_request.h"
+#include "mail/job/send_window_view.h"
+#include "mail/net/bas_wsock.h"
+#include "mail/smtp/compose_message.h"
+#include "mail/smtp/smtp_conversation.h"
+
+namespace hikyaku {
+
+using SendWindowFactory = std::function<std::unique_ptr<SendWindowView>(SendWindowEvents&)>;
+
+// Replaces createSendWindow for the following jobs; an empty factory restores it.
+void SetSendWindowFactory(SendWindowFactory factory);
+
+// How the request's flag texts are read.
+bool PopupsOn(const std::u16string& PopupMessageFlag);  // reads as the number 1
+bool IsExactlyOne(const std::u16string& text);          // AutoRun, AutoExit
+
+class SendJob final : public SendWindowEvents, private ConversationHost {
+  public:
+    static constexpr int DefaultWatchdogMilliseconds = 10000;
+
+    SendJob();
+    ~SendJob() override;
+
+    // Component-wide job fields.
+    SendRequest Request;
+    std::int32_t SendOutcome = 1;
+    JobPhase Phase = static_cast<JobPhase>(0);
+    SocketHandle CreatedSocket = InvalidSocket;
+    SocketHandle DataSocket = InvalidSocket;
+    ComposedMessage Message;
+
+    // A new job: the request recorded, the outcome 1.
+    void Begin(const SendRequest& request);
+    // Makes the window and shows it modally; returns when it has closed.
+    void ShowWindow();
+
+    SmtpStep Step() const { return conversation_.step(); }
+    int WatchdogPeriod() const;
+    bool Ended() const { return ended_; }
+
+    // Window events.
+    void onLoad() override;                   // Form_Load
+    void onActivate() override;               // Form_Activate
+    void onButton(int index) override;        // cmdButton_Click
+    void onQueryUnload(int reason) override;  // Form_QueryUnload
+    void tmrUnload_Timer();
+
+    // Routines of the window.
+    void InitializeSockets();
+    // 0 connected, −1 not connected, 1 the job ended during the wait.
+    std::int16_t ConnectToServer();
+    void PortConnect_MouseUp(const SocketNotice& notice);
+    void CloseJobSockets();
+    void ShutdownJob();
+
+    NoticeSink& PortConnect() { return portConnect_; }
+    NoticeSink& PortData() { return conversation_.PortData(); }
+    NoticeSink& PortData2() { return conversation_.PortData2(); }
+
+  private:
+    class ConnectSink final : public NoticeSink {
+      public:
+        explicit ConnectSink(SendJob& job) : job_(job) {}
+        void onNotice(const SocketNotice& notice) override { job_.PortConnect_MouseUp(notice); }
+
+      private:
+        SendJob& job_;
+    };
+
+    // ConversationHost
+    JobPhase phase() const override { return Phase; }
+    void setPhase(JobPhase phase) override { Phase = phase; }
+    void setOutcome(std::int32_t outcome) override { SendOutcome = outcome; }
+    SocketHandle dataSocket() const override { return DataSocket; }
+    void setStatus(std::u16string_view text) override;
+    void advanceProgress() override;
+    void setProgress(int value) override;
+    void setTitle(std::u16string_view text) override;
+    void setBusyPointer(bool busy) override;
+    void startWatchdog() override;
+    void stopWatchdog() override;
+    bool popupsOn() const override { return popups_; }
+    bool jobEnded() const override { return ended_; }
+    void shutdownJob() override { ShutdownJob(); }
+    std::u16string heloName() const override;
+
+    void startSending();
+    void refuseRequest(const std::u16string& text);
+    void closeWindow();
+    void releaseAfterClose();
+
+    ConnectSink portConnect_{*this};
+    SmtpConversation conversation_{*this};
+    std::unique_ptr<SendWindowView> view_;
+    std::unique_ptr<tansaku::ui::Timer> tmrUnload_;
+    bool popups_ = false;
+    bool ended_ = false;           // ShutdownJob has run, or the window has closed
+    bool sendStarted_ = false;     // the send button has been used in this window
+    bool libraryStarted_ = false;  // a socket library start not yet released
+    bool closing_ = false;         // inside or after Form_QueryUnload
+};
+
+SendJob& TheSendJob();
+
+}  // namespace hikyaku

@@ -1,0 +1,9 @@
+# The SMTP conversation of a send job and its pure pieces (reply judging, line cutting)
+# -> hikyaku_conversation (static), linked by hikyaku_job.
+add_library(hikyaku_conversation STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/smtp_reply.h
+    ${CMAKE_CURRENT_LIST_DIR}/smtp_reply.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/smtp_conversation.h
+    ${CMAKE_CURRENT_LIST_DIR}/smtp_conversation.cpp)
+target_link_libraries(hikyaku_conversation PUBLIC hikyaku_net hikyaku_encoding tansaku_ui
+    Qt6::Core)
