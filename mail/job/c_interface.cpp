@@ -1,0 +1,100 @@
+// The C face of the component: the UTF-8 call and the four library exports.
+
+#include <dlfcn.h>
+
+#include <QString>
+#include <filesystem>
+#include <string>
+
+#include "mail/job/class_object.h"
+#include "mail/job/cls_send_email.h"
+#include "mail/job/component_registry.h"
+#include "mail/job/hikyaku.h"
+
+namespace {
+
+std::u16string fromUtf8(const char* text) {
+    if (!text) return {};
+    return QString::fromUtf8(text).toStdU16String();
+}
+
+// The absolute path of this library as it was loaded (the versioned link name, not the
+// file it resolves to, so that an upgrade behind the same name keeps working).
+std::filesystem::path libraryPath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 || !info.dli_fname)
+        return {};
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(info.dli_fname, ec);
+    return ec ? std::filesystem::path() : path.lexically_normal();
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t HikyakuSendEmail(const char* SmtpServer, const char* SmtpPort, const char* SmtpFrom,
+                         const char* SmtpFromName, const char* SmtpTo, const char* SmtpSubject,
+                         const char* SmtpMessage, const char* SmtpFile,
+                         const char* PopupMessageFlag, const char* AutoRun, const char* AutoExit,
+                         const char* TimedOut) {
+    try {
+        return hikyaku::clsSendEmail().SendEmail(
+            fromUtf8(SmtpServer), fromUtf8(SmtpPort), fromUtf8(SmtpFrom), fromUtf8(SmtpFromName),
+            fromUtf8(SmtpTo), fromUtf8(SmtpSubject), fromUtf8(SmtpMessage), fromUtf8(SmtpFile),
+            fromUtf8(PopupMessageFlag), fromUtf8(AutoRun), fromUtf8(AutoExit), fromUtf8(TimedOut));
+    } catch (...) {
+        return HIKYAKU_OUTCOME_NOT_SENT;
+    }
+}
+
+int32_t DllRegisterServer(void) {
+    try {
+        const std::filesystem::path library = libraryPath();
+        const std::filesystem::path dir = hikyaku::registry::userRegistryDir();
+        if (library.empty() || dir.empty()) return HIKYAKU_SELFREG_E_CLASS;
+        return hikyaku::registry::writeEntry(dir, hikyaku::registry::sendEmailEntry(library))
+                   ? HIKYAKU_S_OK
+                   : HIKYAKU_SELFREG_E_CLASS;
+    } catch (...) {
+        return HIKYAKU_SELFREG_E_CLASS;
+    }
+}
+
+int32_t DllUnregisterServer(void) {
+    try {
+        const std::filesystem::path dir = hikyaku::registry::userRegistryDir();
+        if (dir.empty()) return HIKYAKU_SELFREG_E_CLASS;
+        return hikyaku::registry::removeEntries(dir, HIKYAKU_CLSID_TEXT) ? HIKYAKU_S_OK
+                                                                         : HIKYAKU_SELFREG_E_CLASS;
+    } catch (...) {
+        return HIKYAKU_SELFREG_E_CLASS;
+    }
+}
+
+int32_t DllGetClassObject(const HikyakuGuid* clsid, const HikyakuGuid* iid, void** object) {
+    using hikyaku::registry::sameGuid;
+    if (!object) return HIKYAKU_E_POINTER;
+    *object = nullptr;
+    if (!clsid || !iid) return HIKYAKU_E_POINTER;
+    if (!sameGuid(*clsid, HIKYAKU_CLSID_clsSendEmail)) return HIKYAKU_CLASS_E_CLASSNOTAVAILABLE;
+    if (sameGuid(*iid, HIKYAKU_IID__clsSendEmail)) {
+        // The class is an application object: its interface can be had directly.
+        Hikyaku_clsSendEmail* created = hikyaku::com::newSendEmailObject();
+        if (!created) return HIKYAKU_E_OUTOFMEMORY;
+        *object = created;
+        return HIKYAKU_S_OK;
+    }
+    HikyakuClassFactory* factory = hikyaku::com::newClassFactory();
+    if (!factory) return HIKYAKU_E_OUTOFMEMORY;
+    const int32_t result = factory->lpVtbl->QueryInterface(factory, iid, object);
+    factory->lpVtbl->Release(factory);
+    return result;
+}
+
+int32_t DllCanUnloadNow(void) {
+    return hikyaku::com::liveObjects() == 0 && hikyaku::com::serverLocks() == 0 ? HIKYAKU_S_OK
+                                                                                : HIKYAKU_S_FALSE;
+}
+
+}  // extern "C"

@@ -1,0 +1,184 @@
+#include "mail/job/class_object.h"
+
+#include <atomic>
+#include <new>
+#include <string>
+
+#include "mail/job/cls_send_email.h"
+#include "mail/job/component_registry.h"
+
+namespace hikyaku::com {
+namespace {
+
+std::atomic<std::int32_t> gLiveObjects{0};
+std::atomic<std::int32_t> gServerLocks{0};
+
+using registry::sameGuid;
+
+// The table pointer comes first, so a pointer to the object is a pointer to its C face.
+struct SendEmailObject {
+    Hikyaku_clsSendEmail face;
+    std::atomic<std::uint32_t> references{1};
+};
+
+struct ClassFactoryObject {
+    HikyakuClassFactory face;
+    std::atomic<std::uint32_t> references{1};
+};
+
+SendEmailObject* self(Hikyaku_clsSendEmail* face) {
+    return reinterpret_cast<SendEmailObject*>(face);
+}
+ClassFactoryObject* self(HikyakuClassFactory* face) {
+    return reinterpret_cast<ClassFactoryObject*>(face);
+}
+
+std::u16string toText(const HikyakuText& text) {
+    if (text.length == 0) return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(text.units), text.length);
+}
+
+// --- clsSendEmail ---------------------------------------------------------------------
+
+int32_t objectQueryInterface(Hikyaku_clsSendEmail* face, const HikyakuGuid* iid, void** object) {
+    if (!object) return HIKYAKU_E_POINTER;
+    *object = nullptr;
+    if (!iid) return HIKYAKU_E_POINTER;
+    if (!sameGuid(*iid, HIKYAKU_IID_IUnknown) && !sameGuid(*iid, HIKYAKU_IID__clsSendEmail))
+        return HIKYAKU_E_NOINTERFACE;
+    face->lpVtbl->AddRef(face);
+    *object = face;
+    return HIKYAKU_S_OK;
+}
+
+uint32_t objectAddRef(Hikyaku_clsSendEmail* face) { return ++self(face)->references; }
+
+uint32_t objectRelease(Hikyaku_clsSendEmail* face) {
+    const std::uint32_t left = --self(face)->references;
+    if (left == 0) {
+        delete self(face);
+        --gLiveObjects;
+    }
+    return left;
+}
+
+int32_t objectGetTypeInfoCount(Hikyaku_clsSendEmail*, uint32_t* count) {
+    if (!count) return HIKYAKU_E_POINTER;
+    *count = 0;
+    return HIKYAKU_S_OK;
+}
+
+int32_t objectGetTypeInfo(Hikyaku_clsSendEmail*, uint32_t, uint32_t, void** typeInfo) {
+    if (typeInfo) *typeInfo = nullptr;
+    return HIKYAKU_E_NOTIMPL;
+}
+
+int32_t objectGetIDsOfNames(Hikyaku_clsSendEmail*, const HikyakuGuid*, const uint16_t**, uint32_t,
+                            uint32_t, int32_t*) {
+    return HIKYAKU_E_NOTIMPL;
+}
+
+int32_t objectInvoke(Hikyaku_clsSendEmail*, int32_t, const HikyakuGuid*, uint32_t, uint16_t, void*,
+                     void*, void*, uint32_t*) {
+    return HIKYAKU_E_NOTIMPL;
+}
+
+int32_t objectSendEmail(Hikyaku_clsSendEmail*, HikyakuText SmtpServer, HikyakuText SmtpPort,
+                        HikyakuText SmtpFrom, HikyakuText SmtpFromName, HikyakuText SmtpTo,
+                        HikyakuText SmtpSubject, HikyakuText SmtpMessage, HikyakuText SmtpFile,
+                        HikyakuText PopupMessageFlag, HikyakuText AutoRun, HikyakuText AutoExit,
+                        HikyakuText TimedOut, int32_t* outcome) {
+    if (!outcome) return HIKYAKU_E_POINTER;
+    const HikyakuText* all[] = {&SmtpServer,       &SmtpPort,    &SmtpFrom,    &SmtpFromName,
+                                &SmtpTo,           &SmtpSubject, &SmtpMessage, &SmtpFile,
+                                &PopupMessageFlag, &AutoRun,     &AutoExit,    &TimedOut};
+    for (const HikyakuText* text : all) {
+        if (!text->units && text->length != 0) return HIKYAKU_E_POINTER;
+    }
+    try {
+        *outcome = clsSendEmail().SendEmail(
+            toText(SmtpServer), toText(SmtpPort), toText(SmtpFrom), toText(SmtpFromName),
+            toText(SmtpTo), toText(SmtpSubject), toText(SmtpMessage), toText(SmtpFile),
+            toText(PopupMessageFlag), toText(AutoRun), toText(AutoExit), toText(TimedOut));
+    } catch (...) {
+        // Nothing leaves the component as an error; the mail was not sent.
+        *outcome = HIKYAKU_OUTCOME_NOT_SENT;
+    }
+    return HIKYAKU_S_OK;
+}
+
+const Hikyaku_clsSendEmailVtbl kSendEmailTable = {
+    objectQueryInterface, objectAddRef,        objectRelease, objectGetTypeInfoCount,
+    objectGetTypeInfo,    objectGetIDsOfNames, objectInvoke,  objectSendEmail,
+};
+
+// --- the class object ------------------------------------------------------------------
+
+int32_t factoryQueryInterface(HikyakuClassFactory* face, const HikyakuGuid* iid, void** object) {
+    if (!object) return HIKYAKU_E_POINTER;
+    *object = nullptr;
+    if (!iid) return HIKYAKU_E_POINTER;
+    if (!sameGuid(*iid, HIKYAKU_IID_IUnknown) && !sameGuid(*iid, HIKYAKU_IID_IClassFactory))
+        return HIKYAKU_E_NOINTERFACE;
+    face->lpVtbl->AddRef(face);
+    *object = face;
+    return HIKYAKU_S_OK;
+}
+
+uint32_t factoryAddRef(HikyakuClassFactory* face) { return ++self(face)->references; }
+
+uint32_t factoryRelease(HikyakuClassFactory* face) {
+    const std::uint32_t left = --self(face)->references;
+    if (left == 0) {
+        delete self(face);
+        --gLiveObjects;
+    }
+    return left;
+}
+
+int32_t factoryCreateInstance(HikyakuClassFactory*, void* outer, const HikyakuGuid* iid,
+                              void** object) {
+    if (!object) return HIKYAKU_E_POINTER;
+    *object = nullptr;
+    if (!iid) return HIKYAKU_E_POINTER;
+    if (outer) return HIKYAKU_CLASS_E_NOAGGREGATION;
+    Hikyaku_clsSendEmail* created = newSendEmailObject();
+    if (!created) return HIKYAKU_E_OUTOFMEMORY;
+    const int32_t result = created->lpVtbl->QueryInterface(created, iid, object);
+    created->lpVtbl->Release(created);
+    return result;
+}
+
+int32_t factoryLockServer(HikyakuClassFactory*, int32_t lock) {
+    if (lock) {
+        ++gServerLocks;
+    } else if (gServerLocks.load() > 0) {
+        --gServerLocks;
+    }
+    return HIKYAKU_S_OK;
+}
+
+const HikyakuClassFactoryVtbl kClassFactoryTable = {
+    factoryQueryInterface, factoryAddRef, factoryRelease, factoryCreateInstance, factoryLockServer,
+};
+
+}  // namespace
+
+HikyakuClassFactory* newClassFactory() {
+    auto* object = new (std::nothrow) ClassFactoryObject{{&kClassFactoryTable}};
+    if (!object) return nullptr;
+    ++gLiveObjects;
+    return &object->face;
+}
+
+Hikyaku_clsSendEmail* newSendEmailObject() {
+    auto* object = new (std::nothrow) SendEmailObject{{&kSendEmailTable}};
+    if (!object) return nullptr;
+    ++gLiveObjects;
+    return &object->face;
+}
+
+std::int32_t liveObjects() { return gLiveObjects.load(); }
+std::int32_t serverLocks() { return gServerLocks.load(); }
+
+}  // namespace hikyaku::com

@@ -1,0 +1,87 @@
+# libhikyaku: the shared library that carries the whole mail component (job, send window,
+# composition, SMTP, encodings) behind clsSendEmail, its C interface and the four library
+# exports; the component registry; the installed CMake package and pkg-config file.
+
+# Where the system registry lies relative to an installed program (<prefix>/bin).
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
+    set(HIKYAKU_REGISTRY_FROM_BINDIR "${CMAKE_INSTALL_FULL_DATADIR}/hikyaku/components")
+else()
+    file(RELATIVE_PATH HIKYAKU_REGISTRY_FROM_BINDIR "/p/${CMAKE_INSTALL_BINDIR}"
+         "/p/${CMAKE_INSTALL_DATADIR}/hikyaku/components")
+endif()
+
+# The registry and the identifiers: in the library, and in every host that finds it.
+add_library(hikyaku_registry STATIC component_registry.cpp component_registry.h hikyaku.h)
+target_compile_definitions(hikyaku_registry
+    PRIVATE HIKYAKU_REGISTRY_FROM_BINDIR="${HIKYAKU_REGISTRY_FROM_BINDIR}")
+
+# What a host links to create the component at run time (no link to libhikyaku).
+add_library(hikyaku_client STATIC component_client.cpp component_client.h)
+target_link_libraries(hikyaku_client PUBLIC hikyaku_registry ${CMAKE_DL_LIBS})
+
+# The C face and the class objects; linked into libhikyaku (and into test doubles of it).
+add_library(hikyaku_cinterface OBJECT c_interface.cpp class_object.cpp class_object.h)
+target_link_libraries(hikyaku_cinterface PUBLIC hikyaku_registry Qt6::Core ${CMAKE_DL_LIBS})
+
+if(NOT (TARGET hikyaku_job AND TARGET hikyaku_forms))
+    message(STATUS "libhikyaku: hikyaku_job or hikyaku_forms is not there yet; not built")
+    return()
+endif()
+
+add_library(hikyaku SHARED)
+target_link_libraries(hikyaku PRIVATE hikyaku_cinterface
+    "$<LINK_LIBRARY:WHOLE_ARCHIVE,hikyaku_job,hikyaku_forms>")
+# hikyaku_job also names hikyaku_forms (and each may come in again through the other).
+set_target_properties(hikyaku PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    LINK_LIBRARY_OVERRIDE_hikyaku_job WHOLE_ARCHIVE
+    LINK_LIBRARY_OVERRIDE_hikyaku_forms WHOLE_ARCHIVE)
+target_include_directories(hikyaku INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+# --- installation (component "hikyaku") --------------------------------------------------
+include(CMakePackageConfigHelpers)
+set(HIKYAKU_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Hikyaku)
+
+install(TARGETS hikyaku EXPORT HikyakuTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hikyaku NAMELINK_COMPONENT hikyaku)
+install(FILES cls_send_email.h send_outcome.h send_request.h hikyaku.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hikyaku COMPONENT hikyaku)
+install(EXPORT HikyakuTargets NAMESPACE Hikyaku:: DESTINATION ${HIKYAKU_CMAKE_DIR}
+    COMPONENT hikyaku)
+
+configure_package_config_file(HikyakuConfig.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/HikyakuConfig.cmake INSTALL_DESTINATION ${HIKYAKU_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/HikyakuConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/HikyakuConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/HikyakuConfigVersion.cmake
+    DESTINATION ${HIKYAKU_CMAKE_DIR} COMPONENT hikyaku)
+
+# pkg-config: relocatable, the prefix is found from the .pc file's own folder.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+    set(HIKYAKU_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+    set(HIKYAKU_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+    set(HIKYAKU_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+    file(RELATIVE_PATH HIKYAKU_PC_TO_PREFIX "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
+    set(HIKYAKU_PC_PREFIX "\${pcfiledir}/${HIKYAKU_PC_TO_PREFIX}")
+    set(HIKYAKU_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+    set(HIKYAKU_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(hikyaku.pc.in ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT hikyaku)
+
+# The system registry entry names the installed library, so it is written when the
+# prefix is known: at install time (cmake --install --prefix may differ from configure).
+install(CODE "
+    set(HIKYAKU_LIBRARY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_SONAME_FILE_NAME:hikyaku>\")
+    if(IS_ABSOLUTE \"${CMAKE_INSTALL_LIBDIR}\")
+        set(HIKYAKU_LIBRARY \"${CMAKE_INSTALL_LIBDIR}/$<TARGET_SONAME_FILE_NAME:hikyaku>\")
+    endif()
+    configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/hikyaku.component.in\"
+        \"${CMAKE_CURRENT_BINARY_DIR}/installed/Hikyaku.clsSendEmail.component\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/hikyaku/components\"
+        TYPE FILE FILES \"${CMAKE_CURRENT_BINARY_DIR}/installed/Hikyaku.clsSendEmail.component\")
+" COMPONENT hikyaku)

@@ -1,0 +1,239 @@
+#include "tools/hikyaku/hikyaku_options.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+
+namespace hikyaku::cli {
+namespace {
+
+std::u16string text(const QString& value) { return value.toStdU16String(); }
+
+bool isWholeNumber(const QString& value, int low, int high) {
+    if (value.isEmpty() || value.size() > 6) return false;
+    for (QChar c : value) {
+        if (c < u'0' || c > u'9') return false;
+    }
+    const int number = value.toInt();
+    return number >= low && number <= high;
+}
+
+bool envSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+}  // namespace
+
+QString usageText() {
+    return QStringLiteral(
+        "使い方: hikyaku --server HOST [--port PORT] --from ADDRESS [--from-name NAME] --to LIST\n"
+        "               [--subject TEXT] [--body TEXT | --body-file FILE] [--attach LIST]\n"
+        "               [--timeout SECONDS] [--popup FLAG] [--gui | --no-gui]\n"
+        "       hikyaku --register | --unregister | --help\n");
+}
+
+QString helpText() {
+    return usageText() +
+           QStringLiteral(
+               "\n"
+               "日本語のメール (本文 ISO-2022-JP、件名と差出人名は符号化語、添付は base64) を\n"
+               "SMTP で 1 通送ります。引数はすべて UTF-8 です。\n"
+               "\n"
+               "  --server HOST       SMTP サーバーのホスト名または IPv4 アドレス (必須)\n"
+               "  --port PORT         ポート番号 1〜65535 (既定 25)\n"
+               "  --from ADDRESS      差出人アドレス: MAIL FROM と From ヘッダー (必須)\n"
+               "  --from-name NAME    差出人の表示名 (From ヘッダーのみ)\n"
+               "  --to LIST           宛先アドレス、複数は \";\" で区切る (必須)\n"
+               "  --subject TEXT      件名\n"
+               "  --body TEXT         本文 (改行は CR LF で送られます)\n"
+               "  --body-file FILE    本文を UTF-8 のファイルから読む (LF または CR LF、CR LF "
+               "で送信)\n"
+               "  --attach LIST       添付ファイルのパス、複数は \",\" で区切る。相対パスは今の\n"
+               "                      フォルダーを基に絶対パスにしてから渡します\n"
+               "  --timeout SECONDS   応答を待つ時間の上限 0〜65 秒、0 は無制限 (既定 30)\n"
+               "  --popup FLAG        1 でメッセージボックスを表示 (既定 0)\n"
+               "  --gui               送信ウィンドウを表示する\n"
+               "  --no-gui            ウィンドウを出さず、状態を標準エラー出力に書く\n"
+               "                      (どちらもなければ、ディスプレイがあるときだけウィンドウ)\n"
+               "  --register          このライブラリーをユーザーのコンポーネント登録に記録する\n"
+               "  --unregister        その記録を消す\n"
+               "  --help              この説明\n"
+               "\n"
+               "終了ステータス (送信結果):\n"
+               "   0  送信しました (データ終了行にサーバーが 2xx で応答)\n"
+               "   1  送信していません "
+               "(タイムアウト、ウィンドウが閉じられた、ソケットの初期化失敗)\n"
+               "   2  受信に失敗しました\n"
+               "   3  サーバーが接続を切りました\n"
+               "   4  コマンドまたはメッセージ行を送信できませんでした\n"
+               "   5  サーバーの最初の応答が 220 ではありません\n"
+               "   6  HELO への応答が 250 ではありません\n"
+               "   7  MAIL FROM または最後以外の RCPT TO への応答が 250 ではありません\n"
+               "   8  最後の RCPT TO への応答が 250 ではありません\n"
+               "   9  DATA への応答が 354 ではありません\n"
+               "  10  接続できませんでした (ソケットを作れない、名前を解決できない、接続の失敗)\n"
+               "  11  サーバーがメッセージを受け付けませんでした (データ終了行への応答が 2 以外)\n"
+               "  12  要求が不正です (差出人・宛先・件名に改行や NUL、読めない添付ファイル)。\n"
+               "      何も送っていません\n"
+               "  64  コマンドラインの誤り (必須のオプションがない、値が不正)\n"
+               "  66  --body-file を読めません\n"
+               "  73  --register / --unregister で登録を書けません\n");
+}
+
+ParseResult parseArguments(const QStringList& arguments) {
+    Options options;
+    SendRequest& r = options.request;
+    r.SmtpPort = u"25";
+    r.PopupMessageFlag = u"0";
+    r.AutoRun = u"1";
+    r.AutoExit = u"1";
+    r.TimedOut = u"30";
+    bool haveServer = false, haveFrom = false, haveTo = false, haveBody = false;
+    bool haveGui = false, haveNoGui = false;
+    Action action = Action::Send;
+
+    auto fail = [](QString why) { return ParseResult{std::nullopt, std::move(why)}; };
+
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString name = arguments[i];
+        std::optional<QString> inlineValue;
+        if (name.startsWith(u"--")) {
+            if (const qsizetype eq = name.indexOf(u'='); eq > 2) {
+                inlineValue = name.mid(eq + 1);
+                name = name.left(eq);
+            }
+        }
+        auto flag = [&](Action a) -> bool {
+            if (inlineValue) return false;
+            action = a;
+            return true;
+        };
+        if (name == u"--help" || name == u"-h") {
+            if (!flag(Action::Help)) return fail(name + QStringLiteral(" は値をとりません"));
+            continue;
+        }
+        if (name == u"--register" || name == u"--unregister") {
+            if (!flag(name == u"--register" ? Action::Register : Action::Unregister))
+                return fail(name + QStringLiteral(" は値をとりません"));
+            continue;
+        }
+        if (name == u"--gui" || name == u"--no-gui") {
+            if (inlineValue) return fail(name + QStringLiteral(" は値をとりません"));
+            (name == u"--gui" ? haveGui : haveNoGui) = true;
+            continue;
+        }
+        static const QStringList valued = {"--server", "--port",    "--from", "--from-name",
+                                           "--to",     "--subject", "--body", "--body-file",
+                                           "--attach", "--timeout", "--popup"};
+        if (!valued.contains(name))
+            return fail(QStringLiteral("知らないオプションです: ") + arguments[i]);
+        QString value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return fail(name + QStringLiteral(" に値がありません"));
+        }
+
+        if (name == u"--server") {
+            if (value.isEmpty()) return fail(QStringLiteral("--server が空です"));
+            r.SmtpServer = text(value);
+            haveServer = true;
+        } else if (name == u"--port") {
+            if (!isWholeNumber(value, 1, 65535))
+                return fail(QStringLiteral("--port は 1〜65535 の数です: ") + value);
+            r.SmtpPort = text(QString::number(value.toInt()));
+        } else if (name == u"--from") {
+            if (value.isEmpty()) return fail(QStringLiteral("--from が空です"));
+            r.SmtpFrom = text(value);
+            haveFrom = true;
+        } else if (name == u"--from-name") {
+            r.SmtpFromName = text(value);
+        } else if (name == u"--to") {
+            if (value.trimmed().isEmpty()) return fail(QStringLiteral("--to が空です"));
+            r.SmtpTo = text(value);
+            haveTo = true;
+        } else if (name == u"--subject") {
+            r.SmtpSubject = text(value);
+        } else if (name == u"--body" || name == u"--body-file") {
+            if (haveBody)
+                return fail(QStringLiteral("--body と --body-file はどちらか 1 つだけです"));
+            haveBody = true;
+            if (name == u"--body") {
+                r.SmtpMessage = toCrLf(text(value));
+            } else {
+                if (value.isEmpty()) return fail(QStringLiteral("--body-file が空です"));
+                options.bodyFile = value;
+            }
+        } else if (name == u"--attach") {
+            r.SmtpFile = text(value);
+        } else if (name == u"--timeout") {
+            if (!isWholeNumber(value, 0, 65))
+                return fail(QStringLiteral("--timeout は 0〜65 の秒数です: ") + value);
+            r.TimedOut = text(QString::number(value.toInt()));
+        } else if (name == u"--popup") {
+            r.PopupMessageFlag = text(value);
+        }
+    }
+    if (haveGui && haveNoGui)
+        return fail(QStringLiteral("--gui と --no-gui はどちらか 1 つだけです"));
+    options.window = haveGui     ? WindowChoice::Gui
+                     : haveNoGui ? WindowChoice::NoGui
+                                 : WindowChoice::Automatic;
+    options.action = action;
+    if (action == Action::Send) {
+        if (!haveServer) return fail(QStringLiteral("--server がありません"));
+        if (!haveFrom) return fail(QStringLiteral("--from がありません"));
+        if (!haveTo) return fail(QStringLiteral("--to がありません"));
+    }
+    return ParseResult{std::move(options), {}};
+}
+
+std::u16string toCrLf(std::u16string_view in) {
+    std::u16string out;
+    out.reserve(in.size() + in.size() / 32);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == u'\n' && (i == 0 || in[i - 1] != u'\r')) out += u'\r';
+        out += in[i];
+    }
+    return out;
+}
+
+std::optional<std::u16string> readBodyFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("本文のファイルを読めません: ") + path + QStringLiteral(" (") +
+                     file.errorString() + QStringLiteral(")");
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("本文のファイルを読めません: ") + path + QStringLiteral(" (") +
+                     file.errorString() + QStringLiteral(")");
+        return std::nullopt;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    return toCrLf(QString::fromUtf8(bytes).toStdU16String());
+}
+
+std::u16string absoluteAttachments(std::u16string_view list, const QString& folder) {
+    if (list.empty()) return {};
+    const QDir base(folder);
+    QStringList pieces = QString::fromStdU16String(std::u16string(list)).split(u',');
+    for (QString& piece : pieces) {
+        if (!piece.isEmpty() && QFileInfo(piece).isRelative())
+            piece = QDir::cleanPath(base.absoluteFilePath(piece));
+    }
+    return pieces.join(u',').toStdU16String();
+}
+
+bool displayAvailable() {
+    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("QT_QPA_PLATFORM");
+}
+
+}  // namespace hikyaku::cli

@@ -1,0 +1,56 @@
+#pragma once
+// The command line of the hikyaku program, read into the twelve texts of one SendEmail
+// call, and the help text. Pure where it can be: parseArguments touches no file; the two
+// helpers after it read the body file and make attachment paths absolute.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mail/job/send_request.h"
+
+namespace hikyaku::cli {
+
+// Exit statuses of the program besides the send outcomes 0-12.
+constexpr int ExitUsage = 64;         // bad command line
+constexpr int ExitNoInput = 66;       // --body-file cannot be read
+constexpr int ExitCannotRecord = 73;  // --register / --unregister failed
+
+enum class WindowChoice { Automatic, Gui, NoGui };
+enum class Action { Send, Help, Register, Unregister };
+
+struct Options {
+    Action action = Action::Send;
+    SendRequest request;  // SmtpMessage holds --body; AutoRun and AutoExit are "1"
+    QString bodyFile;     // --body-file, empty when not given
+    WindowChoice window = WindowChoice::Automatic;
+};
+
+struct ParseResult {
+    std::optional<Options> options;
+    QString error;  // why the command line was refused, when options is empty
+};
+
+// `arguments` without the program name.
+ParseResult parseArguments(const QStringList& arguments);
+
+QString usageText();
+QString helpText();
+
+// LF and CR LF line ends become CR LF.
+std::u16string toCrLf(std::u16string_view text);
+
+// The body file's text (UTF-8, a leading byte-order mark dropped, line ends as CR LF).
+// Empty optional and a message in `error` when it cannot be read.
+std::optional<std::u16string> readBodyFile(const QString& path, QString* error);
+
+// Each ","-separated path that is relative is made absolute against `folder`; empty
+// pieces stay as they are, so the job can name them.
+std::u16string absoluteAttachments(std::u16string_view list, const QString& folder);
+
+// Whether the process can show windows: a display server or a chosen Qt platform.
+bool displayAvailable();
+
+}  // namespace hikyaku::cli
