@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -355,22 +356,27 @@ std::u16string Base64Char(std::int32_t value) {
     return std::u16string(1, kBase64Alphabet[value]);
 }
 
-std::u16string EncodeFileBase64(const std::u16string& path, bool* ok) {
-    if (ok) *ok = false;
+namespace {
+
+constexpr std::size_t kPiece = 32766;  // a multiple of 3: padding only at the very end
+
+// Opens a regular file and hands its size, then every piece of kPiece bytes (the last
+// one shorter), to the callbacks. False when the file cannot be opened or read.
+template <typename OnSize, typename OnPiece>
+bool readPieces(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
     std::string name = platformFileName(path);
-    if (name.empty() || name.find('\0') != std::string::npos) return {};
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return {};
+    if (fd < 0) return false;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    onSize(static_cast<std::uint64_t>(st.st_size));
 
-    constexpr std::size_t kPiece = 32766;  // a multiple of 3: padding only at the very end
-    std::u16string out;
-    out.reserve(base64Length(static_cast<std::size_t>(st.st_size)));
     auto piece = std::make_unique<std::uint8_t[]>(kPiece);
     for (;;) {
         // Fill a whole piece (or reach the end), so that every piece but the last is
@@ -379,18 +385,67 @@ std::u16string EncodeFileBase64(const std::u16string& path, bool* ok) {
         while (got < kPiece) {
             ssize_t r = ::read(fd, piece.get() + got, kPiece - got);
             if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return {};
+            if (r < 0) return false;
             if (r == 0) break;
             got += static_cast<std::size_t>(r);
         }
         if (got == 0) break;
-        std::size_t at = out.size();
-        out.resize(at + base64Length(got));
-        encodeBase64Into(piece.get(), got, out.data() + at);
+        onPiece(piece.get(), got);
         if (got < kPiece) break;
     }
-    if (ok) *ok = true;
+    return true;
+}
+
+}  // namespace
+
+std::u16string EncodeFileBase64(const std::u16string& path, bool* ok) {
+    std::u16string out;
+    bool read = readPieces(
+        path, [&](std::uint64_t size) { out.reserve(base64Length(size)); },
+        [&](const std::uint8_t* bytes, std::size_t count) {
+            std::size_t at = out.size();
+            out.resize(at + base64Length(count));
+            encodeBase64Into(bytes, count, out.data() + at);
+        });
+    if (ok) *ok = read;
+    if (!read) return {};
     return out;
+}
+
+std::size_t Base64LinesLength(std::uint64_t size, std::size_t lineLength) {
+    std::size_t chars = base64Length(size);
+    return chars + (chars + lineLength - 1) / lineLength * 2;
+}
+
+bool AppendFileBase64Lines(const std::u16string& path, std::u16string& out,
+                           std::size_t lineLength) {
+    if (lineLength == 0) return false;
+    std::size_t start = out.size();
+    std::size_t column = 0;
+    std::u16string chars;
+    bool read = readPieces(
+        path, [&](std::uint64_t size) { out.reserve(start + Base64LinesLength(size, lineLength)); },
+        [&](const std::uint8_t* bytes, std::size_t count) {
+            chars.resize(base64Length(count));
+            encodeBase64Into(bytes, count, chars.data());
+            std::u16string_view rest = chars;
+            while (!rest.empty()) {
+                std::size_t take = std::min(rest.size(), lineLength - column);
+                out += rest.substr(0, take);
+                rest.remove_prefix(take);
+                column += take;
+                if (column == lineLength) {
+                    out += u"\r\n";
+                    column = 0;
+                }
+            }
+        });
+    if (!read) {
+        out.resize(start);
+        return false;
+    }
+    if (column) out += u"\r\n";
+    return true;
 }
 
 }  // namespace hikyaku

@@ -57,4 +57,14 @@ std::u16string Base64Char(std::int32_t value);
 // is then empty. The path is text; on Linux it is handed to the system as UTF-8.
 std::u16string EncodeFileBase64(const std::u16string& path, bool* ok = nullptr);
 
+// The same base64 text appended to `out` in lines of at most `lineLength` characters,
+// each ended by CR LF (RFC 2045 asks for 76); an empty file appends nothing. `out` is
+// grown once, from the file's size. False, with `out` as it was, when the file cannot
+// be read.
+bool AppendFileBase64Lines(const std::u16string& path, std::u16string& out,
+                           std::size_t lineLength = 76);
+
+// How many characters AppendFileBase64Lines writes for a file of `size` bytes.
+std::size_t Base64LinesLength(std::uint64_t size, std::size_t lineLength = 76);
+
 }  // namespace hikyaku

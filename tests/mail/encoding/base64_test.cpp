@@ -109,6 +109,32 @@ TEST_F(EncFileBase64, EqualsOnePieceEncodingAtEverySize) {
     }
 }
 
+TEST_F(EncFileBase64, LinesOfAGivenLength) {
+    for (std::size_t size : {0u, 1u, 56u, 57u, 58u, 32766u, 32767u, 100000u}) {
+        for (std::size_t width : {76u, 4u, 7u}) {
+            auto data = randomBytes(size, static_cast<unsigned>(size + width));
+            fs::path p = write("l" + std::to_string(size), data);
+            std::u16string out = u"head:";
+            ASSERT_TRUE(hikyaku::AppendFileBase64Lines(text(p), out, width));
+            EXPECT_EQ(out.size(), 5 + hikyaku::Base64LinesLength(size, width));
+            ASSERT_EQ(out.substr(0, 5), u"head:");
+            std::u16string joined;
+            std::size_t pos = 5, br;
+            while ((br = out.find(u"\r\n", pos)) != std::u16string::npos) {
+                EXPECT_TRUE(br - pos == width || br + 2 == out.size()) << size << " " << width;
+                EXPECT_GT(br - pos, 0u);
+                joined += out.substr(pos, br - pos);
+                pos = br + 2;
+            }
+            EXPECT_EQ(pos, out.size());
+            EXPECT_EQ(joined, EncodeBase64(data)) << size << " " << width;
+        }
+    }
+    std::u16string out = u"kept";
+    EXPECT_FALSE(hikyaku::AppendFileBase64Lines(text(dir_ / "missing"), out));
+    EXPECT_EQ(out, u"kept");
+}
+
 TEST_F(EncFileBase64, JapaneseFileName) {
     auto data = bytesOf("attachment");
     fs::path p = write("添付ファイル 1.txt", data);

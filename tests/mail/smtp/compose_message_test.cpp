@@ -1,0 +1,304 @@
+#include "mail/smtp/compose_message.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/file_names.h"
+
+namespace {
+
+using hikyaku::CheckRequest;
+using hikyaku::ComposedMessage;
+using hikyaku::ComposeMessage;
+using hikyaku::SendRequest;
+namespace fs = std::filesystem;
+
+const std::u16string kTest = u"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=";    // テスト
+const std::u16string kYamada = u"=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=";  // 山田
+const std::u16string kDelimiter = u"--HikyakuBin Attachment Boundary\r\n";
+const std::u16string kClosing = u"--HikyakuBin Attachment Boundary--\r\n";
+const std::u16string kMultipart =
+    u"Content-type: multipart/mixed; boundary=\"HikyakuBin Attachment Boundary\"\r\n";
+const std::u16string kJapaneseText = u"Content-Type: text/plain; charset=iso-2022-jp\r\n";
+const std::u16string kAsciiText = u"Content-Type: text/plain; charset=us-ascii\r\n";
+
+SendRequest request(std::u16string subject, std::u16string fromName, std::u16string message,
+                    std::u16string files = u"") {
+    SendRequest r;
+    r.SmtpServer = u"127.0.0.1";
+    r.SmtpPort = u"25";
+    r.SmtpFrom = u"taro@example.com";
+    r.SmtpFromName = std::move(fromName);
+    r.SmtpTo = u"a@example.com;b@example.com";
+    r.SmtpSubject = std::move(subject);
+    r.SmtpMessage = std::move(message);
+    r.SmtpFile = std::move(files);
+    r.PopupMessageFlag = u"0";
+    r.AutoRun = u"1";
+    r.AutoExit = u"1";
+    r.TimedOut = u"30";
+    return r;
+}
+
+ComposedMessage compose(const SendRequest& r) {
+    ComposedMessage m;
+    std::u16string error;
+    EXPECT_TRUE(ComposeMessage(r, m, error)) << std::string(error.begin(), error.end());
+    EXPECT_EQ(error, u"");
+    return m;
+}
+
+std::u16string jis(std::u16string_view text) { return hikyaku::ConvertToJis(text); }
+
+const std::u16string kHeaderLines =
+    u"From:\"Taro\" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n";
+
+TEST(EncCompose, SimpleLayouts) {
+    const struct {
+        const char* name;
+        SendRequest in;
+        std::u16string text;
+    } rows[] = {
+        {"ascii only", request(u"Hello", u"Taro", u"Line 1\r\nLine 2"),
+         u"Subject:Hello\r\n" + kHeaderLines + kAsciiText + u"\r\nLine 1\r\nLine 2\r\n"},
+        {"japanese only in the message", request(u"Hello", u"Taro", u"本文"),
+         u"Subject:Hello\r\n" + kHeaderLines + kJapaneseText + u"\r\n" + jis(u"本文") + u"\r\n"},
+        {"japanese only in the display name", request(u"Hello", u"山田", u"Hi"),
+         u"Subject:Hello\r\nFrom:\" " + kYamada +
+             u" \" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n" + kJapaneseText +
+             u"\r\nHi\r\n"},
+        {"the example", request(u"テスト", u"山田", u"こんにちは"),
+         u"Subject: " + kTest + u" \r\nFrom:\" " + kYamada +
+             u" \" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n" + kJapaneseText +
+             u"\r\n" + jis(u"こんにちは") + u"\r\n"},
+        {"empty message", request(u"Hello", u"Taro", u""),
+         u"Subject:Hello\r\n" + kHeaderLines + kAsciiText + u"\r\n"},
+        {"message of spaces", request(u"Hello", u"Taro", u"   "),
+         u"Subject:Hello\r\n" + kHeaderLines + kAsciiText + u"\r\n"},
+        {"empty display name", request(u"Hi", u"", u"x"),
+         u"Subject:Hi\r\nFrom:\"\" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n" +
+             kAsciiText + u"\r\nx\r\n"},
+        // The header is widened one character at a time, the body with voiced marks merged.
+        {"half-width kana", request(u"ｶﾞ", u"Taro", u"ｶﾞｲﾄﾞ"),
+         u"Subject: " + hikyaku::EncodeWord(u"カ゛") + u" \r\n" + kHeaderLines + kJapaneseText +
+             u"\r\n" + jis(u"ガイド") + u"\r\n"},
+        // Bare CR and LF become CR LF before anything else.
+        {"bare line breaks", request(u"Hi", u"Taro", u"a\nb\rc\r\n.\n\r\r\nd"),
+         u"Subject:Hi\r\n" + kHeaderLines + kAsciiText + u"\r\na\r\nb\r\nc\r\n.\r\n\r\n\r\nd\r\n"},
+        {"stray high byte in the subject", request(u"a\u0080b", u"Taro", u"x"),
+         u"Subject:a.b\r\n" + kHeaderLines + kAsciiText + u"\r\nx\r\n"},
+        {"NUL in the message", request(u"Hi", u"Taro", std::u16string(u"a\0b", 3)),
+         u"Subject:Hi\r\n" + kHeaderLines + kAsciiText + u"\r\na?b\r\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ComposedMessage m = compose(r.in);
+        EXPECT_EQ(m.MailText, r.text);
+        EXPECT_EQ(m.MailText.substr(0, m.MailHeader.size()), m.MailHeader);
+        EXPECT_EQ(m.MailHeader.substr(m.MailHeader.size() - 4), u"\r\n\r\n");
+        EXPECT_EQ(m.MailSubject, r.in.SmtpSubject);
+        EXPECT_EQ(m.MailFrom, r.in.SmtpFrom);
+        EXPECT_EQ(m.MailFromName, r.in.SmtpFromName);
+        EXPECT_EQ(m.MailTo, r.in.SmtpTo);
+        EXPECT_TRUE(m.AttachPaths.empty());
+    }
+}
+
+TEST(EncCompose, LongSubjectIsFoldedIntoSeveralWords) {
+    std::u16string subject;
+    for (int i = 0; i < 20; ++i) subject += u"件名";
+    ComposedMessage m = compose(request(subject, u"Taro", u"x"));
+    std::u16string expected = u"Subject:\r\n";
+    expected += u" " + hikyaku::EncodeWord(subject.substr(0, 18)) + u"\r\n";
+    expected += u" " + hikyaku::EncodeWord(subject.substr(18, 18)) + u"\r\n";
+    expected += u" " + hikyaku::EncodeWord(subject.substr(36)) + u" \r\n";
+    EXPECT_EQ(m.MailHeader.substr(0, expected.size()), expected);
+}
+
+class EncComposeFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("enc_compose_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::u16string write(const std::string& name, const std::string& data) {
+        fs::path p = dir_ / fs::u8path(name);
+        std::ofstream(p, std::ios::binary) << data;
+        return hikyaku::fileNameText(p.string());
+    }
+    std::u16string path(const std::string& name) const {
+        return hikyaku::fileNameText((dir_ / fs::u8path(name)).string());
+    }
+    static std::string randomData(std::size_t n, unsigned seed) {
+        std::mt19937 gen(seed);
+        std::string out(n, '\0');
+        for (auto& c : out) c = static_cast<char>(gen());
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+std::u16string partHeader(const std::u16string& name) {
+    return kDelimiter + u"Content-Type: application/octet-stream; name=\"" + name +
+           u"\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+}
+
+TEST_F(EncComposeFiles, TwoAttachmentsWithText) {
+    std::u16string x = write("x.txt", "abc"), y = write("y.bin", "hello");
+    ComposedMessage m = compose(request(u"テスト", u"Taro", u"本文", x + u"," + y));
+    std::u16string header = u"Subject: " + kTest + u" \r\n" + kHeaderLines + kMultipart + u"\r\n";
+    EXPECT_EQ(m.MailHeader, header);
+    EXPECT_EQ(m.MailText, header + kDelimiter + kJapaneseText + u"\r\n" + jis(u"本文") + u"\r\n" +
+                              partHeader(u"x.txt") + u"YWJj\r\n\r\n" + partHeader(u"y.bin") +
+                              u"aGVsbG8=\r\n\r\n" + kClosing);
+    EXPECT_EQ(m.AttachPaths, (std::vector<std::u16string>{x, y}));
+    EXPECT_EQ(m.AttachNames, (std::vector<std::u16string>{u"x.txt", u"y.bin"}));
+}
+
+TEST_F(EncComposeFiles, BlankMessageHasNoTextPart) {
+    std::u16string x = write("x.txt", "abc");
+    ComposedMessage m = compose(request(u"Hi", u"Taro", u"  ", x));
+    std::u16string header = u"Subject:Hi\r\n" + kHeaderLines + kMultipart + u"\r\n";
+    EXPECT_EQ(m.MailText, header + partHeader(u"x.txt") + u"YWJj\r\n\r\n" + kClosing);
+}
+
+TEST_F(EncComposeFiles, TextPartIsAlwaysJapaneseAndHeaderIsNormalized) {
+    std::u16string x = write("x.txt", "");
+    ComposedMessage m = compose(request(u"ｱ\u0080", u"Taro", u"plain", x));
+    std::u16string header =
+        u"Subject: " + hikyaku::EncodeWord(u"ア") + u" .\r\n" + kHeaderLines + kMultipart + u"\r\n";
+    // An empty file gives an empty base64 line.
+    EXPECT_EQ(m.MailText, header + kDelimiter + kJapaneseText + u"\r\nplain\r\n" +
+                              partHeader(u"x.txt") + u"\r\n\r\n" + kClosing);
+}
+
+TEST_F(EncComposeFiles, AttachmentsInLinesOf76) {
+    const std::string data = randomData(100000, 7);
+    std::u16string big = write("big.bin", data);
+    ComposedMessage m = compose(request(u"Hi", u"Taro", u"", big));
+    std::size_t start = m.MailText.find(u"base64\r\n\r\n") + 10;
+    std::size_t end = m.MailText.find(u"\r\n\r\n", start);
+    std::u16string body = m.MailText.substr(start, end + 2 - start);
+    std::u16string joined;
+    std::size_t lines = 0, pos = 0, br;
+    while ((br = body.find(u"\r\n", pos)) != std::u16string::npos) {
+        std::size_t len = br - pos;
+        EXPECT_LE(len, 76u);
+        if (br + 2 < body.size()) {
+            EXPECT_EQ(len, 76u);  // only the last line is shorter
+        }
+        joined += body.substr(pos, len);
+        pos = br + 2;
+        ++lines;
+    }
+    EXPECT_EQ(joined, hikyaku::EncodeFileBase64(big));
+    EXPECT_EQ(lines, (133336u + 75) / 76);
+}
+
+TEST_F(EncComposeFiles, NamesAreTheTextAfterTheLastSlash) {
+    fs::create_directories(dir_ / "sub");
+    std::u16string inSub = write("sub/名前.txt", "1");
+    std::u16string spaced = write(" spaced ", "2");
+    std::u16string backslash = write("a\\b.txt", "3");
+    ComposedMessage m =
+        compose(request(u"Hi", u"Taro", u"", inSub + u"," + spaced + u"," + backslash));
+    EXPECT_EQ(m.AttachNames, (std::vector<std::u16string>{u"名前.txt", u" spaced ", u"a\\b.txt"}));
+
+    // A path without a folder keeps its whole text as name.
+    fs::path old = fs::current_path();
+    fs::current_path(dir_);
+    ComposedMessage plain = compose(request(u"Hi", u"Taro", u"", u"a\\b.txt"));
+    fs::current_path(old);
+    EXPECT_EQ(plain.AttachNames, (std::vector<std::u16string>{u"a\\b.txt"}));
+}
+
+TEST_F(EncComposeFiles, MoreThan256Attachments) {
+    std::u16string list;
+    for (int i = 0; i < 300; ++i) {
+        if (i) list += u",";
+        list += write("f" + std::to_string(i), "abc");
+    }
+    ComposedMessage m = compose(request(u"Hi", u"Taro", u"", list));
+    ASSERT_EQ(m.AttachNames.size(), 300u);
+    EXPECT_EQ(m.AttachNames[299], u"f299");
+    std::size_t parts = 0;
+    for (std::size_t at = 0; (at = m.MailText.find(kDelimiter, at)) != std::u16string::npos; ++at)
+        ++parts;
+    EXPECT_EQ(parts, 300u);
+    EXPECT_EQ(m.MailText.substr(m.MailText.size() - kClosing.size()), kClosing);
+}
+
+TEST(EncCheckRequest, UnsafeTexts) {
+    const struct {
+        std::u16string SendRequest::*field;
+        std::u16string message;
+    } fields[] = {
+        {&SendRequest::SmtpFrom, u"差出人のアドレスに改行文字またはNUL文字が含まれています。"},
+        {&SendRequest::SmtpFromName, u"差出人の名前に改行文字またはNUL文字が含まれています。"},
+        {&SendRequest::SmtpTo, u"宛先に改行文字またはNUL文字が含まれています。"},
+        {&SendRequest::SmtpSubject, u"件名に改行文字またはNUL文字が含まれています。"},
+    };
+    const std::u16string bad[] = {u"\r", u"\n", u"\r\n", std::u16string(1, u'\0')};
+    EXPECT_EQ(CheckRequest(request(u"Hi", u"Taro", u"a\r\nb\nc")), u"");
+    for (const auto& f : fields)
+        for (const auto& b : bad) {
+            SendRequest r = request(u"Hi", u"Taro", u"x");
+            r.*f.field = u"a" + b + u"RCPT TO:<evil@example.com>";
+            EXPECT_EQ(CheckRequest(r), f.message);
+            ComposedMessage m;
+            std::u16string error;
+            EXPECT_FALSE(ComposeMessage(r, m, error));
+            EXPECT_EQ(error, f.message);
+        }
+}
+
+TEST_F(EncComposeFiles, UnreadableAttachments) {
+    std::u16string good = write("good.txt", "ok");
+    fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::u16string fifoText = hikyaku::fileNameText(fifo.string());
+    const struct {
+        std::u16string list, message;
+    } rows[] = {
+        {path("missing.txt"), u"添付ファイルが見つかりません: " + path("missing.txt")},
+        {good + u"," + path("gone/x"), u"添付ファイルが見つかりません: " + path("gone/x")},
+        {good + u",", u"添付ファイルのパスが空です（「,」の前後を確認してください）。"},
+        {u"," + good, u"添付ファイルのパスが空です（「,」の前後を確認してください）。"},
+        {path(""), u"添付ファイルのパスはフォルダです: " + path("")},
+        {fifoText, u"添付ファイルが通常のファイルではありません: " + fifoText},
+        {good + u"\nx", u"添付ファイルのパスに改行文字またはNUL文字が含まれています。"},
+        {good + u" ", u"添付ファイルが見つかりません: " + good + u" "},  // spaces stay in paths
+    };
+    for (const auto& r : rows) {
+        SendRequest req = request(u"Hi", u"Taro", u"x", r.list);
+        EXPECT_EQ(CheckRequest(req), r.message);
+        ComposedMessage m;
+        std::u16string error;
+        EXPECT_FALSE(ComposeMessage(req, m, error));
+        EXPECT_EQ(error, r.message);
+    }
+    EXPECT_EQ(CheckRequest(request(u"Hi", u"Taro", u"x", good + u"," + good)), u"");
+}
+
+TEST_F(EncComposeFiles, NoAccess) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    std::u16string locked = write("locked.txt", "secret");
+    fs::permissions(dir_ / "locked.txt", fs::perms::none);
+    EXPECT_EQ(CheckRequest(request(u"Hi", u"Taro", u"x", locked)),
+              u"添付ファイルを読み込めません: " + locked);
+}
+
+}  // namespace
