@@ -155,7 +155,19 @@ bool ComposeMessage(const SendRequest& request, ComposedMessage& m, std::u16stri
         m.AttachPaths = splitPaths(request.SmtpFile);
         for (const auto& path : m.AttachPaths) m.AttachNames.push_back(nameOf(path));
 
-        m.MailText = m.MailHeader + textPart;
+        // The whole message is one text; grow it once from the files' sizes.
+        std::size_t total = m.MailHeader.size() + textPart.size() + kBoundary.size() + 8;
+        for (std::size_t k = 0; k < m.AttachPaths.size(); ++k) {
+            struct stat st {};
+            std::uint64_t size = 0;
+            if (::stat(platformFileName(m.AttachPaths[k]).c_str(), &st) == 0)
+                size = static_cast<std::uint64_t>(st.st_size);
+            total += 140 + kBoundary.size() + m.AttachNames[k].size() +
+                     Base64LinesLength(size, kBase64LineLength);
+        }
+        m.MailText.reserve(total);
+        m.MailText += m.MailHeader;
+        m.MailText += textPart;
         for (std::size_t k = 0; k < m.AttachPaths.size(); ++k) {
             const std::u16string& path = m.AttachPaths[k];
             if (auto problem = attachmentProblem(path); !problem.empty()) {
