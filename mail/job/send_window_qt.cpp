@@ -107,6 +107,8 @@ void frmSendEmail::runModal() {
     QPointer<frmSendEmail> self(this);
     QTimer::singleShot(0, this, [this, display] {
         if (display != display_ || !open_) return;
+        // The window frame is known only now that the window is shown: place it again.
+        if (placed_) placeOnScreen();
         raise();
         activateWindow();
         QTimer::singleShot(ActivationGraceMs, this, [this, display] {
@@ -153,6 +155,7 @@ void frmSendEmail::unload(int reason) {
 }
 
 void frmSendEmail::placeOnScreen() {
+    placed_ = true;
     QScreen* screen = this->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;

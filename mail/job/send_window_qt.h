@@ -63,6 +63,7 @@ class frmSendEmail final : public QDialog {
     bool open_ = false;       // between the start of showModal and the unload
     bool unloading_ = false;  // inside onQueryUnload
     bool activated_ = false;  // onActivate reported for this display
+    bool placed_ = false;     // placeOnScreen asked for during this display
     int display_ = 0;         // counts displays, so a late fallback of an earlier one is void
 };
 

@@ -28,8 +28,9 @@ QApplication& guiApp() {
     static int argc = 1;
     static char name[] = "ui_services_qt_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Kept for the whole process: tearing Qt down among the exit handlers is fragile.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class UiServicesQt : public testing::Test {

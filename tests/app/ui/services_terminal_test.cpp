@@ -25,8 +25,9 @@ QCoreApplication& coreApp() {
     static int argc = 1;
     static char name[] = "ui_services_terminal_test";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    // Kept for the whole process: tearing Qt down among the exit handlers is fragile.
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
 }
 
 // Runs the event loop until `done` holds or `limitMs` has passed; returns `done()`.
