@@ -38,6 +38,9 @@ class InterruptWatch {
     template <typename F>
     explicit InterruptWatch(F onSignal) {
         if (interruptPipe.load() >= 0) return;  // an outer form is watching already
+        struct sigaction current {};
+        // A process started with Ctrl+C ignored (nohup, a background job) keeps it so.
+        if (::sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
         if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
             fds_[0] = fds_[1] = -1;
             return;

@@ -5,7 +5,7 @@
 // (a QCoreApplication must exist) until close(). While it runs, Ctrl+C (SIGINT) acts as
 // the close box: onQueryUnload(0), then the form closes. The signal handler only writes
 // to a pipe; the event loop does the rest. The previous SIGINT disposition is restored
-// when showModal returns.
+// when showModal returns; a process that ignores SIGINT keeps ignoring it.
 
 #include <QPointer>
 

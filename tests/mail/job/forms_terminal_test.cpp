@@ -119,6 +119,25 @@ TEST_F(UiFormsTerminal, RepeatedInterruptsCloseOnce) {
     EXPECT_EQ(events.log, (Log{"load", "activate", "unload 0"}));
 }
 
+TEST_F(UiFormsTerminal, AnIgnoredInterruptStaysIgnored) {
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &before), 0);
+    events.activate = [&] {
+        EXPECT_EQ(currentInterruptHandler(), SIG_IGN);
+        std::raise(SIGINT);
+        waitFor(50);
+        EXPECT_TRUE(view.isOpen());
+        view.close();
+    };
+    view.showModal();
+    EXPECT_EQ(events.log, (Log{"load", "activate", "unload 1"}));
+    EXPECT_EQ(currentInterruptHandler(), SIG_IGN);
+    sigaction(SIGINT, &before, nullptr);
+}
+
 TEST(UiFormsFactory, WithoutADisplayTheTerminalFormIsMade) {
     coreApp();
     ASSERT_FALSE(tansaku::ui::services().hasDisplay());
