@@ -5,17 +5,16 @@
 // without a display (send_window_terminal.h); createSendWindow picks one.
 
 #include <QString>
-
 #include <memory>
 
 namespace hikyaku {
 
 // What the window reports to the job. Handlers run on the user-interface thread.
 class SendWindowEvents {
-public:
+  public:
     virtual ~SendWindowEvents() = default;
-    virtual void onLoad() = 0;      // once, before the window is first shown
-    virtual void onActivate() = 0;  // the window became active after being shown
+    virtual void onLoad() = 0;             // once, before the window is first shown
+    virtual void onActivate() = 0;         // the window became active after being shown
     virtual void onButton(int index) = 0;  // 0 "送信(&S)" (Alt+S), 1 "終了(&X)" (Alt+X)
     // The window is about to close. reason 0: the user closed it from the close box or
     // control menu; 1: the program closed it (close()). The close is never cancelled.
@@ -23,7 +22,7 @@ public:
 };
 
 class SendWindowView {
-public:
+  public:
     virtual ~SendWindowView() = default;
 
     virtual void setCaption(const QString& caption) = 0;
