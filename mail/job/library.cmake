@@ -36,7 +36,11 @@ set_target_properties(hikyaku PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
     LINK_LIBRARY_OVERRIDE_hikyaku_job WHOLE_ARCHIVE
-    LINK_LIBRARY_OVERRIDE_hikyaku_forms WHOLE_ARCHIVE)
+    LINK_LIBRARY_OVERRIDE_hikyaku_forms WHOLE_ARCHIVE
+    # The library needs no run path of its own (its dependencies are system libraries);
+    # the build's would hold empty entries, which the loader reads as the current folder.
+    SKIP_BUILD_RPATH ON
+    INSTALL_RPATH "")
 target_include_directories(hikyaku INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 # --- installation (component "hikyaku") --------------------------------------------------

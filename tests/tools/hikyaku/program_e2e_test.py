@@ -1,0 +1,193 @@
+"""The hikyaku program against a real SMTP server (aiosmtpd on 127.0.0.1): what it sends
+must read back, through Python's email package, as what was given on the command line."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from smtp_peer import SmtpPeer, free_port, spaced, unpadded  # noqa: E402
+
+PROGRAM = os.environ["HIKYAKU_PROGRAM"]
+PROBE = os.environ.get("HIKYAKU_REGISTRY_PROBE", "")
+
+
+def run(args, cwd=None, env=None, timeout=120):
+    full_env = dict(os.environ)
+    full_env.pop("DISPLAY", None)
+    full_env.pop("WAYLAND_DISPLAY", None)
+    full_env.update(env or {})
+    return subprocess.run([PROGRAM] + args, cwd=cwd, env=full_env, capture_output=True,
+                          timeout=timeout)
+
+
+class Base(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.peer = SmtpPeer().__enter__()
+        self.addCleanup(self.peer.__exit__, None, None, None)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def send(self, *extra, cwd=None, env=None, window="--no-gui"):
+        args = ["--server", "127.0.0.1", "--port", str(self.peer.port), "--from",
+                "taro@example.jp", "--to", "hanako@example.jp", "--timeout", "20"]
+        args += list(extra)
+        if window:
+            args.append(window)
+        return run(args, cwd=cwd or self.dir.name, env=env)
+
+    def assertStatus(self, result, status):
+        self.assertEqual(result.returncode, status,
+                         "stderr:\n" + result.stderr.decode("utf-8", "replace"))
+
+
+class MailArrivesAsGiven(Base):
+    def test_japanese_mail_with_attachments(self):
+        blob = os.urandom(3 * 1024 * 1024 + 17)  # a few MB, not a multiple of 3
+        self.write("data.bin", blob)
+        os.mkdir(self.path("sub"))
+        note = "メモ\n".encode("utf-8")
+        self.write(os.path.join("sub", "メモ.txt"), note)
+        body = "本日の報告です。\n.で始まる行\n.\n\n最後の行"
+        result = self.send("--from-name", "山田太郎", "--to",
+                           "hanako@example.jp; jiro@example.jp", "--subject", "Hikyaku 月次報告テスト",
+                           "--body", body, "--attach",
+                           self.path("data.bin") + ",sub/メモ.txt")
+        self.assertStatus(result, 0)
+        [mail] = self.peer.wait_for(1)
+        self.assertEqual(mail.mail_from, "taro@example.jp")
+        self.assertEqual(mail.rcpt_tos, ["hanako@example.jp", "jiro@example.jp"])
+        self.assertEqual(spaced(mail.subject), "Hikyaku 月次報告テスト")
+        self.assertEqual(spaced(mail.from_name), "山田太郎")
+        self.assertEqual(mail.from_address, "taro@example.jp")
+        self.assertEqual(mail.body, body.replace("\n", "\r\n"))
+        self.assertEqual(mail.text_part().get_content_charset(), "iso-2022-jp")
+        [(name1, data1), (name2, data2)] = mail.attachments
+        self.assertEqual(name1, "data.bin")
+        self.assertEqual(data1, blob)
+        self.assertEqual(data2, note)
+        # The name is written in the code page of the wire, undecoded, as designed.
+        self.assertIn("メモ.txt".encode("cp932"), mail.raw)
+        # Every line on the wire stays within the SMTP line limit.
+        self.assertLessEqual(max(len(line) for line in mail.raw.split(b"\r\n")), 998)
+
+    def test_body_file_with_either_line_end(self):
+        path = self.write("body.txt", "\ufeff一行目\r\n二行目\n\n.三行目\n".encode("utf-8"))
+        result = self.send("--subject", "ASCII subject", "--body-file", path)
+        self.assertStatus(result, 0)
+        [mail] = self.peer.wait_for(1)
+        self.assertEqual(spaced(mail.subject), "ASCII subject")
+        self.assertEqual(unpadded(mail.body), "一行目\r\n二行目\r\n\r\n.三行目")
+        self.assertTrue(mail.body.endswith("\r\n"))
+        self.assertEqual(mail.attachments, [])
+
+    def test_relative_attachment_is_found_from_the_current_folder(self):
+        self.write("a.txt", b"alpha\n")
+        result = self.send("--body", "x", "--attach", "a.txt")
+        self.assertStatus(result, 0)
+        [mail] = self.peer.wait_for(1)
+        self.assertEqual(mail.attachments, [("a.txt", b"alpha\n")])
+
+    def test_send_window_under_the_offscreen_platform(self):
+        result = self.send("--subject", "窓", "--body", "ウィンドウから", window="--gui",
+                           env={"QT_QPA_PLATFORM": "offscreen"})
+        self.assertStatus(result, 0)
+        [mail] = self.peer.wait_for(1)
+        self.assertEqual(unpadded(mail.body), "ウィンドウから")
+
+
+class RefusedBeforeAnyConnection(Base):
+    def test_bad_requests_end_with_12_and_send_nothing(self):
+        cases = [
+            ("missing attachment", ["--attach", self.path("missing.bin")], "missing.bin"),
+            ("stray comma", ["--attach", self.write("a.txt", b"a") + ","], ""),
+            ("line break in subject", ["--subject", "a\r\nBcc: x@example.jp"], ""),
+            ("line break in recipient", ["--to", "a@example.jp\nRCPT TO:<b@x>"], ""),
+            ("line break in display name", ["--from-name", "a\nX-Evil: 1"], ""),
+        ]
+        for what, args, named in cases:
+            with self.subTest(what):
+                result = self.send("--body", "x", *args)
+                self.assertStatus(result, 12)
+                if named:
+                    self.assertIn(named, result.stderr.decode("utf-8", "replace"))
+        self.assertEqual(self.peer.helos, [])
+        self.assertEqual(self.peer.messages, [])
+
+    def test_no_server_on_the_port_is_10(self):
+        port = free_port()
+        result = run(["--server", "127.0.0.1", "--port", str(port), "--from", "a@example.jp",
+                      "--to", "b@example.jp", "--no-gui", "--timeout", "5"])
+        self.assertStatus(result, 10)
+
+
+class ProgramOwnStatuses(Base):
+    def test_usage_errors_are_64_and_print_the_usage(self):
+        for args in ([], ["--server", "h"], ["--server", "h", "--from", "a", "--to", "b",
+                                               "--port", "x"], ["--bogus"]):
+            with self.subTest(args=args):
+                result = run(args)
+                self.assertStatus(result, 64)
+                self.assertIn("hikyaku --server HOST", result.stderr.decode("utf-8"))
+        self.assertEqual(self.peer.helos, [])
+
+    def test_unreadable_body_file_is_66(self):
+        result = self.send("--body-file", self.path("nothing.txt"))
+        self.assertStatus(result, 66)
+        self.assertIn("nothing.txt", result.stderr.decode("utf-8"))
+        self.assertEqual(self.peer.helos, [])
+
+    def test_help_lists_every_outcome(self):
+        result = run(["--help"])
+        self.assertStatus(result, 0)
+        text = result.stdout.decode("utf-8")
+        for status in range(13):
+            self.assertRegex(text, r"\n +{}  \S".format(status))
+
+
+@unittest.skipUnless(PROBE, "registry probe not built")
+class ThroughTheRegistry(Base):
+    def test_register_create_call_unregister(self):
+        env = {"XDG_DATA_HOME": self.path("data")}
+        self.assertStatus(run(["--register"], env=env), 0)
+        entry = self.path("data/hikyaku/components/Hikyaku.clsSendEmail.component")
+        with open(entry, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("ProgId=Hikyaku.clsSendEmail\n", text)
+        self.assertIn("ClassId=8104580d-1fb8-456d-82b8-97655d34297f\n", text)
+        self.assertIn("InterfaceId=fdc48782-baa7-4070-98b0-96441249200c\n", text)
+        self.assertIn("TypeLibraryId=43548688-0584-4b3e-8a36-9b7a9392d2c4\n", text)
+        self.assertIn("TypeLibraryVersion=10.0\n", text)
+        library = [l[8:] for l in text.splitlines() if l.startswith("Library=")][0]
+        self.assertTrue(os.path.isabs(library) and os.path.exists(library), library)
+
+        probe_env = dict(os.environ, **env)
+        probe_env.pop("DISPLAY", None)
+        args = [PROBE, "Hikyaku.clsSendEmail", "127.0.0.1", str(self.peer.port),
+                "taro@example.jp", "山田太郎", "hanako@example.jp", "登録から", "本文", "",
+                "0", "1", "1", "20"]
+        result = subprocess.run(args, env=probe_env, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+        [mail] = self.peer.wait_for(1)
+        self.assertEqual(spaced(mail.subject), "登録から")
+        self.assertEqual(spaced(mail.from_name), "山田太郎")
+
+        self.assertStatus(run(["--unregister"], env=env), 0)
+        self.assertFalse(os.path.exists(entry))
+        result = subprocess.run(args, env=probe_env, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 100)
+        self.assertIn(b"not registered", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
