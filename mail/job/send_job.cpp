@@ -277,7 +277,7 @@ void SendJob::setTitle(std::u16string_view text) {
 void SendJob::setBusyPointer(bool busy) { tansaku::ui::services().setBusyPointer(busy); }
 
 void SendJob::startWatchdog() {
-    if (!tmrUnload_) return;
+    if (!tmrUnload_ || ended_) return;
     tmrUnload_->setEnabled(false);
     tmrUnload_->setEnabled(true);
 }

@@ -1,0 +1,95 @@
+#pragma once
+// A send window for the job's tests: it keeps what the job shows (every status text in
+// order, every progress value, the title), runs the modal loop like the real forms, and
+// lets a test act as the user at chosen moments.
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "mail/job/send_window_view.h"
+
+namespace jobtest {
+
+class FakeWindow final : public hikyaku::SendWindowView {
+  public:
+    explicit FakeWindow(hikyaku::SendWindowEvents& events) : events_(events) {}
+
+    // What the job showed, kept after the window is gone.
+    struct Record {
+        QString caption;
+        QStringList statuses;
+        std::vector<int> progress;
+        QString title;
+        bool placed = false;
+        int loads = 0;
+        int activations = 0;
+        std::vector<int> queryUnloads;
+    };
+    static Record& last() {
+        static Record r;
+        return r;
+    }
+
+    // Runs after each status text is shown, with the window: a test presses buttons or
+    // closes the window from here (as a user would while the window is up).
+    static std::function<void(FakeWindow&, const QString&)>& onStatus() {
+        static std::function<void(FakeWindow&, const QString&)> f;
+        return f;
+    }
+
+    void setCaption(const QString& caption) override { last().caption = caption; }
+    void setTitleText(const QString& text) override { last().title = text; }
+    QString titleText() const override { return last().title; }
+    void setProgress(int value) override {
+        progress_ = value;
+        last().progress.push_back(value);
+    }
+    int progress() const override { return progress_; }
+    void setStatusText(const QString& text) override {
+        status_ = text;
+        last().statuses.push_back(text);
+        if (onStatus()) onStatus()(*this, text);
+    }
+    QString statusText() const override { return status_; }
+    void placeOnScreen() override { last().placed = true; }
+
+    void showModal() override {
+        open_ = true;
+        ++last().loads;
+        events_.onLoad();
+        if (open_) {
+            ++last().activations;
+            events_.onActivate();
+        }
+        while (open_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    void close() override { unload(1); }
+    bool isOpen() const override { return open_; }
+
+    // The user's actions.
+    void pressSend() { events_.onButton(0); }
+    void pressClose() { events_.onButton(1); }
+    void closeBox() { unload(0); }
+
+  private:
+    void unload(int reason) {
+        if (!open_ || unloading_) return;
+        unloading_ = true;
+        last().queryUnloads.push_back(reason);
+        events_.onQueryUnload(reason);
+        unloading_ = false;
+        open_ = false;
+    }
+
+    hikyaku::SendWindowEvents& events_;
+    QString status_;
+    int progress_ = 0;
+    bool open_ = false;
+    bool unloading_ = false;
+};
+
+}  // namespace jobtest

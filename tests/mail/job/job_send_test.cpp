@@ -1,0 +1,592 @@
+// The whole send job through clsSendEmail::SendEmail, against a scripted SMTP server on
+// 127.0.0.1, with a recording send window and recording window services.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/ui/recording_services.h"
+#include "job_fake_window.h"
+#include "job_scripted_server.h"
+#include "mail/encoding/cp932.h"
+#include "mail/job/bas_send_email.h"
+#include "mail/job/cls_send_email.h"
+#include "mail/job/send_job.h"
+#include "mail/net/bas_wsock.h"
+#include "mail/smtp/compose_message.h"
+
+using hikyaku::SendRequest;
+using jobtest::FakeWindow;
+using jobtest::ScriptedServer;
+using tansaku::ui::MessageIcon;
+
+namespace {
+
+class AppEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "job_send_test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QCoreApplication(argc, argv);
+    }
+    void TearDown() override { delete app_; }
+
+  private:
+    QCoreApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+std::u16string u(const std::string& utf8) { return QString::fromStdString(utf8).toStdU16String(); }
+
+std::string heloLine() { return "HELO " + hikyaku::cp932::encode(hikyaku::LocalComputerName()); }
+
+SendRequest basicRequest(std::uint16_t port) {
+    SendRequest r;
+    r.SmtpServer = u"127.0.0.1";
+    r.SmtpPort = u(std::to_string(port));
+    r.SmtpFrom = u"sender@example.com";
+    r.SmtpFromName = u"";
+    r.SmtpTo = u"rcpt@example.com";
+    r.SmtpSubject = u"Test";
+    r.SmtpMessage = u"Hello\r\nWorld";
+    r.SmtpFile = u"";
+    r.PopupMessageFlag = u"1";
+    r.AutoRun = u"1";
+    r.AutoExit = u"1";
+    r.TimedOut = u"5";
+    return r;
+}
+
+int send(const SendRequest& r) {
+    hikyaku::clsSendEmail component;
+    return component.SendEmail(r.SmtpServer, r.SmtpPort, r.SmtpFrom, r.SmtpFromName, r.SmtpTo,
+                               r.SmtpSubject, r.SmtpMessage, r.SmtpFile, r.PopupMessageFlag,
+                               r.AutoRun, r.AutoExit, r.TimedOut);
+}
+
+// The dialogue up to the server's answer to the end of the data, for one recipient.
+const std::string kToData =
+    "S: 220 test ready\n"
+    "C: HELO *\n"
+    "S: 250 hello\n"
+    "C: MAIL FROM:<sender@example.com>\n"
+    "S: 250 sender ok\n"
+    "C: RCPT TO:<rcpt@example.com>\n"
+    "S: 250 recipient ok\n"
+    "C: DATA\n"
+    "S: 354 go ahead\n"
+    "D:\n";
+const std::string kAccepted = kToData + "S: 250 queued\n";
+
+// What must reach the server for a composed message, written independently of the job:
+// every line with a leading dot doubled, then CR LF "." CR LF.
+std::string expectedData(const SendRequest& r) {
+    hikyaku::ComposedMessage m;
+    std::u16string error;
+    EXPECT_TRUE(hikyaku::ComposeMessage(r, m, error));
+    const std::string text = hikyaku::cp932::encode(m.MailText);
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        out += (!line.empty() && line[0] == '.' ? "." : "") + line + "\r\n";
+        start = end + 2;
+    }
+    return out + "\r\n.\r\n";
+}
+
+QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class JobSend : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hikyaku::SetSendWindowFactory(
+            [](hikyaku::SendWindowEvents& events) { return std::make_unique<FakeWindow>(events); });
+        FakeWindow::last() = {};
+        FakeWindow::onStatus() = nullptr;
+    }
+    void TearDown() override {
+        FakeWindow::onStatus() = nullptr;
+        hikyaku::SetSendWindowFactory({});
+        // Every job releases the socket library it started.
+        std::u16string text;
+        EXPECT_EQ(hikyaku::WinsockCleanup(text), -1);
+        EXPECT_EQ(hikyaku::TheSendJob().CreatedSocket, hikyaku::InvalidSocket);
+        EXPECT_EQ(hikyaku::TheSendJob().DataSocket, hikyaku::InvalidSocket);
+    }
+
+    const FakeWindow::Record& window() const { return FakeWindow::last(); }
+
+    tansaku::ui::RecordingServices services_{false};
+    tansaku::ui::ScopedServices scope_{services_};
+};
+
+}  // namespace
+
+TEST_F(JobSend, DeliversTheMessageWithTheExactCommandsAndData) {
+    ScriptedServer server(kAccepted);
+    const SendRequest request = basicRequest(server.port());
+    EXPECT_EQ(send(request), 0);
+    server.finish();
+
+    EXPECT_TRUE(server.problems().empty()) << server.problems().front();
+    const std::vector<std::string> lines = {heloLine(), "MAIL FROM:<sender@example.com>",
+                                            "RCPT TO:<rcpt@example.com>", "DATA"};
+    EXPECT_EQ(server.lines(), lines);
+    EXPECT_EQ(server.data(), expectedData(request));
+    // Nothing after the data: no QUIT.
+    EXPECT_TRUE(server.received().ends_with("\r\n.\r\n"));
+
+    EXPECT_EQ(window().caption, q("メール送信"));
+    EXPECT_TRUE(window().placed);
+    EXPECT_EQ(window().title, q("メール送信完了！"));
+    EXPECT_EQ(window().progress, (std::vector<int>{10, 20, 30, 40, 50, 100}));
+    ASSERT_FALSE(window().statuses.empty());
+    EXPECT_EQ(window().statuses.front(), q("ソケットを初期化しています･･･"));
+    EXPECT_TRUE(window().statuses.contains(q("ソケットの初期化が完了しました！")));
+    EXPECT_TRUE(window().statuses.contains(q("127.0.0.1に接続しています･･･")));
+    EXPECT_TRUE(window().statuses.contains(q("127.0.0.1に接続しました！")));
+    EXPECT_TRUE(window().statuses.contains(q("220 test ready\r\n")));
+    EXPECT_TRUE(window().statuses.contains(q("MAIL FROM:<sender@example.com>\r\n")));
+    EXPECT_EQ(window().statuses.back(), q("メッセージが送信されました！"));
+    EXPECT_EQ(window().queryUnloads, std::vector<int>{1});
+
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, q("メッセージが送信されました！"));
+    EXPECT_EQ(services_.boxes[0].caption, q("メール送信"));
+    EXPECT_EQ(services_.boxes[0].icon, MessageIcon::Information);
+    EXPECT_FALSE(services_.busyPointer());
+}
+
+struct DialogueCase {
+    const char* name;
+    std::string script;
+    const char* to;
+    int outcome;
+    const char* status;  // the last status text
+    const char* box;     // the one message box, "" for none
+    MessageIcon icon;
+};
+
+class JobDialogue : public JobSend, public ::testing::WithParamInterface<DialogueCase> {};
+
+TEST_P(JobDialogue, EndsWithItsOutcome) {
+    const DialogueCase& c = GetParam();
+    ScriptedServer server(c.script);
+    SendRequest request = basicRequest(server.port());
+    request.SmtpTo = u(c.to);
+    request.TimedOut = u"1";
+    EXPECT_EQ(send(request), c.outcome);
+    server.finish();
+    EXPECT_TRUE(server.problems().empty()) << server.problems().front();
+    ASSERT_FALSE(window().statuses.empty());
+    const QString status = q(c.status);
+    if (status.endsWith('*')) {
+        EXPECT_TRUE(window().statuses.back().startsWith(status.chopped(1)))
+            << window().statuses.back().toStdString();
+    } else {
+        EXPECT_EQ(window().statuses.back(), status);
+    }
+    if (*c.box) {
+        ASSERT_EQ(services_.boxes.size(), 1u);
+        EXPECT_EQ(services_.boxes[0].text, q(c.box));
+        EXPECT_EQ(services_.boxes[0].icon, c.icon);
+    } else {
+        EXPECT_TRUE(services_.boxes.empty());
+    }
+    if (c.outcome != 0) {
+        EXPECT_NE(window().title, q("メール送信完了！"));
+        EXPECT_FALSE(window().statuses.contains(q("メッセージが送信されました！")));
+    }
+}
+
+const std::string kGreeted = "S: 220 test ready\nC: HELO *\n";
+const std::string kToRecipients = kGreeted +
+                                  "S: 250 hello\n"
+                                  "C: MAIL FROM:<sender@example.com>\n"
+                                  "S: 250 sender ok\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, JobDialogue,
+    ::testing::Values(
+        DialogueCase{"GreetingRefused", "S: 554 no service\n", "rcpt@example.com", 5,
+                     "SMTPエラー: 554 no service\r\n", "SMTPエラー: 554 no service\r\n",
+                     MessageIcon::Exclamation},
+        DialogueCase{"HeloRefused", kGreeted + "S: 501 who are you\n", "rcpt@example.com", 6,
+                     "SMTPエラー: 501 who are you\r\n", "SMTPエラー: 501 who are you\r\n",
+                     MessageIcon::Exclamation},
+        DialogueCase{"SenderRefused",
+                     kGreeted + "S: 250 hello\nC: MAIL FROM:<sender@example.com>\nS: 550 no\n",
+                     "rcpt@example.com", 7, "SMTPエラー: 550 no\r\n", "SMTPエラー: 550 no\r\n",
+                     MessageIcon::Exclamation},
+        DialogueCase{"FirstOfTwoRecipientsRefused",
+                     kToRecipients + "C: RCPT TO:<a@example.com>\nS: 550 unknown a\n",
+                     "a@example.com; b@example.com", 7, "SMTPエラー: 550 unknown a\r\n",
+                     "SMTPエラー: 550 unknown a\r\n", MessageIcon::Exclamation},
+        DialogueCase{"LastRecipientRefused",
+                     kToRecipients +
+                         "C: RCPT TO:<a@example.com>\nS: 250 ok\nC: RCPT TO:<b@example.com>\n"
+                         "S: 550 unknown b\n",
+                     "a@example.com; b@example.com", 8, "SMTPエラー: 550 unknown b\r\n",
+                     "SMTPエラー: 550 unknown b\r\n", MessageIcon::Exclamation},
+        DialogueCase{
+            "TrailingSemicolonSendsAnEmptyLastRecipient",
+            kToRecipients + "C: RCPT TO:<a@example.com>\nS: 250 ok\nC: RCPT TO:<>\nS: 501 empty\n",
+            "a@example.com;", 8, "SMTPエラー: 501 empty\r\n", "SMTPエラー: 501 empty\r\n",
+            MessageIcon::Exclamation},
+        DialogueCase{"DataRefused",
+                     kToRecipients + "C: RCPT TO:<rcpt@example.com>\nS: 250 ok\nC: DATA\n"
+                                     "S: 503 bad sequence\n",
+                     "rcpt@example.com", 9, "SMTPエラー: 503 bad sequence\r\n",
+                     "SMTPエラー: 503 bad sequence\r\n", MessageIcon::Exclamation},
+        DialogueCase{"MessageRefusedAtTheEnd", kToData + "S: 554 5.7.1 spam\n", "rcpt@example.com",
+                     11, "SMTPエラー: 554 5.7.1 spam\r\n", "SMTPエラー: 554 5.7.1 spam\r\n",
+                     MessageIcon::Exclamation},
+        DialogueCase{"ServerClosesAfterHelo", kGreeted + "X:\n", "rcpt@example.com", 3,
+                     "切断されています！", "切断されています！", MessageIcon::Information},
+        DialogueCase{"ServerResetsAfterHelo", kGreeted + "R:\n", "rcpt@example.com", 2,
+                     "リモートホストから切断された。",
+                     "アプリケーションエラー！\r\nリモートホストから切断された。",
+                     MessageIcon::Exclamation},
+        DialogueCase{"SilentServerTimesOut", kGreeted + "Q:\n", "rcpt@example.com", 1, "HELO *",
+                     "タイムアウトが発生しました！", MessageIcon::Exclamation},
+        DialogueCase{"NotAReplyLineIsJudgedAtOnce", "S: hello there\n", "rcpt@example.com", 5,
+                     "SMTPエラー: hello there\r\n", "SMTPエラー: hello there\r\n",
+                     MessageIcon::Exclamation}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobSend, JudgesARepliesOnlyWhenWhole) {
+    // A multi-line greeting in two writes, and a reply cut in the middle of its line.
+    ScriptedServer server(
+        "S: 220-first line\nW: 200\nS: 220 second line\n"
+        "C: HELO *\nP: 250 hel\nW: 200\nS: lo\n"
+        "C: MAIL FROM:<sender@example.com>\nS: 250-ok\nS: 250 SIZE\n"
+        "C: RCPT TO:<rcpt@example.com>\nS: 250 ok\nC: DATA\nS: 354 go\nD:\nS: 250 queued\n");
+    EXPECT_EQ(send(basicRequest(server.port())), 0);
+    server.finish();
+    EXPECT_TRUE(server.problems().empty()) << server.problems().front();
+    EXPECT_TRUE(window().statuses.contains(q("220-first line\r\n220 second line\r\n")));
+    EXPECT_TRUE(window().statuses.contains(q("250 hello\r\n")));
+}
+
+TEST_F(JobSend, StuffsDotsAndEndsTheDataWithAnEmptyLineAndADot) {
+    ScriptedServer server(kAccepted);
+    SendRequest request = basicRequest(server.port());
+    request.SmtpMessage = u".\r\n.hidden\r\na.b\r\n..x";
+    EXPECT_EQ(send(request), 0);
+    server.finish();
+    const std::string data = server.data();
+    EXPECT_NE(data.find("\r\n\r\n..\r\n..hidden\r\na.b\r\n...x\r\n\r\n.\r\n"), std::string::npos)
+        << data;
+    EXPECT_TRUE(data.ends_with("...x\r\n\r\n.\r\n"));
+    EXPECT_EQ(data, expectedData(request));
+}
+
+TEST_F(JobSend, ALargeMessageGoesOutWholeWhileTheServerIsSlowToRead) {
+    // Far more than the socket buffers hold: sends are taken in part and must continue.
+    std::u16string body;
+    for (int i = 0; i < 120000; ++i) {
+        body += u(".line " + std::to_string(i) + " of a long message body that fills buffers\r\n");
+    }
+    ScriptedServer server(
+        "S: 220 ready\nC: HELO *\nS: 250 hi\nC: MAIL FROM:<sender@example.com>\nS: 250 ok\n"
+        "C: RCPT TO:<rcpt@example.com>\nS: 250 ok\nC: DATA\nS: 354 go\nW: 1500\nD:\n"
+        "S: 250 queued\n");
+    SendRequest request = basicRequest(server.port());
+    request.SmtpMessage = body;
+    EXPECT_EQ(send(request), 0);
+    server.finish();
+    EXPECT_TRUE(server.problems().empty()) << server.problems().front();
+    EXPECT_EQ(server.data().size(), expectedData(request).size());
+    EXPECT_TRUE(server.data() == expectedData(request));
+}
+
+TEST_F(JobSend, AFailingSendEndsTheJobWithOutcome4) {
+    std::u16string body;
+    for (int i = 0; i < 120000; ++i) body += u"a line of the message body that is long enough\r\n";
+    ScriptedServer server(kToData.substr(0, kToData.size() - 3) + "R:\n");
+    SendRequest request = basicRequest(server.port());
+    request.SmtpMessage = body;
+    EXPECT_EQ(send(request), 4);
+    server.finish();
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_TRUE(services_.boxes[0].text.startsWith(q("アプリケーションエラー！\r\n")));
+    EXPECT_EQ(QString("アプリケーションエラー！\r\n") + window().statuses.back(),
+              services_.boxes[0].text);
+}
+
+TEST_F(JobSend, AReadNoticeWithAnErrorEndsTheJobWithOutcome2) {
+    ScriptedServer server(kGreeted + "Q:\n");
+    FakeWindow::onStatus() = [](FakeWindow&, const QString& status) {
+        if (!status.startsWith("HELO ")) return;
+        QTimer::singleShot(0, [] {
+            hikyaku::SendJob& job = hikyaku::TheSendJob();
+            job.PortData().onNotice({job.DataSocket, hikyaku::EventRead, 10053});
+        });
+    };
+    EXPECT_EQ(send(basicRequest(server.port())), 2);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text,
+              q("アプリケーションエラー！\r\nデータ受信エラーが発生しました！"));
+}
+
+struct ConnectCase {
+    const char* name;
+    const char* server;  // "" for 127.0.0.1
+    int port;            // 0: a closed port; -1: use `portText`
+    const char* portText;
+    const char* status;
+    const char* box;
+    MessageIcon icon;
+};
+
+class JobConnect : public JobSend, public ::testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(JobConnect, FailsWithOutcome10) {
+    const ConnectCase& c = GetParam();
+    SendRequest request = basicRequest(0);
+    if (*c.server) request.SmtpServer = u(c.server);
+    request.SmtpPort = c.port == 0 ? u(std::to_string(jobtest::ClosedPort())) : u(c.portText);
+    EXPECT_EQ(send(request), 10);
+    EXPECT_EQ(window().statuses.back(), q(c.status));
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, q(c.box));
+    EXPECT_EQ(services_.boxes[0].icon, c.icon);
+    EXPECT_EQ(window().queryUnloads, std::vector<int>{1});  // AutoExit "1" closed it
+}
+
+// A label of more than 63 characters: the resolver refuses it without asking a server.
+const std::string kUnresolvable = std::string(70, 'a') + ".example";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, JobConnect,
+    ::testing::Values(
+        ConnectCase{"NothingListens", "", 0, "", "接続できませんでした！", "接続できませんでした！",
+                    MessageIcon::Information},
+        ConnectCase{"NameDoesNotResolve", kUnresolvable.c_str(), -1, "25", "ホストが見つからない。",
+                    "アプリケーションエラー！\r\nホストが見つからない。", MessageIcon::Exclamation},
+        ConnectCase{"PortIsNotANumber", "", -1, "smtp", "指定されたアドレスは使用できない。",
+                    "アプリケーションエラー！\r\n指定されたアドレスは使用できない。",
+                    MessageIcon::Exclamation},
+        ConnectCase{"PortLow16BitsAreZero", "", -1, "65536", "指定されたアドレスは使用できない。",
+                    "アプリケーションエラー！\r\n指定されたアドレスは使用できない。",
+                    MessageIcon::Exclamation}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JobSend, PortKeepsItsLow16Bits) {
+    ScriptedServer server(kAccepted);
+    SendRequest request = basicRequest(server.port());
+    request.SmtpPort = u(std::to_string(65536 + server.port()));
+    EXPECT_EQ(send(request), 0);
+}
+
+TEST_F(JobSend, WatchdogEndsAStalledConnection) {
+    jobtest::StalledListener stalled;
+    SendRequest request = basicRequest(stalled.port());
+    request.TimedOut = u"1";
+    EXPECT_EQ(send(request), 1);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, q("タイムアウトが発生しました！"));
+    EXPECT_EQ(services_.boxes[0].icon, MessageIcon::Exclamation);
+    EXPECT_FALSE(window().statuses.contains(q("127.0.0.1に接続しました！")));
+    EXPECT_EQ(window().statuses.back(), q("127.0.0.1に接続しています･･･"));
+}
+
+TEST_F(JobSend, CloseBoxWhileConnectingEndsTheJobWithOutcome1) {
+    jobtest::StalledListener stalled;
+    FakeWindow::onStatus() = [](FakeWindow& w, const QString& status) {
+        if (status.endsWith(q("に接続しています･･･"))) {
+            QTimer::singleShot(100, [&w] { w.closeBox(); });
+        }
+    };
+    SendRequest request = basicRequest(stalled.port());
+    request.TimedOut = u"0";  // no watchdog: only the close box ends the wait
+    EXPECT_EQ(send(request), 1);
+    EXPECT_EQ(window().queryUnloads, std::vector<int>{0});
+    EXPECT_TRUE(services_.boxes.empty());
+    EXPECT_EQ(window().statuses.back(), q("127.0.0.1に接続しています･･･"));
+}
+
+TEST_F(JobSend, UnsafeRequestIsRefusedWithOutcome12BeforeAnyConnection) {
+    ScriptedServer server(kAccepted);
+    SendRequest request = basicRequest(server.port());
+    request.SmtpFrom = u"sender@example.com>\r\nRCPT TO:<victim@example.com";
+    const std::u16string problem = hikyaku::CheckRequest(request);
+    ASSERT_FALSE(problem.empty());
+    EXPECT_EQ(send(request), 12);
+    server.stop();
+    EXPECT_FALSE(server.connected());
+    EXPECT_EQ(window().statuses.back(), QString::fromStdU16String(problem));
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, QString::fromStdU16String(problem));
+    EXPECT_FALSE(window().statuses.contains(q("ソケットが生成されました！")));
+}
+
+TEST_F(JobSend, MissingAttachmentIsRefusedWithOutcome12) {
+    ScriptedServer server(kAccepted);
+    SendRequest request = basicRequest(server.port());
+    request.SmtpFile = u"/nonexistent/folder/report.txt";
+    request.PopupMessageFlag = u"0";
+    EXPECT_EQ(send(request), 12);
+    server.stop();
+    EXPECT_FALSE(server.connected());
+    EXPECT_TRUE(services_.boxes.empty());
+    EXPECT_TRUE(window().statuses.back().contains("report.txt"));
+}
+
+struct PopupCase {
+    const char* flag;
+    bool boxes;
+};
+
+class JobPopups : public JobSend, public ::testing::WithParamInterface<PopupCase> {};
+
+TEST_P(JobPopups, OnOnlyWhenTheFlagReadsAsOne) {
+    SendRequest request = basicRequest(jobtest::ClosedPort());
+    request.PopupMessageFlag = u(GetParam().flag);
+    EXPECT_EQ(send(request), 10);
+    EXPECT_EQ(services_.boxes.size(), GetParam().boxes ? 1u : 0u);
+    EXPECT_EQ(window().statuses.back(), q("接続できませんでした！"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, JobPopups,
+                         ::testing::Values(PopupCase{"1", true}, PopupCase{"1.0", true},
+                                           PopupCase{"01", true}, PopupCase{" 1 ", true},
+                                           PopupCase{"0", false}, PopupCase{"2", false},
+                                           PopupCase{"", false}, PopupCase{"yes", false},
+                                           PopupCase{"1x", false}));
+
+struct PeriodCase {
+    const char* timedOut;
+    int period;     // the watchdog period in milliseconds during the job
+    bool errorBox;  // an application error about the value
+};
+
+class JobWatchdogPeriod : public JobSend, public ::testing::WithParamInterface<PeriodCase> {};
+
+TEST_P(JobWatchdogPeriod, ComesFromTimedOut) {
+    ScriptedServer server(kAccepted);
+    SendRequest request = basicRequest(server.port());
+    request.TimedOut = u(GetParam().timedOut);
+    int seen = -1;
+    FakeWindow::onStatus() = [&seen](FakeWindow&, const QString& status) {
+        if (status.endsWith(q("に接続しました！"))) seen = hikyaku::TheSendJob().WatchdogPeriod();
+    };
+    EXPECT_EQ(send(request), 0);
+    EXPECT_EQ(seen, GetParam().period);
+    if (GetParam().errorBox) {
+        ASSERT_EQ(services_.boxes.size(), 2u);
+        EXPECT_TRUE(services_.boxes[0].text.startsWith(q("アプリケーションエラー！\r\nTimedOut")));
+    } else {
+        EXPECT_EQ(services_.boxes.size(), 1u);  // only the success box
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, JobWatchdogPeriod,
+    ::testing::Values(PeriodCase{"30", 30000, false}, PeriodCase{"0", 0, false},
+                      PeriodCase{"65", 65000, false}, PeriodCase{"2.5", 2000, false},
+                      PeriodCase{"3.5", 4000, false}, PeriodCase{"66", 10000, true},
+                      PeriodCase{"-1", 10000, true}, PeriodCase{"abc", 10000, true},
+                      PeriodCase{"", 10000, true}));
+
+TEST_F(JobSend, WithoutAutoRunTheWindowWaitsForTheSendButton) {
+    ScriptedServer server(kAccepted);
+    SendRequest request = basicRequest(server.port());
+    request.AutoRun = u"01";
+    const QString portText = QString::fromStdU16String(request.SmtpPort);
+    FakeWindow::onStatus() = [portText](FakeWindow& w, const QString& status) {
+        if (status == portText) QTimer::singleShot(100, [&w] { w.pressSend(); });
+        // A second press during the job does nothing to it.
+        if (status.endsWith(q("に接続しました！"))) w.pressSend();
+    };
+    EXPECT_EQ(send(request), 0);
+    server.finish();
+    EXPECT_TRUE(server.problems().empty()) << server.problems().front();
+    EXPECT_EQ(server.lines().size(), 4u);
+    EXPECT_EQ(window().activations, 1);
+}
+
+TEST_F(JobSend, WithoutAutoRunClosingTheWindowSendsNothing) {
+    ScriptedServer server(kAccepted);
+    SendRequest request = basicRequest(server.port());
+    request.AutoRun = u" 1";
+    const QString portText = QString::fromStdU16String(request.SmtpPort);
+    FakeWindow::onStatus() = [portText](FakeWindow& w, const QString& status) {
+        if (status == portText) QTimer::singleShot(100, [&w] { w.closeBox(); });
+    };
+    EXPECT_EQ(send(request), 1);
+    server.stop();
+    EXPECT_FALSE(server.connected());
+    EXPECT_EQ(window().statuses.back(), portText);
+    EXPECT_EQ(window().title, q("メール送信中…"));
+}
+
+TEST_F(JobSend, WithoutAutoExitAFailedConnectionKeepsTheWindowOpen) {
+    SendRequest request = basicRequest(jobtest::ClosedPort());
+    request.AutoExit = u"0";
+    FakeWindow::onStatus() = [](FakeWindow& w, const QString& status) {
+        if (status == q("接続できませんでした！"))
+            QTimer::singleShot(100, [&w] { w.pressClose(); });
+    };
+    EXPECT_EQ(send(request), 10);
+    EXPECT_EQ(window().queryUnloads, std::vector<int>{1});  // closed by the close button only
+    EXPECT_EQ(window().statuses.back(), q("接続できませんでした！"));
+}
+
+TEST_F(JobSend, ACallDuringAJobReturns1AndLeavesTheJobAlone) {
+    ScriptedServer server(kAccepted);
+    const SendRequest request = basicRequest(server.port());
+    int nested = -1;
+    FakeWindow::onStatus() = [&](FakeWindow&, const QString& status) {
+        if (status.endsWith(q("に接続しました！"))) nested = send(basicRequest(1));
+    };
+    EXPECT_EQ(send(request), 0);
+    EXPECT_EQ(nested, 1);
+    server.finish();
+    EXPECT_EQ(server.lines().size(), 4u);
+}
+
+TEST_F(JobSend, TwoCallsInARowKeepTheirOwnResults) {
+    EXPECT_EQ(send(basicRequest(jobtest::ClosedPort())), 10);
+    FakeWindow::last() = {};
+    services_.boxes.clear();
+    ScriptedServer server(kAccepted);
+    EXPECT_EQ(send(basicRequest(server.port())), 0);
+    EXPECT_EQ(window().statuses.back(), q("メッセージが送信されました！"));
+    FakeWindow::last() = {};
+    SendRequest noStart = basicRequest(server.port());
+    noStart.AutoRun = u"0";
+    FakeWindow::onStatus() = [](FakeWindow& w, const QString& status) {
+        if (status == q("ソケットの初期化が完了しました！"))
+            QTimer::singleShot(50, [&w] { w.closeBox(); });
+    };
+    EXPECT_EQ(send(noStart), 1);
+}
+
+TEST_F(JobSend, ChangesToTheComponentFolder) {
+    ScriptedServer server(kAccepted);
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+    EXPECT_EQ(send(basicRequest(server.port())), 0);
+    char after[4096];
+    ASSERT_NE(::getcwd(after, sizeof after), nullptr);
+    EXPECT_EQ(std::string(after), hikyaku::ComponentFolder());
+    EXPECT_EQ(std::string(after), std::string(TEST_BINARY_DIR) + "/tests");
+    EXPECT_EQ(::chdir(before), 0);
+}
+
+TEST(JobComputerName, IsTheHostName) {
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    EXPECT_EQ(hikyaku::cp932::encode(hikyaku::LocalComputerName()), std::string(name));
+}

@@ -1,0 +1,322 @@
+// Sockets and their notices on real loopback connections.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <vector>
+
+#include "app/ui/recording_services.h"
+#include "mail/net/bas_wsock.h"
+
+using namespace hikyaku;
+
+namespace {
+
+class AppEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "job_net_test";
+        static char* argv[] = {name, nullptr};
+        app_ = new QCoreApplication(argc, argv);
+    }
+    void TearDown() override { delete app_; }
+
+  private:
+    QCoreApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+struct Recorder : NoticeSink {
+    std::vector<SocketNotice> got;
+    std::function<void(const SocketNotice&)> then;
+    void onNotice(const SocketNotice& notice) override {
+        got.push_back(notice);
+        if (then) then(notice);
+    }
+};
+
+// Handles events for a while (notices come only through the event loop).
+void pump(int ms = 100) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+template <typename Done>
+void pumpUntil(Done done, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class Listener {
+  public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~Listener() {
+        if (peer_ >= 0) ::close(peer_);
+        ::close(fd_);
+    }
+    std::u16string portText() const {
+        const std::string s = std::to_string(port_);
+        return std::u16string(s.begin(), s.end());
+    }
+    int accept() { return peer_ = ::accept(fd_, nullptr, nullptr); }
+    void write(const std::string& s) { ::send(peer_, s.data(), s.size(), MSG_NOSIGNAL); }
+    void reset() {
+        linger l{1, 0};
+        ::setsockopt(peer_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(peer_);
+        peer_ = -1;
+    }
+    void closePeer() {
+        ::close(peer_);
+        peer_ = -1;
+    }
+    std::uint16_t port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int peer_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+std::u16string closedPortText() {
+    std::u16string port;
+    {
+        Listener gone;
+        port = gone.portText();
+    }
+    return port;
+}
+
+class jobNetSockets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::u16string text;
+        ASSERT_EQ(WinsockStartup(text), 0);
+    }
+    void TearDown() override {
+        std::u16string text;
+        if (socket_ != InvalidSocket) CloseSocket(socket_, text);
+        EXPECT_EQ(WinsockCleanup(text), 0);
+    }
+
+    // A socket connected to `listener`, its connect notice already handled.
+    SocketHandle connectTo(Listener& listener) {
+        std::u16string text;
+        socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+        EXPECT_NE(socket_, InvalidSocket);
+        Recorder connect;
+        SocketAddress address;
+        EXPECT_TRUE(
+            ConnectAsync(socket_, address, u"127.0.0.1", listener.portText(), connect).empty());
+        pumpUntil([&] { return !connect.got.empty(); });
+        EXPECT_EQ(connect.got.size(), 1u);
+        listener.accept();
+        return socket_;
+    }
+
+    tansaku::ui::RecordingServices services_{false};
+    tansaku::ui::ScopedServices scope_{services_};
+    SocketHandle socket_ = InvalidSocket;
+};
+
+}  // namespace
+
+TEST(jobNetResolve, DottedAddressesAndUnknownNames) {
+    EXPECT_EQ(ResolveHost(u"192.168.0.1"), ::inet_addr("192.168.0.1"));
+    EXPECT_EQ(ResolveHost(u"127.1"), ::inet_addr("127.0.0.1"));  // the classic short forms
+    EXPECT_EQ(ResolveHost(std::u16string(70, u'a') + u".example"), AddressNone);
+    EXPECT_EQ(LastSocketError(), 11001);
+    EXPECT_EQ(ResolveHost(u""), AddressNone);
+    EXPECT_EQ(ResolveHost(u"bad\0name"), AddressNone);
+}
+
+TEST_F(jobNetSockets, ConnectNoticeCarriesTheResult) {
+    Listener listener;
+    std::u16string text;
+    socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    Recorder sink;
+    SocketAddress address;
+    EXPECT_TRUE(ConnectAsync(socket_, address, u"127.0.0.1", listener.portText(), sink).empty());
+    EXPECT_EQ(address.family, 2);
+    EXPECT_EQ(address.port, htons(listener.port()));
+    EXPECT_EQ(address.address, htonl(INADDR_LOOPBACK));
+    pump(200);
+    ASSERT_EQ(sink.got.size(), 1u);
+    EXPECT_EQ(sink.got[0].event, EventConnect);
+    EXPECT_EQ(sink.got[0].error, 0);
+    EXPECT_EQ(sink.got[0].socket, socket_);
+
+    // Nothing listens: the notice carries "connection refused".
+    const std::u16string port = closedPortText();
+    SocketHandle second = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    Recorder refused;
+    EXPECT_TRUE(ConnectAsync(second, address, u"127.0.0.1", port, refused).empty());
+    pumpUntil([&] { return !refused.got.empty(); });
+    ASSERT_EQ(refused.got.size(), 1u);
+    EXPECT_EQ(refused.got[0].error, 10061);
+    EXPECT_EQ(CloseSocket(second, text), 0);
+}
+
+TEST_F(jobNetSockets, NoAttemptForAnUnresolvableNameOrPortZero) {
+    std::u16string text;
+    socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    Recorder sink;
+    SocketAddress address;
+    EXPECT_EQ(ConnectAsync(socket_, address, std::u16string(64, u'x') + u".invalid", u"25", sink),
+              u"ホストが見つからない。");
+    EXPECT_EQ(address.address, AddressNone);
+    EXPECT_EQ(ConnectAsync(socket_, address, u"127.0.0.1", u"65536", sink),
+              u"指定されたアドレスは使用できない。");
+    EXPECT_EQ(ConnectAsync(socket_, address, u"127.0.0.1", u"smtp", sink),
+              u"指定されたアドレスは使用できない。");
+    pump(100);
+    EXPECT_TRUE(sink.got.empty());
+}
+
+TEST_F(jobNetSockets, ReadNoticeWaitsForAReceiveBeforeTheNext) {
+    Listener listener;
+    connectTo(listener);
+    Recorder sink;
+    listener.write("0123456789");
+    ArmReadNotice(socket_, sink);
+    pumpUntil([&] { return !sink.got.empty(); });
+    pump(100);
+    ASSERT_EQ(sink.got.size(), 1u);  // data still waiting, yet no second notice
+    EXPECT_EQ(sink.got[0].event, EventRead);
+    EXPECT_EQ(sink.got[0].error, 0);
+
+    char buffer[16];
+    EXPECT_EQ(ReceiveBytes(socket_, buffer, 4), 4);
+    pumpUntil([&] { return sink.got.size() == 2; });
+    EXPECT_EQ(sink.got.size(), 2u);  // the rest is still there: the receive re-armed it
+    EXPECT_EQ(ReceiveBytes(socket_, buffer, sizeof buffer), 6);
+    pump(100);
+    EXPECT_EQ(sink.got.size(), 2u);  // nothing left, nothing told
+
+    listener.closePeer();
+    pumpUntil([&] { return sink.got.size() == 3; });
+    ASSERT_EQ(sink.got.size(), 3u);
+    EXPECT_EQ(ReceiveBytes(socket_, buffer, sizeof buffer), 0);  // the end of the stream
+}
+
+TEST_F(jobNetSockets, WriteNoticeComesAtOnceOnAWritableSocket) {
+    Listener listener;
+    connectTo(listener);
+    Recorder sink;
+    EXPECT_EQ(AsyncSelect(socket_, &sink, EventWrite), 0);
+    pump(100);
+    ASSERT_EQ(sink.got.size(), 1u);
+    EXPECT_EQ(sink.got[0].event, EventWrite);
+    EXPECT_EQ(AsyncSelect(socket_, &sink, EventWrite), 0);  // registering again tells again
+    pump(100);
+    EXPECT_EQ(sink.got.size(), 2u);
+}
+
+TEST_F(jobNetSockets, RegisteringAgainReplacesTheRegistration) {
+    Listener listener;
+    connectTo(listener);
+    listener.write("220 ready\r\n");
+    pump(50);
+    Recorder reader, writer;
+    ArmReadNotice(socket_, reader);  // data waiting: may be told at once...
+    reader.got.clear();
+    AsyncSelect(socket_, &reader, EventRead);
+    AsyncSelect(socket_, &writer, EventWrite);  // ...but this replaces it before any pass
+    pump(100);
+    EXPECT_TRUE(reader.got.empty());
+    EXPECT_EQ(writer.got.size(), 1u);
+}
+
+TEST_F(jobNetSockets, ClosingDropsNoticesNotYetDelivered) {
+    Listener listener;
+    connectTo(listener);
+    listener.write("data");
+    pump(50);
+    Recorder sink;
+    AsyncSelect(socket_, &sink, EventRead);
+    std::u16string text;
+    EXPECT_EQ(CloseSocket(socket_, text), 0);
+    EXPECT_EQ(CloseSocket(socket_, text), -1);
+    EXPECT_EQ(LastSocketError(), 10038);
+    socket_ = InvalidSocket;
+    pump(100);
+    EXPECT_TRUE(sink.got.empty());
+}
+
+TEST_F(jobNetSockets, ASinkMayCloseItsSocketInsideTheNotice) {
+    Listener listener;
+    connectTo(listener);
+    listener.write("bye");
+    Recorder sink;
+    sink.then = [this](const SocketNotice& n) {
+        std::u16string text;
+        EXPECT_EQ(CloseSocket(n.socket, text), 0);
+        socket_ = InvalidSocket;
+    };
+    ArmReadNotice(socket_, sink);
+    pumpUntil([&] { return !sink.got.empty(); });
+    pump(50);
+    EXPECT_EQ(sink.got.size(), 1u);
+}
+
+TEST_F(jobNetSockets, AResetConnectionFailsWithoutEndingTheProcess) {
+    Listener listener;
+    connectTo(listener);
+    listener.reset();
+    pump(50);
+    char buffer[8];
+    EXPECT_EQ(ReceiveBytes(socket_, buffer, sizeof buffer), -1);
+    EXPECT_EQ(LastSocketError(), 10054);
+    // Writing to the dropped connection is an error, not a signal that ends the process.
+    const std::string line(1000, 'x');
+    int result = 0;
+    for (int i = 0; i < 10 && result >= 0; ++i) result = SendBytes(socket_, line.data(), 1000);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(LastSocketError(), 10054);
+}
+
+TEST_F(jobNetSockets, AFullSocketReportsWouldBlockAndTellsWhenItTakesMore) {
+    Listener listener;
+    connectTo(listener);
+    Recorder sink;
+    AsyncSelect(socket_, &sink, EventWrite);
+    pump(50);
+    sink.got.clear();
+    const std::string block(65536, 'y');
+    int sent = 0;
+    while ((sent = SendBytes(socket_, block.data(), static_cast<int>(block.size()))) > 0) {
+    }
+    EXPECT_EQ(sent, -1);
+    EXPECT_EQ(LastSocketError(), 10035);
+    pump(50);
+    EXPECT_TRUE(sink.got.empty());  // still full: the peer reads nothing
+}
+
+TEST_F(jobNetSockets, UnknownHandlesFail) {
+    std::u16string text;
+    EXPECT_EQ(AsyncSelect(12345, nullptr, EventRead), -1);
+    EXPECT_EQ(SendBytes(12345, "x", 1), -1);
+    EXPECT_EQ(LastSocketError(), 10038);
+    EXPECT_EQ(CreateSocket(99, SocketTypeStream, text), InvalidSocket);
+    EXPECT_EQ(text, SocketErrorText(10047));
+}
