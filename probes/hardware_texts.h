@@ -1,0 +1,34 @@
+#pragma once
+// Display texts of the machine probes: keyboard, processor, screen size and clock.
+// Pure functions of the values the platform reports.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tansaku::probes {
+
+// The keyboard type name for GetKeyboardType(0); the empty text for a value not listed.
+std::u16string keyboardTypeText(int type);
+
+// The processor type text, or nullopt for a type the table does not list (the output
+// is then left as it was).
+std::optional<std::u16string> processorTypeText(std::uint32_t type);
+
+// The processor level text; every level outside 3-6 reads "Intel Pentium 4".
+std::u16string processorLevelText(std::uint16_t level);
+
+// "x86 Family <level> Model <high byte> Stepping <low byte>".
+std::u16string processorRevisionText(std::uint16_t level, std::uint16_t revision);
+
+// Bits 8-15 and 0-7 of a 16-bit value.
+std::uint8_t hiByte(std::int16_t wParam);
+std::uint8_t loByte(std::int16_t wParam);
+
+// "<width>*<height>".
+std::u16string resolutionText(int width, int height);
+
+// "<mhz> MHz", or the empty text when the clock is unknown (0).
+std::u16string processorSpeedText(std::int32_t mhz);
+
+}  // namespace tansaku::probes

@@ -1,0 +1,275 @@
+#include "probes/linux/lease_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "probes/linux/file_text.h"
+
+namespace tansaku::probes::linuxfs {
+
+namespace {
+std::optional<std::int64_t> modifiedAt(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(st.st_mtime);
+}
+
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+// "2 2024/01/11 20:41:55" (weekday, UTC date and time) or "epoch 1704998515".
+std::optional<std::int64_t> dhclientTime(std::string_view text) {
+    text = trimSpace(text);
+    if (text.starts_with("epoch")) {
+        const auto seconds = parseUnsigned(text.substr(5));
+        if (!seconds) return std::nullopt;
+        return static_cast<std::int64_t>(*seconds);
+    }
+    const auto blank = text.find(' ');
+    if (blank == std::string_view::npos) return std::nullopt;
+    text = trimSpace(text.substr(blank + 1));
+    unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (std::sscanf(std::string(text).c_str(), "%u/%u/%u %u:%u:%u", &y, &mo, &d, &h, &mi, &s) !=
+            6 ||
+        mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) {
+        return std::nullopt;
+    }
+    return daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+}
+
+// "a.b.c.d, e.f.g.h" -> the first two addresses.
+void winsPair(std::string_view list, LeaseFacts& lease) {
+    std::vector<std::string> addresses;
+    while (!list.empty() && addresses.size() < 2) {
+        const auto comma = list.find(',');
+        const auto item = trimSpace(list.substr(0, comma));
+        if (!item.empty()) addresses.emplace_back(item);
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    if (addresses.size() > 0) lease.primaryWins = addresses[0];
+    if (addresses.size() > 1) lease.secondaryWins = addresses[1];
+}
+
+std::string ipv4Text(const unsigned char* b) {
+    return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." +
+           std::to_string(b[3]);
+}
+
+// The newest file in folder whose name passes `wanted`.
+std::optional<std::string> newestFile(const std::string& folder,
+                                      bool (*wanted)(const std::string&, const std::string&),
+                                      const std::string& iface) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::optional<std::string> best;
+    std::int64_t bestTime = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!wanted(name, iface)) continue;
+        const std::string path = folder + "/" + name;
+        const auto time = modifiedAt(path);
+        if (time && (!best || *time > bestTime)) {
+            best = path;
+            bestTime = *time;
+        }
+    }
+    ::closedir(dir);
+    return best;
+}
+
+bool isNetworkManagerLease(const std::string& name, const std::string& iface) {
+    return name.ends_with("-" + iface + ".lease") &&
+           (name.starts_with("dhclient-") || name.starts_with("internal-"));
+}
+
+bool isDhclientLeases(const std::string& name, const std::string&) {
+    return name.starts_with("dhclient") && !name.starts_with("dhclient6") &&
+           name.ends_with(".leases");
+}
+}  // namespace
+
+std::optional<LeaseFacts> parseNetworkdLease(std::string_view text, std::int64_t writtenAt) {
+    const auto address = keyValue(text, "ADDRESS", '=');
+    if (!address) return std::nullopt;
+    LeaseFacts lease;
+    lease.address = *address;
+    lease.server = keyValue(text, "SERVER_ADDRESS", '=').value_or(std::string());
+    if (const auto lifetime = keyValue(text, "LIFETIME", '=')) {
+        if (const auto seconds = parseUnsigned(*lifetime)) {
+            lease.timesKnown = true;
+            lease.obtained = writtenAt;
+            lease.expires = writtenAt + static_cast<std::int64_t>(*seconds);
+        }
+    }
+    return lease;
+}
+
+std::optional<LeaseFacts> parseDhclientLeases(std::string_view text, const std::string& iface) {
+    // Comments out, then statements split at ";", "{" and "}".
+    std::string clean;
+    for (std::string_view line : splitLines(text)) {
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '"') quoted = !quoted;
+            if (c == '#' && !quoted) break;
+            clean.push_back(c);
+        }
+        clean.push_back(' ');
+    }
+    std::optional<LeaseFacts> found;
+    std::size_t at = 0;
+    while ((at = clean.find("lease", at)) != std::string::npos) {
+        const bool wordStart =
+            at == 0 || clean[at - 1] == ' ' || clean[at - 1] == '}' || clean[at - 1] == ';';
+        std::size_t open = clean.find_first_not_of(' ', at + 5);
+        if (!wordStart || open == std::string::npos || clean[open] != '{') {
+            at += 5;
+            continue;
+        }
+        const std::size_t close = clean.find('}', open);
+        if (close == std::string::npos) break;
+        const std::string_view body = std::string_view(clean).substr(open + 1, close - open - 1);
+        at = close + 1;
+
+        LeaseFacts lease;
+        std::string leaseIface;
+        std::optional<std::int64_t> expire, renew, leaseTime;
+        std::string_view rest = body;
+        while (!rest.empty()) {
+            const auto semi = rest.find(';');
+            const std::string_view statement = trimSpace(rest.substr(0, semi));
+            rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+            const auto blank = statement.find(' ');
+            if (blank == std::string_view::npos) continue;
+            const std::string_view word = statement.substr(0, blank);
+            std::string_view value = trimSpace(statement.substr(blank + 1));
+            if (word == "interface") {
+                if (value.size() >= 2 && value.front() == '"')
+                    value = value.substr(1, value.size() - 2);
+                leaseIface = value;
+            } else if (word == "fixed-address") {
+                lease.address = value;
+            } else if (word == "expire") {
+                expire = dhclientTime(value);
+            } else if (word == "renew") {
+                renew = dhclientTime(value);
+            } else if (word == "option") {
+                const auto space = value.find(' ');
+                if (space == std::string_view::npos) continue;
+                const std::string_view name = value.substr(0, space);
+                const std::string_view data = trimSpace(value.substr(space + 1));
+                if (name == "dhcp-server-identifier") {
+                    lease.server = data;
+                } else if (name == "netbios-name-servers") {
+                    winsPair(data, lease);
+                } else if (name == "dhcp-lease-time") {
+                    if (auto seconds = parseUnsigned(data))
+                        leaseTime = static_cast<std::int64_t>(*seconds);
+                }
+            }
+        }
+        if (leaseIface != iface) continue;
+        if (expire) {
+            lease.timesKnown = true;
+            lease.expires = *expire;
+            // The renewal falls half way through the lease when no lease time is given.
+            lease.obtained = leaseTime ? *expire - *leaseTime
+                             : renew   ? 2 * *renew - *expire
+                                       : *expire;
+        }
+        found = lease;  // the file grows at its end: the last lease is the current one
+    }
+    return found;
+}
+
+std::optional<LeaseFacts> parseDhcpMessage(std::string_view bytes, std::int64_t writtenAt) {
+    // BOOTP header (236 bytes), the magic cookie, then options: code, length, data.
+    constexpr std::size_t kOptions = 240;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < kOptions || b[236] != 99 || b[237] != 130 || b[238] != 83 || b[239] != 99) {
+        return std::nullopt;
+    }
+    LeaseFacts lease;
+    lease.address = ipv4Text(b + 16);  // yiaddr
+    std::optional<std::int64_t> leaseTime;
+    for (std::size_t i = kOptions; i < bytes.size();) {
+        const unsigned code = b[i];
+        if (code == 0) {
+            ++i;
+            continue;
+        }
+        if (code == 255 || i + 1 >= bytes.size()) break;
+        const std::size_t length = b[i + 1];
+        const unsigned char* data = b + i + 2;
+        if (i + 2 + length > bytes.size()) break;
+        if (code == 54 && length == 4) lease.server = ipv4Text(data);
+        if (code == 51 && length == 4) {
+            leaseTime = (std::int64_t{data[0]} << 24) | (data[1] << 16) | (data[2] << 8) | data[3];
+        }
+        if (code == 44 && length >= 4) {
+            lease.primaryWins = ipv4Text(data);
+            if (length >= 8) lease.secondaryWins = ipv4Text(data + 4);
+        }
+        i += 2 + length;
+    }
+    if (leaseTime) {
+        lease.timesKnown = true;
+        lease.obtained = writtenAt;
+        lease.expires = writtenAt + *leaseTime;
+    }
+    return lease;
+}
+
+std::optional<LeaseFacts> findLease(const LinuxRoots& roots, const std::string& iface,
+                                    int ifindex) {
+    if (iface.empty() || iface.find('/') != std::string::npos) return std::nullopt;
+
+    const std::string networkd = roots.run + "/systemd/netif/leases/" + std::to_string(ifindex);
+    if (auto text = readFile(networkd)) {
+        if (auto lease = parseNetworkdLease(*text, modifiedAt(networkd).value_or(0))) return lease;
+    }
+
+    if (auto path = newestFile(roots.varLib + "/NetworkManager", isNetworkManagerLease, iface)) {
+        if (auto text = readFile(*path)) {
+            if (path->find("/dhclient-") != std::string::npos) {
+                if (auto lease = parseDhclientLeases(*text, iface)) return lease;
+                // NetworkManager's dhclient files may leave out the interface line.
+                if (auto lease = parseDhclientLeases(*text, "")) return lease;
+            } else if (auto address = keyValue(*text, "ADDRESS", '=')) {
+                LeaseFacts lease;  // the internal client records the address alone
+                lease.address = *address;
+                return lease;
+            }
+        }
+    }
+
+    if (auto path = newestFile(roots.varLib + "/dhcp", isDhclientLeases, iface)) {
+        if (auto text = readFile(*path)) {
+            if (auto lease = parseDhclientLeases(*text, iface)) return lease;
+        }
+    }
+
+    for (const std::string& folder : {roots.varLib + "/dhcpcd", roots.varLib + "/dhcpcd5"}) {
+        for (const std::string& name : {iface + ".lease", "dhcpcd-" + iface + ".lease"}) {
+            const std::string path = folder + "/" + name;
+            if (auto bytes = readFile(path)) {
+                if (auto lease = parseDhcpMessage(*bytes, modifiedAt(path).value_or(0)))
+                    return lease;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tansaku::probes::linuxfs

@@ -1,0 +1,139 @@
+#include "probes/linux/processor_source.h"
+
+#include <sys/utsname.h>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "probes/linux/file_text.h"
+
+namespace tansaku::probes::linuxfs {
+
+namespace {
+constexpr std::size_t kFirstBlockBytes = 4096;
+
+std::string architecture(const LinuxRoots& roots) {
+    if (auto arch = readFirstLine(roots.proc + "/sys/kernel/arch")) {
+        const auto name = trimSpace(*arch);
+        if (!name.empty()) return std::string(name);
+    }
+    utsname u{};
+    if (::uname(&u) == 0) return u.machine;
+    return {};
+}
+
+// "0-3,8,10-11": the count and the mask of the first 32 CPUs.
+bool parseCpuList(std::string_view list, std::uint32_t& count, std::uint32_t& mask) {
+    count = 0;
+    mask = 0;
+    list = trimSpace(list);
+    if (list.empty()) return false;
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        const auto dash = item.find('-');
+        const auto first = parseUnsigned(item.substr(0, dash));
+        const auto last =
+            dash == std::string_view::npos ? first : parseUnsigned(item.substr(dash + 1));
+        if (!first || !last || *last < *first || *last - *first > 65536) return false;
+        count += static_cast<std::uint32_t>(*last - *first + 1);
+        for (std::uint64_t cpu = *first; cpu <= *last && cpu < 32; ++cpu) mask |= 1u << cpu;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return true;
+}
+
+// The value of "key : value" in the first processor block.
+std::optional<std::string> cpuinfoValue(std::string_view cpuinfo, std::string_view key) {
+    const auto blockEnd = cpuinfo.find("\n\n");
+    return keyValue(cpuinfo.substr(0, blockEnd), key, ':');
+}
+
+std::uint32_t cpuinfoNumber(std::string_view cpuinfo, std::string_view key) {
+    const auto value = cpuinfoValue(cpuinfo, key);
+    if (!value) return 0;
+    const bool hex = value->starts_with("0x");
+    const auto number =
+        parseUnsigned(hex ? std::string_view(*value).substr(2) : *value, hex ? 16 : 10);
+    return number ? static_cast<std::uint32_t>(*number) : 0;
+}
+
+std::uint32_t countProcessorEntries(std::string_view cpuinfo) {
+    std::uint32_t count = 0;
+    for (std::string_view line : splitLines(cpuinfo)) {
+        const auto colon = line.find(':');
+        if (colon != std::string_view::npos && trimSpace(line.substr(0, colon)) == "processor")
+            ++count;
+    }
+    return count;
+}
+}  // namespace
+
+void readSystemInfo(const LinuxRoots& roots, win::SYSTEM_INFO& record) {
+    // The first processor's block is all that is needed; the kernel writes the rest only
+    // when it is read, so reading less saves time on machines with many processors.
+    std::string cpuinfo =
+        readFile(roots.proc + "/cpuinfo", kFirstBlockBytes).value_or(std::string());
+
+    std::uint32_t count = 0, mask = 0;
+    const auto online = readFirstLine(roots.sys + "/devices/system/cpu/online");
+    if (!online || !parseCpuList(*online, count, mask)) {
+        cpuinfo = readFile(roots.proc + "/cpuinfo").value_or(std::string());
+        count = countProcessorEntries(cpuinfo);
+        mask = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
+    }
+    record.dwNumberOfProcessors = count;
+    record.dwActiveProcessorMask = mask;
+
+    const std::string arch = architecture(roots);
+    const bool x86 =
+        arch == "x86_64" || (arch.size() == 4 && arch[0] == 'i' && arch.ends_with("86"));
+    if (x86) {
+        const std::uint32_t family = cpuinfoNumber(cpuinfo, "cpu family");
+        const std::uint32_t model = cpuinfoNumber(cpuinfo, "model");
+        const std::uint32_t stepping = cpuinfoNumber(cpuinfo, "stepping");
+        if (arch == "x86_64") {
+            record.dwProcessorType = 8664;
+        } else {
+            record.dwProcessorType = family <= 3 ? 386 : family == 4 ? 486 : 586;
+        }
+        record.wProcessorLevel = static_cast<std::uint16_t>(family);
+        record.wProcessorRevision =
+            static_cast<std::uint16_t>(((model & 0xFF) << 8) | (stepping & 0xFF));
+    } else {
+        // Other architectures report their level and revision in their own words.
+        record.dwProcessorType = 0;
+        record.wProcessorLevel =
+            static_cast<std::uint16_t>(cpuinfoNumber(cpuinfo, "CPU architecture"));
+        const std::uint32_t variant = cpuinfoNumber(cpuinfo, "CPU variant");
+        const std::uint32_t revision = cpuinfoNumber(cpuinfo, "CPU revision");
+        record.wProcessorRevision =
+            static_cast<std::uint16_t>(((variant & 0xFF) << 8) | (revision & 0xFF));
+    }
+}
+
+std::optional<std::uint32_t> readProcessorMHz(const LinuxRoots& roots) {
+    const std::string cpufreq = roots.sys + "/devices/system/cpu/cpu0/cpufreq/";
+    for (const char* name : {"cpuinfo_max_freq", "base_frequency"}) {
+        if (auto line = readFirstLine(cpufreq + name)) {
+            if (auto khz = parseUnsigned(*line); khz && *khz > 0) {
+                return static_cast<std::uint32_t>((*khz + 500) / 1000);
+            }
+        }
+    }
+    if (auto cpuinfo = readFile(roots.proc + "/cpuinfo", kFirstBlockBytes)) {
+        if (auto mhz = cpuinfoValue(*cpuinfo, "cpu MHz")) {
+            double value = 0;
+            const auto [end, error] =
+                std::from_chars(mhz->data(), mhz->data() + mhz->size(), value);
+            if (error == std::errc{} && end != mhz->data() && value >= 0.5 && value < 1e7) {
+                return static_cast<std::uint32_t>(std::lround(value));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace tansaku::probes::linuxfs

@@ -1,0 +1,25 @@
+#pragma once
+// The screen size on Linux: the primary screen of the running GUI (in device pixels) when
+// the program has one; otherwise the first mode of the first connected display in
+// /sys/class/drm; otherwise 0*0.
+
+#include <optional>
+
+#include "probes/linux/linux_roots.h"
+
+namespace tansaku::probes::linuxfs {
+
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The GUI's primary screen, or nullopt when no QGuiApplication runs.
+std::optional<ScreenSize> screenFromGui();
+
+// The first connected connector's preferred mode under <sys>/class/drm.
+std::optional<ScreenSize> screenFromDrm(const LinuxRoots& roots);
+
+ScreenSize readScreenSize(const LinuxRoots& roots);
+
+}  // namespace tansaku::probes::linuxfs

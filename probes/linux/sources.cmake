@@ -1,0 +1,36 @@
+# The Linux platform sources of tansaku_probes: they read /proc, /sys, /etc, /run and
+# /var/lib, the kernel's interface list, CUPS and libblkid.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BLKID REQUIRED IMPORTED_TARGET blkid)
+
+# Debian's libcups2-dev ships no pkg-config file; fall back to the library itself.
+pkg_check_modules(CUPS IMPORTED_TARGET cups)
+if(CUPS_FOUND)
+    set(TANSAKU_CUPS PkgConfig::CUPS)
+else()
+    find_library(CUPS_LIBRARY NAMES cups REQUIRED)
+    find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
+    add_library(tansaku_cups INTERFACE)
+    target_link_libraries(tansaku_cups INTERFACE ${CUPS_LIBRARY})
+    target_include_directories(tansaku_cups INTERFACE ${CUPS_INCLUDE_DIR})
+    set(TANSAKU_CUPS tansaku_cups)
+endif()
+
+target_sources(tansaku_probes PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/adapter_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/file_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/keyboard_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lease_files.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/linux_platform.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/membership_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/memory_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/names_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/os_version_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/printer_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/processor_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/resolver_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/screen_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/uptime_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/volume_source.cpp
+)
+target_link_libraries(tansaku_probes PUBLIC Qt6::Core Qt6::Gui PRIVATE PkgConfig::BLKID ${TANSAKU_CUPS})
