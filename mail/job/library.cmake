@@ -84,8 +84,12 @@ install(CODE "
     if(IS_ABSOLUTE \"${CMAKE_INSTALL_LIBDIR}\")
         set(HIKYAKU_LIBRARY \"${CMAKE_INSTALL_LIBDIR}/$<TARGET_SONAME_FILE_NAME:hikyaku>\")
     endif()
+    # One staging folder per destination, so that installs into two prefixes at once
+    # do not write each other's entry.
+    string(MD5 _stage \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    set(_stage \"${CMAKE_CURRENT_BINARY_DIR}/installed/\${_stage}\")
     configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/hikyaku.component.in\"
-        \"${CMAKE_CURRENT_BINARY_DIR}/installed/Hikyaku.clsSendEmail.component\" @ONLY)
+        \"\${_stage}/Hikyaku.clsSendEmail.component\" @ONLY)
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/hikyaku/components\"
-        TYPE FILE FILES \"${CMAKE_CURRENT_BINARY_DIR}/installed/Hikyaku.clsSendEmail.component\")
+        TYPE FILE FILES \"\${_stage}/Hikyaku.clsSendEmail.component\")
 " COMPONENT hikyaku)

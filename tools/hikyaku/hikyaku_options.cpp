@@ -233,7 +233,24 @@ std::u16string absoluteAttachments(std::u16string_view list, const QString& fold
 }
 
 bool displayAvailable() {
-    return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("QT_QPA_PLATFORM");
+    // A chosen platform (offscreen, vnc, ...) is the user's word for it.
+    if (envSet("QT_QPA_PLATFORM")) return true;
+    // Otherwise the display must answer, or Qt gives up on the whole process: a local X
+    // display ":N" has its socket; a Wayland one lives in the runtime folder.
+    if (envSet("WAYLAND_DISPLAY")) {
+        const QString name = QString::fromLocal8Bit(std::getenv("WAYLAND_DISPLAY"));
+        const QString dir = QString::fromLocal8Bit(std::getenv("XDG_RUNTIME_DIR"));
+        if (QFileInfo(name).isAbsolute() ? QFileInfo::exists(name)
+                                         : !dir.isEmpty() && QFileInfo::exists(dir + u'/' + name))
+            return true;
+    }
+    if (envSet("DISPLAY")) {
+        const QString display = QString::fromLocal8Bit(std::getenv("DISPLAY"));
+        if (!display.startsWith(u':')) return true;  // a display on another host
+        const QString number = display.mid(1).section(u'.', 0, 0);
+        return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + number);
+    }
+    return false;
 }
 
 }  // namespace hikyaku::cli

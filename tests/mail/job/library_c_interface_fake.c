@@ -24,7 +24,8 @@ static int failures = 0;
 static int received(int index, const uint16_t* units, size_t length) {
     size_t got = 0;
     const uint16_t* text = HikyakuFakeText(index, &got);
-    return text && got == length && memcmp(text, units, length * sizeof *units) == 0;
+    return text && got == length &&
+           (length == 0 || memcmp(text, units, length * sizeof *units) == 0);
 }
 
 static HikyakuText ascii(const char* s, uint16_t* buffer) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include "tools/hikyaku/hikyaku_options.h"
 
@@ -174,4 +175,47 @@ TEST(pkgCliOptions, RelativeAttachmentsBecomeAbsolute) {
         {u"報告書.xlsx", u"/home/taro/docs/報告書.xlsx"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(absoluteAttachments(in, base), out);
+}
+
+TEST(pkgCliOptions, DisplayMustBeThereForTheWindow) {
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        bool available;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, false},
+        {"offscreen", nullptr, nullptr, true},
+        {nullptr, ":4711", nullptr, false},  // no such X server here
+        {nullptr, "otherhost:0", nullptr, true},
+        {nullptr, nullptr, "no-such-wayland-socket", false},
+    };
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* old = std::getenv(names[i]);
+        had[i] = old != nullptr;
+        if (old) saved[i] = old;
+    }
+    for (const Case& c : cases) {
+        const char* values[] = {c.platform, c.display, c.wayland};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i]) {
+                setenv(names[i], values[i], 1);
+            } else {
+                unsetenv(names[i]);
+            }
+        }
+        EXPECT_EQ(displayAvailable(), c.available)
+            << (c.platform ? c.platform : "-") << " " << (c.display ? c.display : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i]) {
+            setenv(names[i], saved[i].c_str(), 1);
+        } else {
+            unsetenv(names[i]);
+        }
+    }
 }
