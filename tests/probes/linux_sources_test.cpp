@@ -1,0 +1,623 @@
+// The Linux sources against small machine trees (tests/probes/fixtures), copied into a
+// temporary folder so that a test can change them.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <cstdlib>
+#include <filesystem>
+
+#include "fixture_tree.h"
+#include "probes/cls_system.h"
+#include "probes/linux/adapter_source.h"
+#include "probes/linux/keyboard_source.h"
+#include "probes/linux/lease_files.h"
+#include "probes/linux/linux_platform.h"
+#include "probes/linux/membership_source.h"
+#include "probes/linux/memory_source.h"
+#include "probes/linux/names_source.h"
+#include "probes/linux/os_version_source.h"
+#include "probes/linux/processor_source.h"
+#include "probes/linux/resolver_source.h"
+#include "probes/linux/screen_source.h"
+#include "probes/linux/uptime_source.h"
+#include "probes/linux/volume_source.h"
+
+using namespace tansaku::probes;
+using namespace tansaku::probes::linuxfs;
+namespace win = tansaku::win;
+
+namespace {
+std::string csd(const win::OSVERSIONINFOA& r) { return std::string(r.szCSDVersion.data()); }
+
+clsSystem probesOn(const FixtureTree& tree, std::vector<InterfaceAddress> addresses = {}) {
+    auto platform = std::make_unique<LinuxPlatform>(tree.roots());
+    platform->useAddresses(std::move(addresses));
+    return clsSystem(std::move(platform));
+}
+
+const std::vector<InterfaceAddress> kMachineAddresses = {
+    {"eth0", "192.168.0.10", "255.255.255.0"},
+    {"wlan0", "192.168.1.31", "255.255.255.0"},
+    {"wlan0", "192.168.1.99", "255.255.255.0"},  // a second address: the first counts
+    {"ppp0", "10.64.0.1", "255.255.255.255"},
+};
+}  // namespace
+
+TEST(ProbesLinuxVersion, KernelReleaseAndOsRelease) {
+    const struct {
+        const char* release;
+        int result;
+        std::uint32_t major, minor, build;
+    } cases[] = {
+        {"6.1.0-13-amd64", 1, 6, 1, 0},
+        {"6.18.44-fc-v3296", 1, 6, 18, 44},
+        {"5.10.197-1", 1, 5, 10, 197},
+        {"4.19", 1, 4, 19, 0},
+        {"abc", 0, 0, 0, 0},
+    };
+    FixtureTree tree("machine");
+    for (const auto& c : cases) {
+        tree.write("proc/sys/kernel/osrelease", std::string(c.release) + "\n");
+        win::OSVERSIONINFOA r;
+        EXPECT_EQ(readVersionRecord(tree.roots(), r), c.result) << c.release;
+        if (c.result == 0) continue;
+        EXPECT_EQ(r.dwPlatformId, 2u);
+        EXPECT_EQ(r.dwMajorVersion, c.major) << c.release;
+        EXPECT_EQ(r.dwMinorVersion, c.minor) << c.release;
+        EXPECT_EQ(r.dwBuildNumber, c.build) << c.release;
+        EXPECT_EQ(csd(r), "Debian GNU/Linux 12 (bookworm)");
+    }
+
+    tree.remove("etc/os-release");
+    tree.write("proc/sys/kernel/osrelease", "6.1.0\n");
+    win::OSVERSIONINFOA r;
+    ASSERT_EQ(readVersionRecord(tree.roots(), r), 1);
+    EXPECT_EQ(csd(r), "Fallback Linux");
+    tree.remove("usr/lib/os-release");
+    ASSERT_EQ(readVersionRecord(tree.roots(), r), 1);
+    EXPECT_EQ(csd(r), "Linux");
+    tree.remove("proc/sys/kernel/osrelease");
+    EXPECT_EQ(readVersionRecord(tree.roots(), r), 0);
+}
+
+TEST(ProbesLinuxVersion, VersionLabelThroughClsSystem) {
+    FixtureTree tree("machine");
+    clsSystem system = probesOn(tree);
+    std::int16_t major = 0, minor = 0;
+    std::u16string platform, build;
+    system.WinVer(major, minor, platform, build);
+    EXPECT_EQ(major, 6);
+    EXPECT_EQ(minor, 1);
+    EXPECT_EQ(platform, u"");  // no Windows name for major 6
+    EXPECT_EQ(build.substr(0, build.find(u'\0')), u"Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(build.size(), 128u);
+    EXPECT_FALSE(system.IsWin98());
+
+    tree.remove("proc/sys/kernel/osrelease");
+    build = u"kept";
+    system.WinVer(major, minor, platform, build);
+    EXPECT_EQ(major, 0);
+    EXPECT_EQ(build, u"kept");
+}
+
+TEST(ProbesLinuxProcessor, SystemInfoRecord) {
+    FixtureTree tree("machine");
+    win::SYSTEM_INFO r;
+    readSystemInfo(tree.roots(), r);
+    EXPECT_EQ(r.dwNumberOfProcessors, 4u);
+    EXPECT_EQ(r.dwActiveProcessorMask, 0xFu);
+    EXPECT_EQ(r.dwProcessorType, 8664u);
+    EXPECT_EQ(r.wProcessorLevel, 6);
+    EXPECT_EQ(r.wProcessorRevision, (158 << 8) | 10);
+
+    tree.write("sys/devices/system/cpu/online", "0,2-3,40-41\n");
+    readSystemInfo(tree.roots(), r);
+    EXPECT_EQ(r.dwNumberOfProcessors, 5u);
+    EXPECT_EQ(r.dwActiveProcessorMask, 0xDu);  // CPUs past 31 have no bit
+
+    tree.remove("sys/devices/system/cpu/online");  // counted from /proc/cpuinfo instead
+    tree.write("proc/sys/kernel/arch", "i686\n");
+    readSystemInfo(tree.roots(), r);
+    EXPECT_EQ(r.dwNumberOfProcessors, 4u);
+    EXPECT_EQ(r.dwActiveProcessorMask, 0xFu);
+    EXPECT_EQ(r.dwProcessorType, 586u);
+
+    clsSystem system = probesOn(tree);
+    std::u16string type = u"", level, revision, speed;
+    std::int32_t count = 0, mask = 0;
+    tree.write("proc/sys/kernel/arch", "x86_64\n");
+    system.SystemInfo(type, level, revision, speed, count, mask);
+    EXPECT_EQ(type, u"");
+    EXPECT_EQ(level, u"Intel Pentium Pro or Pentium II/III");
+    EXPECT_EQ(revision, u"x86 Family 6 Model 158 Stepping 10");
+    EXPECT_EQ(speed, u"4600 MHz");
+}
+
+TEST(ProbesLinuxProcessor, ClockFallsBackStepByStep) {
+    FixtureTree tree("machine");
+    const std::string cpufreq = "sys/devices/system/cpu/cpu0/cpufreq/";
+    EXPECT_EQ(readProcessorMHz(tree.roots()), 4600u);  // cpufreq maximum
+    tree.remove(cpufreq + "cpuinfo_max_freq");
+    EXPECT_EQ(readProcessorMHz(tree.roots()), 3200u);  // base frequency
+    tree.remove("sys/devices/system/cpu/cpu0/cpufreq");
+    EXPECT_EQ(readProcessorMHz(tree.roots()), 3696u);  // /proc/cpuinfo, rounded
+    tree.write("proc/cpuinfo", "processor\t: 0\ncpu family\t: 6\n\n");
+    EXPECT_EQ(readProcessorMHz(tree.roots()), std::nullopt);
+
+    clsSystem system = probesOn(tree);
+    std::u16string type, level, revision, speed = u"(caller)";
+    std::int32_t count = 0, mask = 0;
+    system.SystemInfo(type, level, revision, speed, count, mask);
+    EXPECT_EQ(speed, u"");
+    EXPECT_EQ(level + u" (" + speed + u")", u"Intel Pentium Pro or Pentium II/III ()");
+}
+
+TEST(ProbesLinuxMemory, MeminfoSwapAndAddressSpace) {
+    FixtureTree tree("machine");
+    win::MEMORYSTATUS m;
+    readMemoryStatus(tree.roots(), m);
+    EXPECT_EQ(m.dwTotalPhys, 16318164ull * 1024);
+    EXPECT_EQ(m.dwAvailPhys, 12000000ull * 1024);
+    EXPECT_EQ(m.dwMemoryLoad, 26u);  // 26.46 % in use
+    EXPECT_EQ(m.dwTotalPageFile, 2097148ull * 1024);
+    EXPECT_EQ(m.dwAvailPageFile, 2000000ull * 1024);
+    EXPECT_EQ(m.dwTotalVirtual, 8ull << 30);
+    EXPECT_EQ(m.dwAvailVirtual, 7ull << 30);
+
+    // Old kernels have no MemAvailable; an unlimited address space is the user half of
+    // the processor's 48-bit virtual addresses.
+    tree.write("proc/meminfo",
+               "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 350 kB\n");
+    tree.write("proc/self/limits",
+               "Max address space         unlimited            unlimited            bytes\n");
+    readMemoryStatus(tree.roots(), m);
+    EXPECT_EQ(m.dwAvailPhys, 500ull * 1024);
+    EXPECT_EQ(m.dwMemoryLoad, 50u);
+    EXPECT_EQ(m.dwTotalPageFile, 0u);
+    EXPECT_EQ(m.dwTotalVirtual, 1ull << 47);
+    EXPECT_EQ(m.dwAvailVirtual, (1ull << 47) - (1ull << 30));
+
+    // Nothing readable: zeros, and still a figure for the address space.
+    FixtureTree empty;
+    win::MEMORYSTATUS none;
+    readMemoryStatus(empty.roots(), none);
+    EXPECT_EQ(none.dwTotalPhys, 0u);
+    EXPECT_EQ(none.dwMemoryLoad, 0u);
+    EXPECT_GT(none.dwTotalVirtual, 0u);
+}
+
+TEST(ProbesLinuxUptime, ProcUptime) {
+    FixtureTree tree("machine");
+    EXPECT_EQ(uptimeFromProc(tree.roots()), 93784560u);
+    tree.write("proc/uptime", "5400 1\n");
+    EXPECT_EQ(uptimeFromProc(tree.roots()), 5400000u);
+    tree.write("proc/uptime", "x\n");
+    EXPECT_EQ(uptimeFromProc(tree.roots()), std::nullopt);
+}
+
+TEST(ProbesLinuxScreen, FirstConnectedDrmMode) {
+    FixtureTree tree("machine");
+    auto size = screenFromDrm(tree.roots());
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 1920);
+    EXPECT_EQ(size->height, 1080);
+
+    // No GUI in this program: ScreenInfo reads the DRM connectors.
+    clsSystem system = probesOn(tree);
+    std::u16string resolution;
+    system.ScreenInfo(resolution);
+    EXPECT_EQ(resolution, u"1920*1080");
+
+    tree.write("sys/class/drm/card0-HDMI-A-1/status", "disconnected\n");
+    EXPECT_FALSE(screenFromDrm(tree.roots()).has_value());
+    system.ScreenInfo(resolution);
+    EXPECT_EQ(resolution, u"0*0");
+}
+
+TEST(ProbesLinuxKeyboard, XkbModels) {
+    const struct {
+        const char* file;
+        int type, keys;
+        const char16_t* text;
+    } cases[] = {
+        {"XKBMODEL=\"jp106\"\nXKBLAYOUT=\"jp\"\n", 7, 12, u"日本語(106 or 109)キーボード"},
+        {"XKBMODEL=\"pc105\"\nXKBLAYOUT=\"jp,us\"\n", 7, 12, u"日本語(106 or 109)キーボード"},
+        {"XKBMODEL=\"pc105\"\nXKBLAYOUT=\"us\"\n", 4, 12, u"IBM 拡張(101 or 102)キーボード"},
+        {"XKBMODEL=pc101\n", 4, 12, u"IBM 拡張(101 or 102)キーボード"},
+        {"XKBMODEL=\"macintosh\"\nXKBLAYOUT=\"jp\"\n", 0, 0, u"その他のキーボード"},
+        {"XKBLAYOUT=\"us\"\n", 0, 0, u"その他のキーボード"},
+        {nullptr, 0, 0, u"その他のキーボード"},
+    };
+    for (const auto& c : cases) {
+        FixtureTree tree;
+        if (c.file != nullptr) tree.write("etc/default/keyboard", c.file);
+        SCOPED_TRACE(c.file != nullptr ? c.file : "(no file)");
+        EXPECT_EQ(readKeyboardType(tree.roots()), c.type);
+        EXPECT_EQ(functionKeysFor(c.type), c.keys);
+        clsSystem system = probesOn(tree);
+        EXPECT_EQ(system.KeyboardType(), c.text);
+        EXPECT_EQ(system.FunctionKeys(), c.keys);
+    }
+}
+
+TEST(ProbesLinuxNames, DirectoriesAndComputerName) {
+    FixtureTree tree("machine");
+    clsSystem system = probesOn(tree);
+    EXPECT_EQ(system.ComputerName(), u"pc01");  // up to the first "."
+    EXPECT_EQ(system.WinDir(), QString::fromStdString(tree.path() + "/usr/").toStdU16String());
+    EXPECT_EQ(system.SystemDir(),
+              QString::fromStdString(tree.path() + "/usr/lib/").toStdU16String());
+
+    tree.remove("usr");
+    EXPECT_EQ(system.WinDir(), u"");
+    EXPECT_EQ(system.SystemDir(), u"");
+    tree.write("proc/sys/kernel/hostname", std::string(60, 'h') + "\n");
+    EXPECT_EQ(system.ComputerName(), u"");  // does not fit in 50 bytes
+
+    const char* saved = std::getenv("TMPDIR");
+    const std::string keep = saved != nullptr ? saved : "";
+    const struct {
+        const char* tmpdir;
+        const char16_t* text;
+    } cases[] = {
+        {nullptr, u"/tmp/"},
+        {"", u"/tmp/"},
+        {"/var/tmp", u"/var/tmp/"},
+        {"/var/tmp/", u"/var/tmp/"},
+        {"/home/太郎/tmp", u"/home/太郎/tmp/"},
+        {"/run/user/1000/a-rather-long-folder-name/for/temporary/files", u"/"},  // too long
+    };
+    for (const auto& c : cases) {
+        if (c.tmpdir == nullptr) {
+            ::unsetenv("TMPDIR");
+        } else {
+            ::setenv("TMPDIR", c.tmpdir, 1);
+        }
+        EXPECT_EQ(system.TempDir(), c.text) << (c.tmpdir != nullptr ? c.tmpdir : "(unset)");
+    }
+    if (saved != nullptr) {
+        ::setenv("TMPDIR", keep.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+TEST(ProbesLinuxAdapters, InterfacesInIndexOrderWithoutLoopback) {
+    FixtureTree tree("machine");
+    const auto adapters = readAdapters(tree.roots(), kMachineAddresses);
+    ASSERT_TRUE(adapters.has_value());
+    ASSERT_EQ(adapters->size(), 3u);
+    const struct {
+        const char* name;
+        const char* description;
+        const char* address;
+        const char* gateway;
+        std::size_t macLength;
+    } expected[] = {
+        {"eth0", "Intel Corporation Ethernet Connection (7) I219-V", "192.168.0.10",
+         "192.168.0.253", 6},
+        {"wlan0", "Wireless adapter wlan0", "192.168.1.31", "192.168.1.1", 6},
+        {"ppp0", "PPP adapter ppp0", "10.64.0.1", "", 0},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const AdapterFacts& a = (*adapters)[i];
+        EXPECT_EQ(a.name, expected[i].name);
+        EXPECT_EQ(a.description, expected[i].description);
+        EXPECT_EQ(a.address, expected[i].address);
+        EXPECT_EQ(a.gateway, expected[i].gateway);
+        EXPECT_EQ(a.mac.size(), expected[i].macLength);
+    }
+    EXPECT_TRUE((*adapters)[0].lease.has_value());  // systemd-networkd
+    EXPECT_TRUE((*adapters)[1].lease.has_value());  // dhclient
+    EXPECT_FALSE((*adapters)[2].lease.has_value());
+
+    // Without a udev model the description names the interface and its driver.
+    tree.remove("run/udev");
+    EXPECT_EQ(readAdapters(tree.roots(), {})->front().description,
+              "Ethernet adapter eth0 (e1000e)");
+    EXPECT_EQ(readAdapters(tree.roots(), {})->front().address, "0.0.0.0");
+}
+
+TEST(ProbesLinuxAdapters, NetworkInfoDescribesTheLastAdapterNotPpp) {
+    FixtureTree tree("machine");
+    clsSystem system = probesOn(tree, kMachineAddresses);
+    std::u16string t[13];
+    system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
+                       t[12]);
+    const char16_t* expected[13] = {
+        u"Wireless adapter wlan0",
+        u"A4-C3-F0-12-34-56",
+        u"192.168.1.31",
+        u"255.255.255.0",
+        u"192.168.1.1",
+        u"192.168.0.1/192.168.0.2",  // systemd-resolved's upstream servers, IPv4 only
+        u"pc01",
+        u"example.jp",
+        u"192.168.1.1",
+        u"192.168.1.5",
+        u"192.168.1.6",
+        u"2024/01/11 18:41:55",  // the expiry less the lease time
+        u"2024/01/11 20:41:55"};
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(t[i], expected[i]) << "output " << i + 1;
+
+    // Without the wireless card the Ethernet card's networkd lease counts; it was obtained
+    // when the lease file was written.
+    tree.remove("sys/class/net/wlan0");
+    tree.setModified("run/systemd/netif/leases/2", 1704067200);  // 2024/01/01 00:00:00
+    for (auto& s : t) s.clear();
+    system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
+                       t[12]);
+    EXPECT_EQ(t[0], u"Intel Corporation Ethernet Connection (7) I219-V");
+    EXPECT_EQ(t[1], u"00-0C-29-0A-1B-FF");
+    EXPECT_EQ(t[4], u"192.168.0.253");
+    EXPECT_EQ(t[8], u"192.168.0.253");
+    EXPECT_EQ(t[9], u"");
+    EXPECT_EQ(t[11], u"2024/01/01 00:00:00");
+    EXPECT_EQ(t[12], u"2024/01/02 00:00:00");
+
+    // No lease at all: DHCP is off and the lease texts are empty.
+    tree.remove("run/systemd/netif/leases/2");
+    system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
+                       t[12]);
+    EXPECT_EQ(t[8], u"");
+    EXPECT_EQ(t[11], u"");
+    EXPECT_EQ(t[12], u"");
+}
+
+TEST(ProbesLinuxAdapters, NoAdaptersAndNoSysfs) {
+    FixtureTree tree("machine");
+    for (const char* name : {"eth0", "wlan0", "ppp0"})
+        tree.remove(std::string("sys/class/net/") + name);
+    clsSystem system = probesOn(tree);
+    std::u16string t[13];
+    system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
+                       t[12]);
+    EXPECT_EQ(t[0], u"アダプタ情報が存在しません！");
+    EXPECT_EQ(t[2], u"");
+    EXPECT_EQ(t[5], u"192.168.0.1/192.168.0.2");  // the parameters still come
+    EXPECT_EQ(t[6], u"pc01");
+
+    tree.remove("sys/class/net");
+    for (auto& s : t) s.clear();
+    system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
+                       t[12]);
+    EXPECT_EQ(t[0], u"情報取得に失敗しました！");
+}
+
+namespace {
+// A DHCP acknowledgement as dhcpcd stores it: the BOOTP header, the cookie, options.
+std::string dhcpMessage() {
+    std::string m(236, '\0');
+    m[0] = 2;  // reply
+    const unsigned char yiaddr[] = {192, 168, 88, 14};
+    for (int i = 0; i < 4; ++i) m[16 + i] = static_cast<char>(yiaddr[i]);
+    m += std::string("\x63\x82\x53\x63", 4);
+    m += std::string("\x35\x01\x05", 3);                               // message type: ACK
+    m += std::string("\x36\x04\xC0\xA8\x58\x01", 6);                   // server 192.168.88.1
+    m += std::string("\x00", 1);                                       // a pad
+    m += std::string("\x33\x04\x00\x00\x0E\x10", 6);                   // lease time 3600
+    m += std::string("\x2C\x08\xC0\xA8\x58\x05\xC0\xA8\x58\x06", 10);  // WINS .5 and .6
+    m += std::string("\xFF", 1);
+    return m;
+}
+}  // namespace
+
+TEST(ProbesLinuxLeases, EachClientsFiles) {
+    FixtureTree tree("leases");
+    tree.write("var/lib/dhcpcd/eth4.lease", dhcpMessage());
+    tree.setModified("run/systemd/netif/leases/2", 1704067200);
+    tree.setModified("var/lib/dhcpcd/eth4.lease", 1710000000);
+    const struct {
+        const char* client;
+        const char* iface;
+        int index;
+        bool found;
+        const char* server;
+        const char* wins1;
+        const char* wins2;
+        bool timesKnown;
+        std::int64_t obtained, expires;
+    } cases[] = {
+        {"systemd-networkd", "eth0", 2, true, "10.0.2.2", "", "", true, 1704067200,
+         1704067200 + 86400},
+        {"NetworkManager dhclient", "eth1", 3, true, "172.16.0.1", "", "", true, 1709294400 - 43200,
+         1709294400},
+        {"NetworkManager internal", "eth2", 4, true, "", "", "", false, 0, 0},
+        {"dhclient, epoch times", "eth3", 5, true, "192.168.77.1", "192.168.77.9", "", true,
+         1700000000, 1700003600},
+        {"dhcpcd", "eth4", 6, true, "192.168.88.1", "192.168.88.5", "192.168.88.6", true,
+         1710000000, 1710003600},
+        {"no lease", "eth5", 7, false, "", "", "", false, 0, 0},
+        {"dhcpcd file that is no message", "eth6", 8, false, "", "", "", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client);
+        const auto lease = findLease(tree.roots(), c.iface, c.index);
+        ASSERT_EQ(lease.has_value(), c.found);
+        if (!lease) continue;
+        EXPECT_EQ(lease->server, c.server);
+        EXPECT_EQ(lease->primaryWins, c.wins1);
+        EXPECT_EQ(lease->secondaryWins, c.wins2);
+        EXPECT_EQ(lease->timesKnown, c.timesKnown);
+        if (c.timesKnown) {
+            EXPECT_EQ(lease->obtained, c.obtained);
+            EXPECT_EQ(lease->expires, c.expires);
+        }
+    }
+    EXPECT_EQ(findLease(tree.roots(), "eth2", 4)->address, "192.168.50.7");
+    EXPECT_EQ(findLease(tree.roots(), "eth4", 6)->address, "192.168.88.14");
+    EXPECT_FALSE(findLease(tree.roots(), "../eth0", 99).has_value());
+}
+
+TEST(ProbesLinuxLeases, TruncatedDhcpMessages) {
+    const std::string whole = dhcpMessage();
+    for (std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{239}, std::size_t{245},
+                             whole.size() - 5, whole.size() - 1}) {
+        const auto lease = parseDhcpMessage(whole.substr(0, size), 0);
+        EXPECT_EQ(lease.has_value(), size >= 240) << size;
+    }
+}
+
+TEST(ProbesLinuxResolver, StubAndPlainResolvers) {
+    FixtureTree tree("machine");
+    ResolverFacts facts = readResolver(tree.roots());
+    EXPECT_EQ(facts.hostName, "pc01");
+    EXPECT_EQ(facts.domainName, "example.jp");
+    EXPECT_EQ(facts.dnsServers, (std::vector<std::string>{"192.168.0.1", "192.168.0.2"}));
+
+    const struct {
+        const char* name;
+        const char* hostname;
+        const char* resolvConf;
+        bool upstream;
+        const char* domain;
+        std::vector<std::string> servers;
+    } cases[] = {
+        {"plain resolver with a domain",
+         "pc01",
+         "nameserver 10.0.0.1\ndomain corp.example\nsearch a.example\n",
+         true,
+         "corp.example",
+         {"10.0.0.1"}},
+        {"search only",
+         "pc01",
+         "search a.example b.example\nnameserver 10.0.0.1\nnameserver 10.0.0.2\n",
+         true,
+         "a.example",
+         {"10.0.0.1", "10.0.0.2"}},
+        {"stub with another server is used as it stands",
+         "pc01",
+         "nameserver 127.0.0.53\nnameserver 10.0.0.9\n",
+         true,
+         "",
+         {"127.0.0.53", "10.0.0.9"}},
+        {"stub without upstream file",
+         "pc01",
+         "nameserver 127.0.0.53\n",
+         false,
+         "",
+         {"127.0.0.53"}},
+        {"no resolver", "pc01", nullptr, true, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureTree t;
+        t.write("proc/sys/kernel/hostname", std::string(c.hostname) + "\n");
+        if (c.resolvConf != nullptr) t.write("etc/resolv.conf", c.resolvConf);
+        if (c.upstream)
+            t.write("run/systemd/resolve/resolv.conf",
+                    "nameserver 192.168.0.1\nsearch example.jp\n");
+        facts = readResolver(t.roots());
+        EXPECT_EQ(facts.hostName, c.hostname);
+        EXPECT_EQ(facts.domainName, c.domain);
+        EXPECT_EQ(facts.dnsServers, c.servers);
+    }
+}
+
+TEST(ProbesLinuxMembership, SambaAndSssdConfigurations) {
+    const struct {
+        const char* name;
+        const char* smb;
+        const char* sssd;
+        const char16_t* kind;
+        const char16_t* text;
+    } cases[] = {
+        {"workgroup", "[global]\n  workgroup = OFFICE\n  security = user\n", nullptr,
+         u"ワークグループ", u"OFFICE"},
+        {"ads with realm: the short domain name",
+         "[global]\nworkgroup = EXAMPLE\nsecurity = ADS\nrealm = EXAMPLE.JP\n", nullptr,
+         u"ドメイン", u"EXAMPLE"},
+        {"ads with realm only", "[global]\nsecurity = ads\nrealm = EXAMPLE.JP\n", nullptr,
+         u"ドメイン", u"EXAMPLE.JP"},
+        {"ads without realm is no join", "[global]\nworkgroup = EXAMPLE\nsecurity = ads\n", nullptr,
+         u"ワークグループ", u"EXAMPLE"},
+        {"NT4-style domain member", "[global]\nworkgroup = OLDDOM\nsecurity = domain\n", nullptr,
+         u"ドメイン", u"OLDDOM"},
+        {"sssd realm", nullptr,
+         "[sssd]\nservices = nss, pam\ndomains = example.jp\n\n[domain/example.jp]\nad_domain = "
+         "example.jp\n"
+         "krb5_realm = EXAMPLE.JP\nid_provider = ad\n",
+         u"ドメイン", u"EXAMPLE.JP"},
+        {"sssd ad_domain", nullptr,
+         "[sssd]\ndomains = corp.example, other\n[domain/corp.example]\nad_domain = corp.example\n",
+         u"ドメイン", u"corp.example"},
+        {"sssd domain name alone", nullptr,
+         "[sssd]\ndomains = LDAP\n[domain/LDAP]\nid_provider = ldap\n", u"ドメイン", u"LDAP"},
+        {"sssd joined, samba workgroup only", "[global]\nworkgroup = OFFICE\n",
+         "[sssd]\ndomains = example.jp\n[domain/example.jp]\nkrb5_realm = EXAMPLE.JP\n",
+         u"ドメイン", u"EXAMPLE.JP"},
+        {"sssd without domains", "[homes]\nworkgroup = NOTGLOBAL\n", "[sssd]\nservices = nss\n",
+         u"不明", u""},
+        {"continued line and comments",
+         "# comment\n[global]\n; workgroup = NO\nworkgroup = \\\n  日本支社\n", nullptr,
+         u"ワークグループ", u"日本支社"},
+        {"nothing", nullptr, nullptr, u"不明", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureTree tree;
+        if (c.smb != nullptr) tree.write("etc/samba/smb.conf", c.smb);
+        if (c.sssd != nullptr) tree.write("etc/sssd/sssd.conf", c.sssd);
+        clsSystem system = probesOn(tree);
+        std::u16string kind, name = u"(caller)";
+        system.MicrosoftNetworkInfo(kind, name);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(name, c.text);
+    }
+    FixtureTree machine("machine");
+    EXPECT_EQ(readMembership(machine.roots()).name, "OFFICE");
+}
+
+TEST(ProbesLinuxVolume, SerialsFromUuids) {
+    EXPECT_EQ(serialFromUuid("1a2b3c4d-5e6f-7081-92a3-b4c5d6e7f809", "ext4"), 0x1A2B3C4Du);
+    EXPECT_EQ(serialFromUuid("ABCD-1234", "vfat"), 0xABCD1234u);
+    EXPECT_EQ(serialFromUuid("0123456789ABCDEF", "ntfs"), 0x89ABCDEFu);  // the low half
+    EXPECT_EQ(serialFromUuid("1234", "vfat"), std::nullopt);
+    EXPECT_EQ(serialFromUuid("", "ext4"), std::nullopt);
+    EXPECT_EQ(serialFromUuid("zz2b3c4d", "ext4"), std::nullopt);
+}
+
+TEST(ProbesLinuxVolume, LabelAndSerialOfAMountedImage) {
+    const char* mkfs = "/usr/sbin/mkfs.ext4";
+    if (!std::filesystem::exists(mkfs)) mkfs = "/sbin/mkfs.ext4";
+    if (!std::filesystem::exists(mkfs)) GTEST_SKIP() << "mkfs.ext4 is not installed";
+    FixtureTree tree;
+    const std::string labelled = tree.path() + "/labelled.img";
+    const std::string plain = tree.path() + "/plain.img";
+    for (const auto& [image, label] :
+         {std::pair{labelled, std::string("-L 'ボリューム'")}, std::pair{plain, std::string()}}) {
+        const std::string command = std::string(mkfs) +
+                                    " -q -F -U 1a2b3c4d-5e6f-7081-92a3-b4c5d6e7f809 " + label +
+                                    " '" + image + "' 1M >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    // Mount points as the kernel writes them: a blank is \040.
+    tree.write("proc/self/mountinfo",
+               "28 1 254:0 / / rw,relatime - ext4 /dev/nonexistent rw\n"
+               "60 28 7:0 / /media/my\\040data rw - ext4 " +
+                   labelled +
+                   " rw\n"
+                   "61 28 7:1 / /mnt/plain rw - ext4 " +
+                   plain +
+                   " rw\n"
+                   "62 28 0:40 / /mnt/ram rw - tmpfs tmpfs rw\n");
+    clsSystem system = probesOn(tree);
+    const struct {
+        const char16_t* root;
+        const char16_t* serial;
+        const char16_t* label;
+    } cases[] = {
+        {u"/media/my data/", u"1A2B-3C4D", u"ボリューム"},
+        {u"/media/my data", u"1A2B-3C4D", u"ボリューム"},
+        {u"/mnt/plain", u"1A2B-3C4D", u"NoName"},
+        {u"/mnt/ram", u"0000-0000", u"NoName"},  // mounted, but no device to read
+        {u"/", u"0000-0000", u"NoName"},
+        {u"/mnt/nothing", u"0000-0000", u""},  // not a mount point
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(system.SerialNumber(c.root), c.serial)
+            << QString::fromStdU16String(c.root).toStdString();
+        EXPECT_EQ(system.VolumeLabel(c.root), c.label)
+            << QString::fromStdU16String(c.root).toStdString();
+    }
+}
