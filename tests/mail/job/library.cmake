@@ -20,16 +20,7 @@ set_target_properties(pkg_c_interface_fake PROPERTIES
     C_STANDARD 11 C_STANDARD_REQUIRED ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_test(NAME pkg_c_interface_fake COMMAND pkg_c_interface_fake)
 
-# pkg_add_python_tests(SCRIPT file TESTS Class.test ... [ENV VAR=VALUE ...])
-# One ctest case per Python test, run by Debian's interpreter (the one with aiosmtpd).
-function(pkg_add_python_tests)
-    cmake_parse_arguments(P "" "SCRIPT" "TESTS;ENV" ${ARGN})
-    foreach(test IN LISTS P_TESTS)
-        add_test(NAME pkg_py_${test} COMMAND /usr/bin/python3 ${P_SCRIPT} -v ${test})
-        set_tests_properties(pkg_py_${test} PROPERTIES
-            ENVIRONMENT "LC_ALL=C.UTF-8;PYTHONDONTWRITEBYTECODE=1;${P_ENV}" TIMEOUT 300)
-    endforeach()
-endfunction()
+include(${CMAKE_SOURCE_DIR}/tests/tools/hikyaku/python_tests.cmake)
 
 if(NOT TARGET hikyaku)
     return()

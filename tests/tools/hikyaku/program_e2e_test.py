@@ -158,7 +158,8 @@ class ProgramOwnStatuses(Base):
 @unittest.skipUnless(PROBE, "registry probe not built")
 class ThroughTheRegistry(Base):
     def test_register_create_call_unregister(self):
-        env = {"XDG_DATA_HOME": self.path("data")}
+        # Only this test's folders: an entry installed on the machine must not answer.
+        env = {"XDG_DATA_HOME": self.path("data"), "XDG_DATA_DIRS": self.path("system")}
         self.assertStatus(run(["--register"], env=env), 0)
         entry = self.path("data/hikyaku/components/Hikyaku.clsSendEmail.component")
         with open(entry, encoding="utf-8") as f:
