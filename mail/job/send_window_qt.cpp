@@ -81,7 +81,8 @@ frmSendEmail::frmSendEmail(SendWindowEvents& events, QWidget* parent)
     const QRect places[2] = {twipsRect(5130, 240, 735, 735), twipsRect(4320, 240, 735, 735)};
     for (int index = 0; index < 2; ++index) {
         auto* button = new QPushButton(style()->standardIcon(icons[index]), captions[index], this);
-        button->setObjectName(QStringLiteral("cmdButton_%1").arg(index));
+        // A control array: both carry the name, the index tells them apart.
+        button->setObjectName(QStringLiteral("cmdButton"));
         button->setProperty("Index", index);
         button->setGeometry(places[index]);
         // Unseen buttons take neither focus nor Enter; only their access keys reach them.

@@ -1,8 +1,10 @@
 #pragma once
 // The send window as a Qt dialog. frmSendEmail carries the design's controls under
 // their design names (objectName): Frame1 holding lblTitle and ProgressBar1, StatusBar1
-// along the bottom edge, and the button array cmdButton. Both buttons sit to the right of
-// the visible client area: the user never sees them, yet Alt+S and Alt+X press them.
+// along the bottom edge (its panel 1, the status line, is StatusPanel1), and the button
+// array cmdButton (both named so, told apart by their "Index" property; index 0 "送信(&S)",
+// index 1 "終了(&X)"). Both buttons sit to the right of the visible client area: the
+// user never sees them, yet Alt+S and Alt+X press them.
 //
 // Events reach SendWindowEvents as follows:
 //   onLoad          once, from showModal, before the window is first shown

@@ -72,14 +72,22 @@ TEST_F(UiFormsQt, ControlsCarryTheirDesignNamesAndGeometry) {
     const Expected controls[] = {
         {"Frame1", {8, 4, 241, 67}},
         {"ProgressBar1", {12, 36, 215, 18}},
-        {"cmdButton_0", {342, 16, 49, 49}},
-        {"cmdButton_1", {288, 16, 49, 49}},
     };
     for (const Expected& c : controls) {
         auto* widget = form.findChild<QWidget*>(QString::fromLatin1(c.name));
         ASSERT_NE(widget, nullptr) << c.name;
         EXPECT_EQ(widget->geometry(), c.pixels) << c.name;
     }
+    const QRect buttons[] = {{342, 16, 49, 49}, {288, 16, 49, 49}};  // index 0, 1
+    const auto array = form.findChildren<QPushButton*>(QStringLiteral("cmdButton"));
+    ASSERT_EQ(array.size(), 2);
+    for (QPushButton* button : array) {
+        const int index = button->property("Index").toInt();
+        ASSERT_TRUE(index == 0 || index == 1);
+        EXPECT_EQ(button, form.cmdButton[static_cast<std::size_t>(index)]);
+        EXPECT_EQ(button->geometry(), buttons[index]) << "cmdButton " << index;
+    }
+
     auto* title = form.findChild<QLabel*>(QStringLiteral("lblTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->parent(), form.Frame1);
