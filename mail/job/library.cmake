@@ -43,6 +43,32 @@ set_target_properties(hikyaku PROPERTIES
     INSTALL_RPATH "")
 target_include_directories(hikyaku INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
+# The library shows its interface and nothing else: the rooms linked into it (window
+# services, encodings, socket layer) stay private, so they never clash with a host's own.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map [=[
+HIKYAKU_1 {
+  global:
+    HikyakuSendEmail;
+    DllRegisterServer;
+    DllUnregisterServer;
+    DllGetClassObject;
+    DllCanUnloadNow;
+    HIKYAKU_CLSID_clsSendEmail;
+    HIKYAKU_IID__clsSendEmail;
+    HIKYAKU_LIBID_Hikyaku;
+    HIKYAKU_IID_IUnknown;
+    HIKYAKU_IID_IClassFactory;
+    extern "C++" {
+      hikyaku::clsSendEmail::*;
+    };
+  local:
+    *;
+};
+]=])
+target_link_options(hikyaku PRIVATE
+    "LINKER:--version-script=${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map" "LINKER:--no-undefined")
+set_property(TARGET hikyaku APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map)
+
 # --- installation (component "hikyaku") --------------------------------------------------
 include(CMakePackageConfigHelpers)
 set(HIKYAKU_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Hikyaku)

@@ -46,6 +46,16 @@ class Installed(unittest.TestCase):
                                                         header)), header)
         soname = run(["readelf", "-d", os.path.join(self.libdir, "libhikyaku.so")])
         self.assertIn("Library soname: [libhikyaku.so.1]", soname)
+        # Only the interface is visible; the rooms linked into the library stay inside.
+        symbols = run(["nm", "-D", "-C", "--defined-only",
+                       os.path.join(self.libdir, "libhikyaku.so.1")])
+        names = sorted(line.split(" ", 2)[2].split("(")[0].split("@@")[0]
+                       for line in symbols.splitlines() if " A " not in line)
+        self.assertEqual(names, sorted([
+            "DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer",
+            "HIKYAKU_CLSID_clsSendEmail", "HIKYAKU_IID_IClassFactory", "HIKYAKU_IID_IUnknown",
+            "HIKYAKU_IID__clsSendEmail", "HIKYAKU_LIBID_Hikyaku", "HikyakuSendEmail",
+            "hikyaku::clsSendEmail::SendEmail"]))
 
         entry = os.path.join(self.prefix, "share/hikyaku/components/Hikyaku.clsSendEmail.component")
         with open(entry, encoding="utf-8") as f:
