@@ -3,7 +3,10 @@
 #include <dlfcn.h>
 
 #include <QString>
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "mail/job/class_object.h"
@@ -18,15 +21,37 @@ std::u16string fromUtf8(const char* text) {
     return QString::fromUtf8(text).toStdU16String();
 }
 
+// The file the kernel mapped at `address`, from /proc/self/maps (always absolute).
+std::filesystem::path mappedFile(const void* address) {
+    std::ifstream maps("/proc/self/maps");
+    const auto where = reinterpret_cast<std::uintptr_t>(address);
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::uintptr_t start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &start, &end) != 2) continue;
+        if (where < start || where >= end) continue;
+        const std::size_t slash = line.find('/');
+        if (slash == std::string::npos) return {};
+        return std::filesystem::path(line.substr(slash));
+    }
+    return {};
+}
+
 // The absolute path of this library as it was loaded (the versioned link name, not the
 // file it resolves to, so that an upgrade behind the same name keeps working).
 std::filesystem::path libraryPath() {
+    const void* self = reinterpret_cast<const void*>(&DllRegisterServer);
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 || !info.dli_fname)
-        return {};
+    if (dladdr(self, &info) == 0 || !info.dli_fname) return {};
+    const std::filesystem::path loaded(info.dli_fname);
+    // A name loaded through a relative search path is relative to the folder current at
+    // load time, which the send job changes; the mapping itself knows the real file.
+    if (loaded.is_absolute()) return loaded.lexically_normal();
+    const std::filesystem::path mapped = mappedFile(self);
     std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(info.dli_fname, ec);
-    return ec ? std::filesystem::path() : path.lexically_normal();
+    const std::filesystem::path here = std::filesystem::absolute(loaded, ec).lexically_normal();
+    if (!ec && !mapped.empty() && std::filesystem::equivalent(here, mapped, ec)) return here;
+    return mapped;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "mail/job/cls_send_email.h"
+#include "mail/job/component_registry.h"
 #include "mail/job/hikyaku.h"
 #include "mail/job/send_outcome.h"
 #include "tools/hikyaku/hikyaku_options.h"
@@ -45,11 +46,18 @@ int main(int argc, char** argv) {
         case Action::Unregister: {
             const bool registering = options.action == Action::Register;
             const int32_t result = registering ? DllRegisterServer() : DllUnregisterServer();
+            const QString file = QString::fromStdString(
+                hikyaku::registry::entryFile(hikyaku::registry::userRegistryDir(), HIKYAKU_PROGID)
+                    .string());
             if (result != HIKYAKU_S_OK) {
-                write(stderr, registering ? QStringLiteral("hikyaku: 登録を書けませんでした\n")
-                                          : QStringLiteral("hikyaku: 登録を消せませんでした\n"));
+                write(stderr, (registering ? QStringLiteral("hikyaku: 登録を書けませんでした: ")
+                                           : QStringLiteral("hikyaku: 登録を消せませんでした: ")) +
+                                  file + u'\n');
                 return ExitCannotRecord;
             }
+            write(stdout, (registering ? QStringLiteral("登録しました: ")
+                                       : QStringLiteral("登録を消しました: ")) +
+                              file + u'\n');
             return 0;
         }
         case Action::Send:

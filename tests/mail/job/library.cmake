@@ -56,6 +56,7 @@ pkg_add_python_tests(SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/library_ctypes_test.py
           TableCall.test_send_through_the_interface_table
           TableCall.test_objects_alive_keep_the_library_in_use
           CProgram.test_c_program_sends_and_reports_outcomes
+          Registration.test_entry_names_the_library_however_it_was_loaded
     ENV "HIKYAKU_LIBRARY=$<TARGET_FILE:hikyaku>"
         "HIKYAKU_C_PROGRAM=$<TARGET_FILE:pkg_c_interface_real>"
         "PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/tools/hikyaku"

@@ -140,6 +140,27 @@ class TableCall(Base):
         self.assertEqual(lib.DllCanUnloadNow(), 0)
 
 
+class Registration(unittest.TestCase):
+    def test_entry_names_the_library_however_it_was_loaded(self):
+        """Loaded by a relative name and registered after the current folder changed (as
+        every send job changes it): the entry still names this very library."""
+        with tempfile.TemporaryDirectory() as data:
+            folder, name = os.path.split(LIBRARY)
+            script = ("import ctypes, os\n"
+                      "lib = ctypes.CDLL('./{}')\n"
+                      "os.chdir('/')\n"
+                      "raise SystemExit(lib.DllRegisterServer())\n").format(name)
+            env = dict(os.environ, XDG_DATA_HOME=data)
+            result = subprocess.run(["/usr/bin/python3", "-c", script], cwd=folder, env=env,
+                                    capture_output=True, timeout=60)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            entry = os.path.join(data, "hikyaku", "components", "Hikyaku.clsSendEmail.component")
+            with open(entry, encoding="utf-8") as f:
+                [library] = [l[8:] for l in f.read().splitlines() if l.startswith("Library=")]
+            self.assertTrue(os.path.isabs(library), library)
+            self.assertTrue(os.path.samefile(library, LIBRARY), library)
+
+
 @unittest.skipUnless(C_PROGRAM, "C program not built")
 class CProgram(Base):
     def test_c_program_sends_and_reports_outcomes(self):
