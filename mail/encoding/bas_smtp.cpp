@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "mail/encoding/cp932.h"
 #include "mail/encoding/file_names.h"
+#include "mail/encoding/large_buffer.h"
 
 namespace hikyaku {
 namespace {
@@ -75,31 +78,45 @@ void appendWithMark(std::u16string& out, char16_t k, char16_t mark) {
 constexpr char16_t kBase64Alphabet[] =
     u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Two base64 characters for every 12-bit value, so that a group of three bytes is
-// two table reads.
+// Two base64 characters for every 12-bit value, as the 4 bytes they occupy in memory,
+// so that three input bytes are two table reads and two 4-byte stores.
 struct Base64Pairs {
-    std::array<std::array<char16_t, 2>, 4096> pair;
+    std::array<std::uint32_t, 4096> pair;
     constexpr Base64Pairs() : pair() {
-        for (int v = 0; v < 4096; ++v) pair[v] = {kBase64Alphabet[v >> 6], kBase64Alphabet[v & 63]};
+        for (int v = 0; v < 4096; ++v)
+            pair[v] = std::bit_cast<std::uint32_t>(
+                std::array<char16_t, 2>{kBase64Alphabet[v >> 6], kBase64Alphabet[v & 63]});
     }
 };
 constexpr Base64Pairs kBase64Pairs;
+
+std::uint64_t loadBigEndian64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
 
 std::size_t base64Length(std::size_t count) { return (count + 2) / 3 * 4; }
 
 // Writes base64Length(count) characters at `out`.
 void encodeBase64Into(const std::uint8_t* in, std::size_t count, char16_t* out) {
-    const auto& pairs = kBase64Pairs.pair;
+    const std::uint32_t* pairs = kBase64Pairs.pair.data();
     std::size_t whole = count / 3 * 3;
-    for (std::size_t i = 0; i < whole; i += 3) {
+    std::size_t i = 0;
+    // Six bytes at a time through one 8-byte read (two bytes past them must exist).
+    for (; i + 8 <= whole; i += 6) {
+        std::uint64_t v = loadBigEndian64(in + i);
+        std::uint32_t q[4] = {pairs[v >> 52], pairs[(v >> 40) & 0xFFF], pairs[(v >> 28) & 0xFFF],
+                              pairs[(v >> 16) & 0xFFF]};
+        std::memcpy(out, q, sizeof q);
+        out += 8;
+    }
+    for (; i < whole; i += 3) {
         std::uint32_t v =
             (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
-        const auto& hi = pairs[v >> 12];
-        const auto& lo = pairs[v & 0xFFF];
-        out[0] = hi[0];
-        out[1] = hi[1];
-        out[2] = lo[0];
-        out[3] = lo[1];
+        std::uint32_t q[2] = {pairs[v >> 12], pairs[v & 0xFFF]};
+        std::memcpy(out, q, sizeof q);
         out += 4;
     }
     std::size_t left = count - whole;
@@ -115,6 +132,20 @@ void encodeBase64Into(const std::uint8_t* in, std::size_t count, char16_t* out) 
         out[1] = kBase64Alphabet[((b1 & 3) << 4) | (b2 >> 4)];
         out[2] = kBase64Alphabet[(b2 & 15) << 2];
         out[3] = u'=';
+    }
+}
+
+// Appends the base64 text of the bytes. Chunks are encoded in a small buffer that stays
+// in the cache and then copied once, so a large result is written in one pass.
+void appendBase64(std::u16string& out, const std::uint8_t* in, std::size_t count) {
+    constexpr std::size_t kChunk = 3 * 1024;  // bytes; a multiple of 3
+    char16_t buffer[kChunk / 3 * 4];
+    while (count > 0) {
+        std::size_t n = count < kChunk ? count : kChunk;
+        encodeBase64Into(in, n, buffer);
+        out.append(buffer, base64Length(n));
+        in += n;
+        count -= n;
     }
 }
 
@@ -200,63 +231,75 @@ void SjisToJis(std::uint8_t& lead, std::uint8_t& trail) {
     trail = static_cast<std::uint8_t>(c + 0x20);
 }
 
+namespace {
+
+// The JIS X 0208 bytes for a character of code-page form `form` (0x80 or above): a
+// double-byte code by SjisToJis, IBM extension codes by their NEC-selected twin, a
+// half-width kana by its full-width form. False for what has none: a stray high single
+// byte, the user-defined area, an extension code without a twin.
+bool jisBytes(std::uint16_t form, const std::uint16_t* forms, std::uint8_t& lead,
+              std::uint8_t& trail) {
+    if (form >= 0x100) {
+        if (form >= 0xFA00) form = cp932::necSelectedCode(form);
+    } else if (form >= 0xA1 && form <= 0xDF) {
+        form = forms[kFullWidth[form - 0xA1]];
+    } else {
+        return false;
+    }
+    lead = static_cast<std::uint8_t>(form >> 8);
+    trail = static_cast<std::uint8_t>(form);
+    SjisToJis(lead, trail);
+    return lead != 0 || trail != 0;
+}
+
+}  // namespace
+
 std::u16string ConvertToJis(std::u16string_view text) {
+    const std::uint16_t* forms = cp932::formTable();
     std::u16string out;
-    out.reserve(text.size() * 2 + 8);
+    reserveLarge(out, text.size() * 2 + 8);
     bool kanji = false;
+    // Chunks of the input are written to a small buffer first; one character gives at
+    // most 8 (ESC ( B, "?", or ESC $ B and two bytes).
+    constexpr std::size_t kChunk = 1024;
+    char16_t buffer[8 * kChunk + 8];
+    char16_t* o = buffer;
     auto ascii = [&](char16_t c) {
         if (kanji) {
-            out += kJisOut;
+            o = std::copy(kJisOut.begin(), kJisOut.end(), o);
             kanji = false;
         }
-        out.push_back(c);
+        *o++ = c;
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (o - buffer >= static_cast<std::ptrdiff_t>(8 * kChunk)) {
+            out.append(buffer, static_cast<std::size_t>(o - buffer));
+            o = buffer;
+        }
         char16_t c = text[i];
-        if (pairAt(text, i)) {
-            ascii(u'?');
-            ++i;
+        std::uint16_t form = forms[c];
+        std::uint8_t lead, trail;
+        if (form < 0x80) {
+            // A character the code page lacks is written as its form "?"; so are NUL,
+            // which no mail may carry, and ESC, which would start an escape sequence
+            // of its own; a pair is one character.
+            ascii(form && form != 0x1B ? static_cast<char16_t>(form) : u'?');
+            if (pairAt(text, i)) ++i;
             continue;
         }
-        auto f = cp932::encodeChar(c);
-        std::uint8_t lead, trail;
-        switch (classOf(f)) {
-            case CharClass::Ascii:
-                ascii(asciiForm(f));
-                continue;
-            case CharClass::StrayHigh:
-                ascii(u'?');
-                continue;
-            case CharClass::HalfWidthKana: {
-                // Bodies and header words arrive widened; a stray one is widened here.
-                auto w = cp932::encodeChar(widen(f));
-                lead = w.bytes[0];
-                trail = w.bytes[1];
-                break;
-            }
-            case CharClass::DoubleByte: {
-                std::uint16_t code = cp932::necSelectedCode(
-                    static_cast<std::uint16_t>(f.bytes[0] << 8 | f.bytes[1]));
-                lead = static_cast<std::uint8_t>(code >> 8);
-                trail = static_cast<std::uint8_t>(code);
-                break;
-            }
-        }
-        SjisToJis(lead, trail);
-        if (lead == 0 && trail == 0) {
-            // No JIS X 0208 form (user-defined area, IBM extension without a
-            // NEC-selected twin): "?" rather than a NUL pair.
+        if (!jisBytes(form, forms, lead, trail)) {
             ascii(u'?');
             continue;
         }
         if (!kanji) {
-            out += kJisIn;
+            o = std::copy(kJisIn.begin(), kJisIn.end(), o);
             kanji = true;
         }
-        out.push_back(lead);
-        out.push_back(trail);
+        *o++ = lead;
+        *o++ = trail;
     }
-    if (kanji) out += kJisOut;
+    if (kanji) o = std::copy(kJisOut.begin(), kJisOut.end(), o);
+    out.append(buffer, static_cast<std::size_t>(o - buffer));
     return out;
 }
 
@@ -269,6 +312,7 @@ std::u16string EncodeWord(std::u16string_view run) {
 }
 
 std::u16string EncodeHeader(std::u16string_view block) {
+    const std::uint16_t* forms = cp932::formTable();
     std::u16string out;
     out.reserve(block.size() * 2);
     std::u16string run;
@@ -277,14 +321,19 @@ std::u16string EncodeHeader(std::u16string_view block) {
         char16_t c = block[i];
         bool pair = pairAt(block, i);
         auto f = cp932::encodeChar(c);
-        if (pair || classOf(f) == CharClass::Ascii) {
+        std::uint8_t lead, trail;
+        // Only characters with a JIS form join a run, so that each is two bytes of
+        // its word; the others are written as "?" like a character the code page lacks.
+        bool japanese =
+            !pair && classOf(f) != CharClass::Ascii && jisBytes(forms[c], forms, lead, trail);
+        if (!japanese) {
             if (word) {
                 out += EncodeWord(run);
                 out.push_back(u' ');
                 run.clear();
                 word = false;
             }
-            out.push_back(pair ? u'?' : asciiForm(f));
+            out.push_back(pair || classOf(f) != CharClass::Ascii ? u'?' : asciiForm(f));
             if (pair) ++i;
             continue;
         }
@@ -318,7 +367,9 @@ std::u16string FoldHeader(std::u16string_view block) {
             std::u16string_view piece =
                 line.substr(sp + 1, next == std::u16string_view::npos ? std::u16string_view::npos
                                                                       : next - sp - 1);
-            if (current.size() + piece.size() + 1 > 75) {
+            // Never fold before the first character: a line that begins with a space
+            // would otherwise leave an empty line, which ends a header block.
+            if (!current.empty() && current.size() + piece.size() + 1 > 75) {
                 out += current;
                 out += u"\r\n ";
                 current = piece;
@@ -346,8 +397,9 @@ std::u16string FoldHeader(std::u16string_view block) {
 }
 
 std::u16string EncodeBase64(const std::uint8_t* bytes, std::size_t count) {
-    std::u16string out(base64Length(count), u'\0');
-    if (count) encodeBase64Into(bytes, count, out.data());
+    std::u16string out;
+    reserveLarge(out, base64Length(count));
+    appendBase64(out, bytes, count);
     return out;
 }
 
@@ -401,12 +453,8 @@ bool readPieces(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
 std::u16string EncodeFileBase64(const std::u16string& path, bool* ok) {
     std::u16string out;
     bool read = readPieces(
-        path, [&](std::uint64_t size) { out.reserve(base64Length(size)); },
-        [&](const std::uint8_t* bytes, std::size_t count) {
-            std::size_t at = out.size();
-            out.resize(at + base64Length(count));
-            encodeBase64Into(bytes, count, out.data() + at);
-        });
+        path, [&](std::uint64_t size) { reserveLarge(out, base64Length(size)); },
+        [&](const std::uint8_t* bytes, std::size_t count) { appendBase64(out, bytes, count); });
     if (ok) *ok = read;
     if (!read) return {};
     return out;
@@ -424,7 +472,8 @@ bool AppendFileBase64Lines(const std::u16string& path, std::u16string& out,
     std::size_t column = 0;
     std::u16string chars;
     bool read = readPieces(
-        path, [&](std::uint64_t size) { out.reserve(start + Base64LinesLength(size, lineLength)); },
+        path,
+        [&](std::uint64_t size) { reserveLarge(out, start + Base64LinesLength(size, lineLength)); },
         [&](const std::uint8_t* bytes, std::size_t count) {
             chars.resize(base64Length(count));
             encodeBase64Into(bytes, count, chars.data());

@@ -27,8 +27,9 @@ void SjisToJis(std::uint8_t& lead, std::uint8_t& trail);
 // ESC $ B ... ESC ( B brackets each run of double-byte characters. IBM extension codes
 // (lead FA-FC) are written as their NEC-selected twins (lead ED/EE). No NUL ever leaves
 // it: a code with no JIS form (user-defined area), a stray high single byte, a
-// character outside the BMP, a character without a code-page form and NUL itself are
-// each written as one "?" in ASCII mode.
+// character outside the BMP, a character without a code-page form, NUL and ESC (so
+// that only the two escape sequences above ever occur) are each written as one "?" in
+// ASCII mode.
 std::u16string ConvertToJis(std::u16string_view text);
 
 // One RFC 2047 word: "=?ISO-2022-JP?B?" + base64 + "?=".
@@ -36,7 +37,8 @@ std::u16string EncodeWord(std::u16string_view run);
 
 // Encoded words for every non-ASCII run of a header block (at most 18 characters a
 // word, one space inserted before each run and after each word). Other characters are
-// written as their one-byte forms, so the result is ASCII.
+// written as their one-byte forms, and a character without a JIS X 0208 form (stray
+// high single byte, user-defined area) as "?", so the result is ASCII.
 std::u16string EncodeHeader(std::u16string_view block);
 
 // Folds every CR LF-ended line at spaces so that no line passes 75 characters

@@ -2,28 +2,47 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "mail/encoding/cp932_table.h"
+#include "mail/encoding/large_buffer.h"
 
 namespace hikyaku::cp932 {
 namespace {
 
 constexpr std::uint16_t kQuestion = 0x3F;
 
-// One entry per UTF-16 code unit: the form as in the generated table.
+// One entry per UTF-16 code unit. `form` as in the generated table; `packed` holds the
+// form's bytes as they lie in memory (bits 0-15) and whether there are two (bit 16), so
+// that the bulk conversion always stores two bytes and advances by one or two.
 struct EncodeTable {
     std::array<std::uint16_t, 0x10000> form;
+    std::array<std::uint32_t, 0x10000> packed;
     EncodeTable() {
         form.fill(kQuestion);
         for (std::size_t i = 0; i < table::kEncodeCount; ++i)
             form[table::kEncode[i][0]] = table::kEncode[i][1];
+        for (std::size_t c = 0; c < form.size(); ++c) {
+            std::uint16_t f = form[c];
+            bool two = f >= 0x100;
+            std::uint8_t bytes[2] = {static_cast<std::uint8_t>(two ? f >> 8 : f),
+                                     static_cast<std::uint8_t>(two ? f : 0)};
+            std::uint16_t inMemory;
+            std::memcpy(&inMemory, bytes, 2);
+            packed[c] = inMemory | (two ? 0x10000u : 0u);
+        }
     }
 };
 
-const std::uint16_t* encodeTable() {
+const EncodeTable& encodeTables() {
     static const EncodeTable t;
-    return t.form.data();
+    return t;
 }
+}  // namespace
+
+const std::uint16_t* formTable() { return encodeTables().form.data(); }
+
+namespace {
 
 int leadIndex(std::uint8_t b) {
     if (b >= 0x81 && b <= 0x9F) return b - 0x81;
@@ -36,32 +55,35 @@ bool isTrail(std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 }  // namespace
 
 CharForm encodeChar(char16_t c) {
-    std::uint16_t f = encodeTable()[c];
+    std::uint16_t f = formTable()[c];
     if (f < 0x100) return CharForm{{static_cast<std::uint8_t>(f), 0}, 1};
     return CharForm{{static_cast<std::uint8_t>(f >> 8), static_cast<std::uint8_t>(f)}, 2};
 }
 
 std::string encode(std::u16string_view text) {
-    const std::uint16_t* t = encodeTable();
+    const std::uint32_t* t = encodeTables().packed.data();
     std::string out;
-    out.resize(text.size() * 2);
-    char* o = out.data();
+    reserveLarge(out, text.size() * 2);
+    // Chunks are converted in a small buffer that stays in the cache and then copied
+    // once, so a large result is written in one pass.
+    constexpr std::size_t kChunk = 4096;
+    char buffer[2 * kChunk + 2];
     const char16_t* p = text.data();
     const char16_t* end = p + text.size();
     while (p < end) {
-        char16_t c = *p++;
-        std::uint16_t f = t[c];
-        if (f < 0x100) {
-            *o++ = static_cast<char>(f);
-            // The table gives "?" for both halves of a pair; the low half is consumed here.
-            if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) ++p;
-        } else {
-            o[0] = static_cast<char>(f >> 8);
-            o[1] = static_cast<char>(f);
-            o += 2;
+        const char16_t* stop = end - p > static_cast<std::ptrdiff_t>(kChunk) ? p + kChunk : end;
+        char* o = buffer;
+        while (p < stop) {
+            char16_t c = *p++;
+            std::uint32_t e = t[c];
+            auto bytes = static_cast<std::uint16_t>(e);
+            std::memcpy(o, &bytes, 2);
+            o += 1 + (e >> 16);
+            // The table gives "?" for both halves of a pair; the low half goes with it.
+            if ((c & 0xFC00) == 0xD800 && p < end && (*p & 0xFC00) == 0xDC00) ++p;
         }
+        out.append(buffer, static_cast<std::size_t>(o - buffer));
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

@@ -24,6 +24,10 @@ struct CharForm {
 };
 CharForm encodeChar(char16_t c);
 
+// The form of every UTF-16 code unit, for loops that classify many characters: an
+// entry below 0x100 is one byte, any other is lead << 8 | trail. 65,536 entries.
+const std::uint16_t* formTable();
+
 // Text to bytes. A surrogate pair yields a single "?".
 std::string encode(std::u16string_view text);
 

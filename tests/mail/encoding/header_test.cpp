@@ -76,6 +76,8 @@ TEST(EncEncodeHeader, Table) {
         {u"From:\"山田\" <a@b>\r\n", u"From:\" " + yamada + u" \" <a@b>\r\n"},
         {u"テスト 山田", u" " + test + u"   " + yamada + u" "},  // a space after a word: two
         {u"¥é\U0001F600", u"\\??"},  // ASCII-class characters are written as their forms
+        // No JIS form: "?" outside the words, so that every word keeps its length.
+        {u"テ\uE000スト\u0080", u" " + EncodeWord(u"テ") + u" ? " + EncodeWord(u"スト") + u" ?"},
         {u"", u""},
     };
     for (const auto& r : rows) EXPECT_EQ(EncodeHeader(r.in), r.out);
@@ -125,6 +127,11 @@ TEST(EncFoldHeader, Table) {
          u"To:x\r\n" + a40 + u"\r\n " + b35 + u" c\r\nEnd\r\n"},
         {u"", u""},
         {u"\r\n", u"\r\n"},
+        // A line that begins with a space is not folded before its first piece: an
+        // empty line would end the header block.
+        {u" " + repeat(u"z", 80) + u" y\r\n", u" " + repeat(u"z", 80) + u"\r\n y\r\n"},
+        // Text after the last line break is folded and keeps having no line break.
+        {a40 + u" " + b35, a40 + u"\r\n " + b35},
     };
     for (const auto& r : rows) EXPECT_EQ(FoldHeader(r.in), r.out);
 }

@@ -96,7 +96,8 @@ TEST(EncConvertToJis, Table) {
         {u"あ\U0001F600い", "\x1B$B$\"\x1B(B?\x1B$B$$\x1B(B"},
         {u"\xD800", "?"},
         {std::u16string(u"a\0b", 3), "a?b"},
-        {u"ｶ", "\x1B$B%+\x1B(B"},  // a half-width kana that was not widened before
+        {u"\x1B$B$\"\x1B(B", "?$B$\"?(B"},  // escape sequences in the text are not passed on
+        {u"ｶ", "\x1B$B%+\x1B(B"},           // a half-width kana that was not widened before
     };
     for (const auto& r : rows) EXPECT_EQ(ConvertToJis(r.in), stream(r.out)) << r.out;
 }
