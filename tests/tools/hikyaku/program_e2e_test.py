@@ -98,6 +98,16 @@ class MailArrivesAsGiven(Base):
         [mail] = self.peer.wait_for(1)
         self.assertEqual(mail.attachments, [("a.txt", b"alpha\n")])
 
+    def test_popup_flag_reaches_the_job(self):
+        # On the terminal a message box is written like a status line, so with pop-ups on
+        # the success text comes twice: once as status, once as the box.
+        done = "メッセージが送信されました！"
+        for flag, count in (("0", 1), ("1", 2)):
+            with self.subTest(popup=flag):
+                result = self.send("--body", "x", "--popup", flag)
+                self.assertStatus(result, 0)
+                self.assertEqual(result.stderr.decode("utf-8").count(done), count)
+
     def test_send_window_under_the_offscreen_platform(self):
         result = self.send("--subject", "窓", "--body", "ウィンドウから", window="--gui",
                            env={"QT_QPA_PLATFORM": "offscreen"})
