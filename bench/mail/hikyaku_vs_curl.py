@@ -4,11 +4,12 @@ pre-built message uploaded by `curl smtp://...`, both to Postfix's smtp-sink on 
 in the same run, and prints the time ratio and hikyaku's peak memory against the message.
 
     /usr/bin/python3 bench/mail/hikyaku_vs_curl.py [--hikyaku build/bin/hikyaku]
-        [--smtp-sink PATH] [--runs 7] [--size-mib 10]
+        [--smtp-sink PATH] [--runs 7] [--size-mib 10] [--check]
 
 smtp-sink comes from Debian's postfix package, unpacked into a temporary folder
 (`apt-get download postfix` and `dpkg -x`); nothing is installed. Targets: hikyaku's time
-no more than curl's (ratio <= 1) and its peak memory under 4 times the message size.
+no more than curl's (ratio <= 1) and its peak memory under 4 times the message size;
+with --check the exit status is 1 when either is missed.
 """
 
 import argparse
@@ -102,6 +103,8 @@ def main():
     parser.add_argument("--smtp-sink", default=os.environ.get("SMTP_SINK"))
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--size-mib", type=int, default=10)
+    parser.add_argument("--check", action="store_true",
+                        help="exit with status 1 when a target is missed")
     parser.add_argument("--write-eml", nargs=2, metavar=("ATTACHMENT", "OUT"),
                         help=argparse.SUPPRESS)
     options = parser.parse_args()
@@ -175,7 +178,9 @@ def main():
         max(peaks) / 2**20, memory))
     print("  of which start-up    {:.1f} MiB (the same mail without the attachment)".format(
         baseline / 2**20))
-    return 0 if ratio <= 1.0 and memory < 4.0 else 1
+    met = ratio <= 1.0 and memory < 4.0
+    print("targets                {}".format("met" if met else "MISSED"))
+    return 1 if options.check and not met else 0
 
 
 if __name__ == "__main__":
