@@ -167,6 +167,12 @@ std::optional<std::vector<AdapterFacts>> readAdapters(
             adapter.gateway = gateway->second;
         }
         adapter.lease = findLease(roots, adapter.name, adapter.index);
+        // A lease for another address is left over from an earlier network (or the
+        // interface is not connected now): it says nothing about the present one.
+        if (adapter.lease && !adapter.lease->address.empty() &&
+            adapter.lease->address != adapter.address) {
+            adapter.lease.reset();
+        }
     }
     return adapters;
 }

@@ -7,7 +7,8 @@
 //   MAC          <sys>/class/net/<name>/address
 //   IPv4         the interface's first IPv4 address and mask (getifaddrs)
 //   gateway      its default route in <proc>/net/route (the lowest metric)
-//   DHCP         the lease a DHCP client left for it (lease_files.h); none: DHCP is off
+//   DHCP         the lease a DHCP client left for it (lease_files.h) when it is for the
+//                interface's present address; none: DHCP is off
 
 #include <cstdint>
 #include <optional>

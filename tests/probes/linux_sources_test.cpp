@@ -311,6 +311,13 @@ TEST(ProbesLinuxAdapters, InterfacesInIndexOrderWithoutLoopback) {
     EXPECT_TRUE((*adapters)[1].lease.has_value());  // dhclient
     EXPECT_FALSE((*adapters)[2].lease.has_value());
 
+    // A lease for another address is stale; so is any lease of an interface without one.
+    auto moved = kMachineAddresses;
+    moved[1].address = "192.168.1.77";
+    const auto stale = readAdapters(tree.roots(), moved);
+    EXPECT_FALSE((*stale)[1].lease.has_value());
+    EXPECT_FALSE(readAdapters(tree.roots(), {})->front().lease.has_value());
+
     // Without a udev model the description names the interface and its driver.
     tree.remove("run/udev");
     EXPECT_EQ(readAdapters(tree.roots(), {})->front().description,
