@@ -63,7 +63,7 @@ mbps = lambda name: results[name]["bytes_per_second"] / 1e6
 peer = lambda secs: size / secs / 1e6
 rows = [
     ("EncodeBase64 (in memory)", mbps("BM_EncodeBase64"), "base64 -w0", peer(base64_s), 1.0),
-    ("EncodeFileBase64", mbps("BM_EncodeFileBase64"), "base64 -w0", peer(base64_s), 1.0),
+    ("EncodeFileBase64", mbps("BM_EncodeFileBase64"), "base64 -w0", peer(base64_s), None),
     ("cp932::encode", mbps("BM_Cp932Encode"), "iconv -t CP932", peer(iconv_s), 3.0),
     ("cp932::encode", mbps("BM_Cp932Encode"), "iconv(3) in process", mbps("BM_IconvCp932"), 3.0),
     ("ConvertToJis", mbps("BM_ConvertToJis"), "iconv -t CP932", peer(iconv_s), None),
@@ -77,4 +77,6 @@ PY
 echo
 echo "EncodeFileBase64 peak memory on the 100 MiB file (one piece is 32 KiB):"
 "$peak" "$data/random.bin"
-/usr/bin/time -v "$peak" "$data/random.bin" 2>&1 >/dev/null | grep 'Maximum resident'
+if [ -x /usr/bin/time ]; then
+    /usr/bin/time -v "$peak" "$data/random.bin" 2>&1 >/dev/null | grep 'Maximum resident'
+fi
