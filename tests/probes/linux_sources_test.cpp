@@ -628,3 +628,27 @@ TEST(ProbesLinuxVolume, LabelAndSerialOfAMountedImage) {
             << QString::fromStdU16String(c.root).toStdString();
     }
 }
+
+TEST(ProbesLinuxVolume, UdevLinksWhenTheDeviceCannotBeRead) {
+    FixtureTree tree;
+    // A device node the prober cannot open (here a folder), and udev's links to it.
+    std::filesystem::create_directories(tree.path() + "/dev/sdz1");
+    std::filesystem::create_directories(tree.path() + "/dev/disk/by-uuid");
+    std::filesystem::create_directories(tree.path() + "/dev/disk/by-label");
+    std::filesystem::create_directory_symlink("../../sdz1",
+                                              tree.path() + "/dev/disk/by-uuid/1234-ABCD");
+    std::filesystem::create_directory_symlink("../../sdz1",
+                                              tree.path() + "/dev/disk/by-label/My\\x20Disk");
+    std::filesystem::create_directories(tree.path() + "/dev/sdz2");
+    // "/dev/root" names no node: the device number leads to it.
+    tree.write("sys/dev/block/8:1/uevent", "MAJOR=8\nMINOR=1\nDEVNAME=sdz1\nDEVTYPE=partition\n");
+    tree.write("proc/self/mountinfo",
+               "28 1 8:1 / / rw - vfat /dev/root rw\n"
+               "29 28 8:2 / /boot rw - vfat " +
+                   tree.path() + "/dev/sdz2 rw\n");
+    clsSystem system = probesOn(tree);
+    EXPECT_EQ(system.SerialNumber(u"/"), u"1234-ABCD");
+    EXPECT_EQ(system.VolumeLabel(u"/"), u"My Disk");
+    EXPECT_EQ(system.SerialNumber(u"/boot"), u"0000-0000");  // no link names it
+    EXPECT_EQ(system.VolumeLabel(u"/boot"), u"NoName");
+}
