@@ -103,7 +103,7 @@ int32_t DllGetClassObject(const HikyakuGuid* clsid, const HikyakuGuid* iid, void
     *object = nullptr;
     if (!clsid || !iid) return HIKYAKU_E_POINTER;
     if (!sameGuid(*clsid, HIKYAKU_CLSID_clsSendEmail)) return HIKYAKU_CLASS_E_CLASSNOTAVAILABLE;
-    if (sameGuid(*iid, HIKYAKU_IID__clsSendEmail)) {
+    if (sameGuid(*iid, HIKYAKU_IID_clsSendEmailInterface)) {
         // The class is an application object: its interface can be had directly.
         Hikyaku_clsSendEmail* created = hikyaku::com::newSendEmailObject();
         if (!created) return HIKYAKU_E_OUTOFMEMORY;

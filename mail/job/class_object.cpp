@@ -44,7 +44,7 @@ int32_t objectQueryInterface(Hikyaku_clsSendEmail* face, const HikyakuGuid* iid,
     if (!object) return HIKYAKU_E_POINTER;
     *object = nullptr;
     if (!iid) return HIKYAKU_E_POINTER;
-    if (!sameGuid(*iid, HIKYAKU_IID_IUnknown) && !sameGuid(*iid, HIKYAKU_IID__clsSendEmail))
+    if (!sameGuid(*iid, HIKYAKU_IID_IUnknown) && !sameGuid(*iid, HIKYAKU_IID_clsSendEmailInterface))
         return HIKYAKU_E_NOINTERFACE;
     face->lpVtbl->AddRef(face);
     *object = face;

@@ -62,7 +62,7 @@ std::unique_ptr<SendEmailComponent> SendEmailComponent::fromLibrary(
     }
     void* object = nullptr;
     const int32_t result =
-        getClassObject(&HIKYAKU_CLSID_clsSendEmail, &HIKYAKU_IID__clsSendEmail, &object);
+        getClassObject(&HIKYAKU_CLSID_clsSendEmail, &HIKYAKU_IID_clsSendEmailInterface, &object);
     if (result != HIKYAKU_S_OK || !object) {
         setError(error, "DllGetClassObject failed with " + hex(result));
         return nullptr;

@@ -87,9 +87,10 @@ typedef struct HikyakuGuid {
 #define HIKYAKU_LIBID_TEXT "43548688-0584-4b3e-8a36-9b7a9392d2c4"
 #define HIKYAKU_TYPELIB_VERSION "10.0"
 
-/* Class clsSendEmail, its interface _clsSendEmail, the type library Hikyaku 10.0. */
+/* Class clsSendEmail, its default interface _clsSendEmail (named ..._clsSendEmailInterface
+ * here: a double underscore is reserved in C and C++ names), the type library Hikyaku 10.0. */
 HIKYAKU_C_API extern const HikyakuGuid HIKYAKU_CLSID_clsSendEmail;
-HIKYAKU_C_API extern const HikyakuGuid HIKYAKU_IID__clsSendEmail;
+HIKYAKU_C_API extern const HikyakuGuid HIKYAKU_IID_clsSendEmailInterface;
 HIKYAKU_C_API extern const HikyakuGuid HIKYAKU_LIBID_Hikyaku;
 /* The two standard interfaces every object and class object answer to. */
 HIKYAKU_C_API extern const HikyakuGuid HIKYAKU_IID_IUnknown;
@@ -166,7 +167,7 @@ HIKYAKU_C_API int32_t DllUnregisterServer(void);
 /*
  * clsid must be HIKYAKU_CLSID_clsSendEmail (else HIKYAKU_CLASS_E_CLASSNOTAVAILABLE).
  * iid HIKYAKU_IID_IClassFactory or HIKYAKU_IID_IUnknown gives the class object
- * (HikyakuClassFactory); iid HIKYAKU_IID__clsSendEmail gives a ready Hikyaku_clsSendEmail.
+ * (HikyakuClassFactory); iid HIKYAKU_IID_clsSendEmailInterface gives a ready Hikyaku_clsSendEmail.
  * The caller owns one reference and calls Release when done.
  */
 HIKYAKU_C_API int32_t DllGetClassObject(const HikyakuGuid* clsid, const HikyakuGuid* iid,

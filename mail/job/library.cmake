@@ -54,7 +54,7 @@ HIKYAKU_1 {
     DllGetClassObject;
     DllCanUnloadNow;
     HIKYAKU_CLSID_clsSendEmail;
-    HIKYAKU_IID__clsSendEmail;
+    HIKYAKU_IID_clsSendEmailInterface;
     HIKYAKU_LIBID_Hikyaku;
     HIKYAKU_IID_IUnknown;
     HIKYAKU_IID_IClassFactory;

@@ -63,7 +63,7 @@ int main(void) {
     /* Straight to the interface, then through the class object. */
     CHECK(DllCanUnloadNow() == HIKYAKU_S_OK);
     Hikyaku_clsSendEmail* mail = NULL;
-    CHECK(DllGetClassObject(&HIKYAKU_CLSID_clsSendEmail, &HIKYAKU_IID__clsSendEmail,
+    CHECK(DllGetClassObject(&HIKYAKU_CLSID_clsSendEmail, &HIKYAKU_IID_clsSendEmailInterface,
                             (void**)&mail) == HIKYAKU_S_OK);
     CHECK(mail != NULL);
     CHECK(DllCanUnloadNow() == HIKYAKU_S_FALSE);
@@ -87,7 +87,7 @@ int main(void) {
                             (void**)&factory) == HIKYAKU_S_OK);
     if (factory) {
         Hikyaku_clsSendEmail* made = NULL;
-        CHECK(factory->lpVtbl->CreateInstance(factory, NULL, &HIKYAKU_IID__clsSendEmail,
+        CHECK(factory->lpVtbl->CreateInstance(factory, NULL, &HIKYAKU_IID_clsSendEmailInterface,
                                               (void**)&made) == HIKYAKU_S_OK);
         CHECK(factory->lpVtbl->Release(factory) == 0);
         CHECK(DllCanUnloadNow() == HIKYAKU_S_FALSE);

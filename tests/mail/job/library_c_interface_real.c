@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
 
     int32_t third = -1;
     Hikyaku_clsSendEmail* mail = NULL;
-    if (DllGetClassObject(&HIKYAKU_CLSID_clsSendEmail, &HIKYAKU_IID__clsSendEmail, (void**)&mail) ==
-        HIKYAKU_S_OK) {
+    if (DllGetClassObject(&HIKYAKU_CLSID_clsSendEmail, &HIKYAKU_IID_clsSendEmailInterface,
+                          (void**)&mail) == HIKYAKU_S_OK) {
         uint16_t b[6][64];
         HikyakuText empty = {NULL, 0};
         int32_t status = mail->lpVtbl->SendEmail(

@@ -181,12 +181,14 @@ TEST_F(pkgComponent, ClassObjectMakesObjectsAndLocksTheServer) {
 
     void* made = reinterpret_cast<void*>(1);
     int outer = 0;
-    EXPECT_EQ(factory->lpVtbl->CreateInstance(factory, &outer, &HIKYAKU_IID__clsSendEmail, &made),
-              HIKYAKU_CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(
+        factory->lpVtbl->CreateInstance(factory, &outer, &HIKYAKU_IID_clsSendEmailInterface, &made),
+        HIKYAKU_CLASS_E_NOAGGREGATION);
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(factory->lpVtbl->CreateInstance(factory, nullptr, &HIKYAKU_IID_IClassFactory, &made),
               HIKYAKU_E_NOINTERFACE);
-    ASSERT_EQ(factory->lpVtbl->CreateInstance(factory, nullptr, &HIKYAKU_IID__clsSendEmail, &made),
+    ASSERT_EQ(factory->lpVtbl->CreateInstance(factory, nullptr, &HIKYAKU_IID_clsSendEmailInterface,
+                                              &made),
               HIKYAKU_S_OK);
     auto* mail = static_cast<Hikyaku_clsSendEmail*>(made);
 

@@ -109,7 +109,7 @@ class UtfEightCall(Base):
 class TableCall(Base):
     def get_object(self):
         clsid = Guid.in_dll(lib, "HIKYAKU_CLSID_clsSendEmail")
-        iid = Guid.in_dll(lib, "HIKYAKU_IID__clsSendEmail")
+        iid = Guid.in_dll(lib, "HIKYAKU_IID_clsSendEmailInterface")
         obj = ctypes.c_void_p()
         self.assertEqual(lib.DllGetClassObject(ctypes.byref(clsid), ctypes.byref(iid),
                                                ctypes.byref(obj)), 0)

@@ -54,7 +54,7 @@ class Installed(unittest.TestCase):
         self.assertEqual(names, sorted([
             "DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer",
             "HIKYAKU_CLSID_clsSendEmail", "HIKYAKU_IID_IClassFactory", "HIKYAKU_IID_IUnknown",
-            "HIKYAKU_IID__clsSendEmail", "HIKYAKU_LIBID_Hikyaku", "HikyakuSendEmail",
+            "HIKYAKU_IID_clsSendEmailInterface", "HIKYAKU_LIBID_Hikyaku", "HikyakuSendEmail",
             "hikyaku::clsSendEmail::SendEmail"]))
 
         entry = os.path.join(self.prefix, "share/hikyaku/components/Hikyaku.clsSendEmail.component")

@@ -111,7 +111,7 @@ TEST(pkgRegistryFormat, IdentifierTexts) {
     const auto guid = parseGuid("8104580d-1fb8-456d-82b8-97655d34297f");
     ASSERT_TRUE(guid);
     EXPECT_TRUE(sameGuid(*guid, HIKYAKU_CLSID_clsSendEmail));
-    EXPECT_EQ(formatGuid(HIKYAKU_IID__clsSendEmail), HIKYAKU_IID_TEXT);
+    EXPECT_EQ(formatGuid(HIKYAKU_IID_clsSendEmailInterface), HIKYAKU_IID_TEXT);
     EXPECT_EQ(formatGuid(HIKYAKU_LIBID_Hikyaku), HIKYAKU_LIBID_TEXT);
     EXPECT_TRUE(parseGuid("{FDC48782-BAA7-4070-98B0-96441249200C}"));
     for (const char* bad :
