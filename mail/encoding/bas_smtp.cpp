@@ -454,7 +454,12 @@ std::u16string EncodeFileBase64(const std::u16string& path, bool* ok) {
     std::u16string out;
     bool read = readPieces(
         path, [&](std::uint64_t size) { reserveLarge(out, base64Length(size)); },
-        [&](const std::uint8_t* bytes, std::size_t count) { appendBase64(out, bytes, count); });
+        [&](const std::uint8_t* bytes, std::size_t count) {
+            // Straight into the result: nothing but the piece is held besides it.
+            std::size_t at = out.size();
+            out.resize(at + base64Length(count));
+            encodeBase64Into(bytes, count, out.data() + at);
+        });
     if (ok) *ok = read;
     if (!read) return {};
     return out;
