@@ -18,6 +18,8 @@ clsSystem::clsSystem(std::unique_ptr<SystemPlatform> platform)
     : platform_(std::move(platform)), adapterList_(1) {}
 
 clsSystem::~clsSystem() = default;
+clsSystem::clsSystem(clsSystem&&) noexcept = default;
+clsSystem& clsSystem::operator=(clsSystem&&) noexcept = default;
 
 void clsSystem::NetworkInfo(std::u16string& NetworkAdapter, std::u16string& NetworkMACAddress,
                             std::u16string& NetworkIPAddress, std::u16string& NetworkSubNetMasks,

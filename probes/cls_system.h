@@ -40,6 +40,8 @@ class clsSystem {
     ~clsSystem();
     clsSystem(const clsSystem&) = delete;
     clsSystem& operator=(const clsSystem&) = delete;
+    clsSystem(clsSystem&&) noexcept;
+    clsSystem& operator=(clsSystem&&) noexcept;
 
     // Adapter description, MAC, IP, mask, gateway, DNS servers, host and domain name,
     // DHCP and WINS servers, lease times of the last adapter not named "PPP...".

@@ -45,7 +45,7 @@ std::optional<std::string> computerName(const LinuxRoots& roots) {
         name = buffer;
     }
     name = name.substr(0, name.find('.'));
-    if (name.empty()) return std::nullopt;
+    if (name.empty() || name == "(none)") return std::nullopt;  // the kernel's "not set"
     return name;
 }
 

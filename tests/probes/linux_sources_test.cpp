@@ -253,6 +253,8 @@ TEST(ProbesLinuxNames, DirectoriesAndComputerName) {
     EXPECT_EQ(system.SystemDir(), u"");
     tree.write("proc/sys/kernel/hostname", std::string(60, 'h') + "\n");
     EXPECT_EQ(system.ComputerName(), u"");  // does not fit in 50 bytes
+    tree.write("proc/sys/kernel/hostname", "(none)\n");
+    EXPECT_EQ(system.ComputerName(), u"");
 
     const char* saved = std::getenv("TMPDIR");
     const std::string keep = saved != nullptr ? saved : "";
