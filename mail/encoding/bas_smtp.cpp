@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "mail/encoding/cp932.h"
 #include "mail/encoding/file_names.h"
@@ -415,7 +417,7 @@ constexpr std::size_t kPiece = 32766;  // a multiple of 3: padding only at the v
 // Opens a regular file and hands its size, then every piece of kPiece bytes (the last
 // one shorter), to the callbacks. False when the file cannot be opened or read.
 template <typename OnSize, typename OnPiece>
-bool readPieces(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
+bool readPiecesOrThrow(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
     std::string name = platformFileName(path);
     if (name.empty() || name.find('\0') != std::string::npos) return false;
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
@@ -446,6 +448,18 @@ bool readPieces(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
         if (got < kPiece) break;
     }
     return true;
+}
+
+// The same; a result too large for the memory is a failure like a read error.
+template <typename OnSize, typename OnPiece>
+bool readPieces(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
+    try {
+        return readPiecesOrThrow(path, onSize, onPiece);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
 }
 
 }  // namespace

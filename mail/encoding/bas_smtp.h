@@ -55,8 +55,9 @@ inline std::u16string EncodeBase64(const std::vector<std::uint8_t>& bytes) {
 std::u16string Base64Char(std::int32_t value);
 
 // A whole file as base64, read in pieces of 32,766 bytes. `ok` (when given) is set to
-// false when the file cannot be opened or read, or is not a regular file; the result
-// is then empty. The path is text; on Linux it is handed to the system as UTF-8.
+// false when the file cannot be opened or read, is not a regular file, or its text
+// does not fit in memory; the result is then empty. The path is text; on Linux it is handed to the
+// system as UTF-8.
 std::u16string EncodeFileBase64(const std::u16string& path, bool* ok = nullptr);
 
 // The same base64 text appended to `out` in lines of at most `lineLength` characters,

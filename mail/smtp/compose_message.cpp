@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/file_names.h"
@@ -106,8 +107,9 @@ std::u16string CheckRequest(const SendRequest& request) {
     return {};
 }
 
-bool ComposeMessage(const SendRequest& request, ComposedMessage& m, std::u16string& errorText) {
-    errorText.clear();
+namespace {
+
+bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16string& errorText) {
     m = ComposedMessage{};
     // A caller that skipped CheckRequest still cannot put its texts into header lines.
     if (auto problem = fieldProblem(request); !problem.empty()) {
@@ -196,6 +198,20 @@ bool ComposeMessage(const SendRequest& request, ComposedMessage& m, std::u16stri
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ComposeMessage(const SendRequest& request, ComposedMessage& m, std::u16string& errorText) {
+    errorText.clear();
+    try {
+        return composeOrThrow(request, m, errorText);
+    } catch (const std::exception&) {
+        // Only a message too large for the memory gets here.
+        m = ComposedMessage{};
+        errorText = u"メッセージが大きすぎて組み立てられません（メモリ不足）。";
+        return false;
+    }
 }
 
 }  // namespace hikyaku

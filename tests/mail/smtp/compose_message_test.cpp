@@ -241,6 +241,35 @@ TEST_F(EncComposeFiles, MoreThan256Attachments) {
     EXPECT_EQ(m.MailText.substr(m.MailText.size() - kClosing.size()), kClosing);
 }
 
+bool underAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// A message larger than the memory is refused, not thrown out of the module.
+TEST_F(EncComposeFiles, AttachmentTooLargeForMemory) {
+    if (underAddressSanitizer()) GTEST_SKIP() << "the sanitizer aborts on a failed allocation";
+    std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
+    int mode = 1;
+    overcommit >> mode;
+    if (mode == 1) GTEST_SKIP() << "every allocation would succeed";
+    std::u16string huge = write("huge.bin", "");
+    fs::resize_file(dir_ / "huge.bin", std::uintmax_t{1} << 42);  // 4 TiB, sparse
+    ComposedMessage m;
+    std::u16string error;
+    EXPECT_FALSE(ComposeMessage(request(u"Hi", u"Taro", u"x", huge), m, error));
+    EXPECT_EQ(error, u"メッセージが大きすぎて組み立てられません（メモリ不足）。");
+    bool ok = true;
+    EXPECT_EQ(hikyaku::EncodeFileBase64(huge, &ok), u"");
+    EXPECT_FALSE(ok);
+}
+
 TEST(EncCheckRequest, UnsafeTexts) {
     const struct {
         std::u16string SendRequest::*field;
