@@ -154,25 +154,30 @@ void SmtpConversation::sendMessageLines(const std::u16string& reply) {
     const std::u16string_view text = message_->MailText;
     const SocketHandle socket = host_.dataSocket();
     std::string batch;
-    batch.reserve(BatchBytes + 4096);
     while (textOffset_ < text.size()) {
         host_.stopWatchdog();
-        batch.clear();
-        std::u16string_view lastLine;
-        while (textOffset_ < text.size() && batch.size() < BatchBytes) {
-            lastLine = NextMessageLine(text, textOffset_);
-            AppendWireLine(batch, lastLine);
+        // A batch of whole lines, converted at once.
+        const std::size_t end = BatchEnd(text, textOffset_, BatchChars);
+        const std::u16string_view lines = text.substr(textOffset_, end - textOffset_);
+        textOffset_ = end;
+        const std::string bytes = cp932::encode(lines);
+        std::string_view wire = bytes;
+        if (!IsWireReady(bytes)) {
+            batch.clear();
+            batch.reserve(bytes.size() + 64);
+            AppendWireLines(batch, bytes);
+            wire = batch;
         }
         host_.setStatus(reply);
         host_.setPhase(PhaseSendingBody);
         step_ = AwaitDataReply;
-        const SendResult sent = sendWhole(batch);
+        const SendResult sent = sendWhole(wire);
         if (sent == SendResult::JobEnded) return;
         if (sent == SendResult::Failed) return failSocket(4);
         host_.setPhase(PhaseSendingBody);
         step_ = AwaitDataReply;
         const int registered = AsyncSelect(socket, &portData2_, EventWrite);
-        host_.setStatus(StuffedLine(lastLine) + u"\r\n");
+        host_.setStatus(LastStuffedLine(lines) + u"\r\n");
         host_.startWatchdog();
         processPendingOnce();
         if (host_.jobEnded()) return;

@@ -56,8 +56,8 @@ class ConversationHost {
 
 class SmtpConversation {
   public:
-    // Bytes handed to the socket at once while sending the message data.
-    static constexpr std::size_t BatchBytes = 256 * 1024;
+    // Characters of message text handed to the socket at once (whole lines) during DATA.
+    static constexpr std::size_t BatchChars = 256 * 1024;
     // A reply that grows past this without ending is judged as it stands.
     static constexpr std::size_t MaxReplyBytes = 64 * 1024;
 

@@ -17,15 +17,23 @@ bool ReplyComplete(std::string_view bytes);
 // The first three characters of a reply (fewer when it is shorter).
 std::u16string_view ReplyCode(std::u16string_view reply);
 
-// The line that starts at `offset` in `text`: up to the next CR LF (which is skipped), or
-// the rest when there is none. `offset` moves past it.
-std::u16string_view NextMessageLine(std::u16string_view text, std::size_t& offset);
+// Where a batch of whole lines that starts at `offset` ends: just past the first CR LF at
+// or after offset + `chars` (a line is never cut), or the end of the text.
+std::size_t BatchEnd(std::u16string_view text, std::size_t offset, std::size_t chars);
 
-// The line as it goes on the wire during DATA: a leading "." doubled.
-std::u16string StuffedLine(std::u16string_view line);
+// The last line of `lines` (text that ends with CR LF or at the end of the message), with
+// a leading "." doubled.
+std::u16string LastStuffedLine(std::u16string_view lines);
 
-// Appends the line's code-page bytes, with its leading "." doubled, and CR LF.
-void AppendWireLine(std::string& out, std::u16string_view line);
+// Appends the code-page bytes of whole lines as they go on the wire during DATA: a "."
+// at the start of a line doubled, every line ended by CR LF (one is added when the text
+// does not end with it). `bytes` must start at the start of a line. In Shift-JIS no byte
+// of a double-byte character is CR, LF or ".", so the bytes can be read line by line.
+void AppendWireLines(std::string& out, std::string_view bytes);
+
+// Whether AppendWireLines would append `bytes` unchanged (no line starts with ".", and
+// the bytes end with CR LF), so that they can go on the wire as they are.
+bool IsWireReady(std::string_view bytes);
 
 // A text with its surrounding spaces (U+0020 only) removed.
 std::u16string_view TrimSpaces(std::u16string_view text);

@@ -86,7 +86,7 @@ class FormWatcher {
 
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-class JobForm : public ::testing::Test {
+class jobForm : public ::testing::Test {
   protected:
     tansaku::ui::RecordingServices services_{true};
     tansaku::ui::ScopedServices scope_{services_};
@@ -94,7 +94,7 @@ class JobForm : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(JobForm, ShowsTheJobAndStaysOpenWithoutAutoExit) {
+TEST_F(jobForm, ShowsTheJobAndStaysOpenWithoutAutoExit) {
     ScriptedServer server(kAccepted);
     std::vector<int> progress;
     QString finalStatus, finalTitle, caption;
@@ -129,15 +129,22 @@ TEST_F(JobForm, ShowsTheJobAndStaysOpenWithoutAutoExit) {
     EXPECT_EQ(services_.boxes[0].text, q("メッセージが送信されました！"));
 }
 
-TEST_F(JobForm, AltSStartsTheSendWhenAutoRunIsNotOne) {
+TEST_F(jobForm, AltSStartsTheSendWhenAutoRunIsNotOne) {
     ScriptedServer server(kAccepted);
     const QString portText = QString::number(server.port());
     QString statusBeforePress;
+    int presses = 0;
     FormWatcher watcher([&](frmSendEmail& form) {
-        if (form.StatusPanel1->text() != portText) return false;
-        statusBeforePress = form.StatusPanel1->text();
+        const QString status = form.StatusPanel1->text();
+        if (presses == 0 && status != portText) return false;  // not loaded yet
+        if (presses > 0 && status != portText) return true;    // the press started the send
+        if (presses == 0) statusBeforePress = status;
+        // Until the window system has made the window active a shortcut may not reach
+        // it: press again until the send starts (further presses are ignored by the job).
+        form.activateWindow();
         QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
-        return true;
+        ++presses;
+        return false;
     });
     EXPECT_EQ(send(server.port(), u"0", u"1"), 0);
     server.finish();
@@ -145,7 +152,7 @@ TEST_F(JobForm, AltSStartsTheSendWhenAutoRunIsNotOne) {
     EXPECT_EQ(server.lines().size(), 4u);
 }
 
-TEST_F(JobForm, CloseBoxWhileConnectingEndsTheJobWithOutcome1) {
+TEST_F(jobForm, CloseBoxWhileConnectingEndsTheJobWithOutcome1) {
     jobtest::StalledListener stalled;
     bool closed = false;
     FormWatcher watcher([&](frmSendEmail& form) {

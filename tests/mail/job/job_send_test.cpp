@@ -106,7 +106,7 @@ std::string expectedData(const SendRequest& r) {
 
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
 
-class JobSend : public ::testing::Test {
+class jobSend : public ::testing::Test {
   protected:
     void SetUp() override {
         hikyaku::SetSendWindowFactory(
@@ -132,7 +132,7 @@ class JobSend : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(JobSend, DeliversTheMessageWithTheExactCommandsAndData) {
+TEST_F(jobSend, DeliversTheMessageWithTheExactCommandsAndData) {
     ScriptedServer server(kAccepted);
     const SendRequest request = basicRequest(server.port());
     EXPECT_EQ(send(request), 0);
@@ -177,9 +177,9 @@ struct DialogueCase {
     MessageIcon icon;
 };
 
-class JobDialogue : public JobSend, public ::testing::WithParamInterface<DialogueCase> {};
+class jobDialogue : public jobSend, public ::testing::WithParamInterface<DialogueCase> {};
 
-TEST_P(JobDialogue, EndsWithItsOutcome) {
+TEST_P(jobDialogue, EndsWithItsOutcome) {
     const DialogueCase& c = GetParam();
     ScriptedServer server(c.script);
     SendRequest request = basicRequest(server.port());
@@ -216,7 +216,7 @@ const std::string kToRecipients = kGreeted +
                                   "S: 250 sender ok\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Steps, JobDialogue,
+    Steps, jobDialogue,
     ::testing::Values(
         DialogueCase{"GreetingRefused", "S: 554 no service\n", "rcpt@example.com", 5,
                      "SMTPエラー: 554 no service\r\n", "SMTPエラー: 554 no service\r\n",
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                      MessageIcon::Exclamation}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(JobSend, JudgesARepliesOnlyWhenWhole) {
+TEST_F(jobSend, JudgesARepliesOnlyWhenWhole) {
     // A multi-line greeting in two writes, and a reply cut in the middle of its line.
     ScriptedServer server(
         "S: 220-first line\nW: 200\nS: 220 second line\n"
@@ -278,7 +278,7 @@ TEST_F(JobSend, JudgesARepliesOnlyWhenWhole) {
     EXPECT_TRUE(window().statuses.contains(q("250 hello\r\n")));
 }
 
-TEST_F(JobSend, StuffsDotsAndEndsTheDataWithAnEmptyLineAndADot) {
+TEST_F(jobSend, StuffsDotsAndEndsTheDataWithAnEmptyLineAndADot) {
     ScriptedServer server(kAccepted);
     SendRequest request = basicRequest(server.port());
     request.SmtpMessage = u".\r\n.hidden\r\na.b\r\n..x";
@@ -291,7 +291,7 @@ TEST_F(JobSend, StuffsDotsAndEndsTheDataWithAnEmptyLineAndADot) {
     EXPECT_EQ(data, expectedData(request));
 }
 
-TEST_F(JobSend, ALargeMessageGoesOutWholeWhileTheServerIsSlowToRead) {
+TEST_F(jobSend, ALargeMessageGoesOutWholeWhileTheServerIsSlowToRead) {
     // Far more than the socket buffers hold: sends are taken in part and must continue.
     std::u16string body;
     for (int i = 0; i < 120000; ++i) {
@@ -310,7 +310,7 @@ TEST_F(JobSend, ALargeMessageGoesOutWholeWhileTheServerIsSlowToRead) {
     EXPECT_TRUE(server.data() == expectedData(request));
 }
 
-TEST_F(JobSend, AFailingSendEndsTheJobWithOutcome4) {
+TEST_F(jobSend, AFailingSendEndsTheJobWithOutcome4) {
     std::u16string body;
     for (int i = 0; i < 120000; ++i) body += u"a line of the message body that is long enough\r\n";
     ScriptedServer server(kToData.substr(0, kToData.size() - 3) + "R:\n");
@@ -324,7 +324,7 @@ TEST_F(JobSend, AFailingSendEndsTheJobWithOutcome4) {
               services_.boxes[0].text);
 }
 
-TEST_F(JobSend, AReadNoticeWithAnErrorEndsTheJobWithOutcome2) {
+TEST_F(jobSend, AReadNoticeWithAnErrorEndsTheJobWithOutcome2) {
     ScriptedServer server(kGreeted + "Q:\n");
     FakeWindow::onStatus() = [](FakeWindow&, const QString& status) {
         if (!status.startsWith("HELO ")) return;
@@ -349,9 +349,9 @@ struct ConnectCase {
     MessageIcon icon;
 };
 
-class JobConnect : public JobSend, public ::testing::WithParamInterface<ConnectCase> {};
+class jobConnect : public jobSend, public ::testing::WithParamInterface<ConnectCase> {};
 
-TEST_P(JobConnect, FailsWithOutcome10) {
+TEST_P(jobConnect, FailsWithOutcome10) {
     const ConnectCase& c = GetParam();
     SendRequest request = basicRequest(0);
     if (*c.server) request.SmtpServer = u(c.server);
@@ -368,7 +368,7 @@ TEST_P(JobConnect, FailsWithOutcome10) {
 const std::string kUnresolvable = std::string(70, 'a') + ".example";
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, JobConnect,
+    Failures, jobConnect,
     ::testing::Values(
         ConnectCase{"NothingListens", "", 0, "", "接続できませんでした！", "接続できませんでした！",
                     MessageIcon::Information},
@@ -382,14 +382,14 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageIcon::Exclamation}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(JobSend, PortKeepsItsLow16Bits) {
+TEST_F(jobSend, PortKeepsItsLow16Bits) {
     ScriptedServer server(kAccepted);
     SendRequest request = basicRequest(server.port());
     request.SmtpPort = u(std::to_string(65536 + server.port()));
     EXPECT_EQ(send(request), 0);
 }
 
-TEST_F(JobSend, WatchdogEndsAStalledConnection) {
+TEST_F(jobSend, WatchdogEndsAStalledConnection) {
     jobtest::StalledListener stalled;
     SendRequest request = basicRequest(stalled.port());
     request.TimedOut = u"1";
@@ -401,7 +401,7 @@ TEST_F(JobSend, WatchdogEndsAStalledConnection) {
     EXPECT_EQ(window().statuses.back(), q("127.0.0.1に接続しています･･･"));
 }
 
-TEST_F(JobSend, CloseBoxWhileConnectingEndsTheJobWithOutcome1) {
+TEST_F(jobSend, CloseBoxWhileConnectingEndsTheJobWithOutcome1) {
     jobtest::StalledListener stalled;
     FakeWindow::onStatus() = [](FakeWindow& w, const QString& status) {
         if (status.endsWith(q("に接続しています･･･"))) {
@@ -416,7 +416,7 @@ TEST_F(JobSend, CloseBoxWhileConnectingEndsTheJobWithOutcome1) {
     EXPECT_EQ(window().statuses.back(), q("127.0.0.1に接続しています･･･"));
 }
 
-TEST_F(JobSend, UnsafeRequestIsRefusedWithOutcome12BeforeAnyConnection) {
+TEST_F(jobSend, UnsafeRequestIsRefusedWithOutcome12BeforeAnyConnection) {
     ScriptedServer server(kAccepted);
     SendRequest request = basicRequest(server.port());
     request.SmtpFrom = u"sender@example.com>\r\nRCPT TO:<victim@example.com";
@@ -431,7 +431,7 @@ TEST_F(JobSend, UnsafeRequestIsRefusedWithOutcome12BeforeAnyConnection) {
     EXPECT_FALSE(window().statuses.contains(q("ソケットが生成されました！")));
 }
 
-TEST_F(JobSend, MissingAttachmentIsRefusedWithOutcome12) {
+TEST_F(jobSend, MissingAttachmentIsRefusedWithOutcome12) {
     ScriptedServer server(kAccepted);
     SendRequest request = basicRequest(server.port());
     request.SmtpFile = u"/nonexistent/folder/report.txt";
@@ -448,9 +448,9 @@ struct PopupCase {
     bool boxes;
 };
 
-class JobPopups : public JobSend, public ::testing::WithParamInterface<PopupCase> {};
+class jobPopups : public jobSend, public ::testing::WithParamInterface<PopupCase> {};
 
-TEST_P(JobPopups, OnOnlyWhenTheFlagReadsAsOne) {
+TEST_P(jobPopups, OnOnlyWhenTheFlagReadsAsOne) {
     SendRequest request = basicRequest(jobtest::ClosedPort());
     request.PopupMessageFlag = u(GetParam().flag);
     EXPECT_EQ(send(request), 10);
@@ -458,7 +458,7 @@ TEST_P(JobPopups, OnOnlyWhenTheFlagReadsAsOne) {
     EXPECT_EQ(window().statuses.back(), q("接続できませんでした！"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, JobPopups,
+INSTANTIATE_TEST_SUITE_P(Flags, jobPopups,
                          ::testing::Values(PopupCase{"1", true}, PopupCase{"1.0", true},
                                            PopupCase{"01", true}, PopupCase{" 1 ", true},
                                            PopupCase{"0", false}, PopupCase{"2", false},
@@ -471,9 +471,9 @@ struct PeriodCase {
     bool errorBox;  // an application error about the value
 };
 
-class JobWatchdogPeriod : public JobSend, public ::testing::WithParamInterface<PeriodCase> {};
+class jobWatchdogPeriod : public jobSend, public ::testing::WithParamInterface<PeriodCase> {};
 
-TEST_P(JobWatchdogPeriod, ComesFromTimedOut) {
+TEST_P(jobWatchdogPeriod, ComesFromTimedOut) {
     ScriptedServer server(kAccepted);
     SendRequest request = basicRequest(server.port());
     request.TimedOut = u(GetParam().timedOut);
@@ -492,14 +492,14 @@ TEST_P(JobWatchdogPeriod, ComesFromTimedOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, JobWatchdogPeriod,
+    Values, jobWatchdogPeriod,
     ::testing::Values(PeriodCase{"30", 30000, false}, PeriodCase{"0", 0, false},
                       PeriodCase{"65", 65000, false}, PeriodCase{"2.5", 2000, false},
                       PeriodCase{"3.5", 4000, false}, PeriodCase{"66", 10000, true},
                       PeriodCase{"-1", 10000, true}, PeriodCase{"abc", 10000, true},
                       PeriodCase{"", 10000, true}));
 
-TEST_F(JobSend, WithoutAutoRunTheWindowWaitsForTheSendButton) {
+TEST_F(jobSend, WithoutAutoRunTheWindowWaitsForTheSendButton) {
     ScriptedServer server(kAccepted);
     SendRequest request = basicRequest(server.port());
     request.AutoRun = u"01";
@@ -516,7 +516,7 @@ TEST_F(JobSend, WithoutAutoRunTheWindowWaitsForTheSendButton) {
     EXPECT_EQ(window().activations, 1);
 }
 
-TEST_F(JobSend, WithoutAutoRunClosingTheWindowSendsNothing) {
+TEST_F(jobSend, WithoutAutoRunClosingTheWindowSendsNothing) {
     ScriptedServer server(kAccepted);
     SendRequest request = basicRequest(server.port());
     request.AutoRun = u" 1";
@@ -531,7 +531,7 @@ TEST_F(JobSend, WithoutAutoRunClosingTheWindowSendsNothing) {
     EXPECT_EQ(window().title, q("メール送信中…"));
 }
 
-TEST_F(JobSend, WithoutAutoExitAFailedConnectionKeepsTheWindowOpen) {
+TEST_F(jobSend, WithoutAutoExitAFailedConnectionKeepsTheWindowOpen) {
     SendRequest request = basicRequest(jobtest::ClosedPort());
     request.AutoExit = u"0";
     FakeWindow::onStatus() = [](FakeWindow& w, const QString& status) {
@@ -543,7 +543,7 @@ TEST_F(JobSend, WithoutAutoExitAFailedConnectionKeepsTheWindowOpen) {
     EXPECT_EQ(window().statuses.back(), q("接続できませんでした！"));
 }
 
-TEST_F(JobSend, ACallDuringAJobReturns1AndLeavesTheJobAlone) {
+TEST_F(jobSend, ACallDuringAJobReturns1AndLeavesTheJobAlone) {
     ScriptedServer server(kAccepted);
     const SendRequest request = basicRequest(server.port());
     int nested = -1;
@@ -556,7 +556,7 @@ TEST_F(JobSend, ACallDuringAJobReturns1AndLeavesTheJobAlone) {
     EXPECT_EQ(server.lines().size(), 4u);
 }
 
-TEST_F(JobSend, TwoCallsInARowKeepTheirOwnResults) {
+TEST_F(jobSend, TwoCallsInARowKeepTheirOwnResults) {
     EXPECT_EQ(send(basicRequest(jobtest::ClosedPort())), 10);
     FakeWindow::last() = {};
     services_.boxes.clear();
@@ -573,7 +573,7 @@ TEST_F(JobSend, TwoCallsInARowKeepTheirOwnResults) {
     EXPECT_EQ(send(noStart), 1);
 }
 
-TEST_F(JobSend, ChangesToTheComponentFolder) {
+TEST_F(jobSend, ChangesToTheComponentFolder) {
     ScriptedServer server(kAccepted);
     char before[4096];
     ASSERT_NE(::getcwd(before, sizeof before), nullptr);
@@ -585,7 +585,7 @@ TEST_F(JobSend, ChangesToTheComponentFolder) {
     EXPECT_EQ(::chdir(before), 0);
 }
 
-TEST(JobComputerName, IsTheHostName) {
+TEST(jobComputerName, IsTheHostName) {
     char name[256] = {};
     ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
     EXPECT_EQ(hikyaku::cp932::encode(hikyaku::LocalComputerName()), std::string(name));

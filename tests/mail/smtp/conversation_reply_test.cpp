@@ -37,37 +37,49 @@ TEST(jobConversationReply, CodeIsTheFirstThreeCharacters) {
     EXPECT_EQ(ReplyCode(u""), u"");
 }
 
-TEST(jobConversationReply, CutsLinesAtCrLfOnly) {
-    const std::u16string text = u"one\r\n\r\n.two\r\nthree";
-    std::vector<std::u16string> lines;
-    std::size_t offset = 0;
-    while (offset < text.size()) lines.emplace_back(NextMessageLine(text, offset));
-    EXPECT_EQ(lines, (std::vector<std::u16string>{u"one", u"", u".two", u"three"}));
-
-    // A final CR LF gives no extra empty line.
-    const std::u16string ended = u"a\r\nb\r\n";
-    offset = 0;
-    lines.clear();
-    while (offset < ended.size()) lines.emplace_back(NextMessageLine(ended, offset));
-    EXPECT_EQ(lines, (std::vector<std::u16string>{u"a", u"b"}));
-}
-
-TEST(jobConversationReply, WireLinesAreStuffedCodePageBytes) {
+TEST(jobConversationReply, BatchesEndAfterWholeLines) {
+    const std::u16string text = u"one\r\ntwo\r\nthree";
     const struct {
-        const char16_t* line;
-        const char* wire;
+        std::size_t offset, chars, end;
     } cases[] = {
-        {u".", "..\r\n"},     {u".hidden", "..hidden\r\n"},
-        {u"..x", "...x\r\n"}, {u"a.b", "a.b\r\n"},
-        {u"", "\r\n"},        {u"日本", "\x93\xfa\x96\x7b\r\n"},  // Shift-JIS bytes
+        {0, 1, 5},                  // inside "one": up to its CR LF
+        {0, 4, 5},                  // the mark on the CR: that CR LF still ends the batch
+        {0, 5, 5},                  // the mark on the LF
+        {0, 6, 10},                 // the mark just past a CR LF: the next line is taken whole
+        {5, 2, 10},  {5, 100, 15},  // more than is left: the rest, without a final CR LF
+        {10, 1, 15}, {15, 1, 15},  {0, 0, 5},
     };
     for (const auto& c : cases) {
-        std::string out;
-        AppendWireLine(out, c.line);
-        EXPECT_EQ(out, c.wire);
+        EXPECT_EQ(BatchEnd(text, c.offset, c.chars), c.end) << c.offset << " " << c.chars;
     }
-    EXPECT_EQ(StuffedLine(u".end"), u"..end");
-    EXPECT_EQ(StuffedLine(u"end."), u"end.");
+}
+
+TEST(jobConversationReply, WireLinesAreStuffedAndEnded) {
+    const struct {
+        const char* bytes;
+        const char* wire;
+    } cases[] = {
+        {".\r\n", "..\r\n"},
+        {".hidden\r\n..x\r\na.b\r\n", "..hidden\r\n...x\r\na.b\r\n"},
+        {"last", "last\r\n"},  // a message without a final CR LF
+        {"a\r\n\r\n.", "a\r\n\r\n..\r\n"},
+        {"\r\n", "\r\n"},
+        {"\x93\xfa\x96\x7b.\r\n", "\x93\xfa\x96\x7b.\r\n"},  // Shift-JIS bytes pass as they are
+    };
+    for (const auto& c : cases) {
+        std::string out = "DATA-SO-FAR";
+        AppendWireLines(out, c.bytes);
+        EXPECT_EQ(out, std::string("DATA-SO-FAR") + c.wire) << c.bytes;
+        // Bytes are ready for the wire exactly when nothing has to change.
+        EXPECT_EQ(IsWireReady(c.bytes), std::string(c.bytes) == c.wire) << c.bytes;
+    }
+}
+
+TEST(jobConversationReply, LastLineForTheStatus) {
+    EXPECT_EQ(LastStuffedLine(u"a\r\nb\r\n"), u"b");
+    EXPECT_EQ(LastStuffedLine(u"a\r\n.b"), u"..b");
+    EXPECT_EQ(LastStuffedLine(u"only"), u"only");
+    EXPECT_EQ(LastStuffedLine(u"a\r\n\r\n"), u"");
 }
 
 TEST(jobConversationReply, TrimsSpacesOnly) {
