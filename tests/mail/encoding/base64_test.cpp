@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
 
-std::vector<std::uint8_t> randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
+std::vector<std::uint8_t> randomBytes(std::size_t n, unsigned key) {
+    std::mt19937 gen(key);
     std::vector<std::uint8_t> out(n);
     for (auto& b : out) b = static_cast<std::uint8_t>(gen());
     return out;

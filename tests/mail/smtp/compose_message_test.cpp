@@ -141,8 +141,8 @@ class EncComposeFiles : public ::testing::Test {
     std::u16string path(const std::string& name) const {
         return hikyaku::fileNameText((dir_ / fs::u8path(name)).string());
     }
-    static std::string randomData(std::size_t n, unsigned seed) {
-        std::mt19937 gen(seed);
+    static std::string randomData(std::size_t n, unsigned key) {
+        std::mt19937 gen(key);
         std::string out(n, '\0');
         for (auto& c : out) c = static_cast<char>(gen());
         return out;

@@ -27,7 +27,7 @@ def main():
     put(outdir, "subject", str(msg["subject"]).strip())
     sender = msg["from"].addresses[0]
     put(outdir, "from_name", sender.display_name.strip())
-    put(outdir, "from_addr", sender.addr_spec)
+    put(outdir, "from_addr", sender.username + "@" + sender.domain)
     put(outdir, "to", str(msg["to"]))
     put(outdir, "content_type", msg.get_content_type() + ";" + str(msg.get_content_charset()))
     body = ""
