@@ -1,6 +1,7 @@
 #include "mail/job/send_job.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "mail/job/bas_send_email.h"
@@ -57,6 +58,7 @@ void SendJob::ShowWindow() {
     view_->showModal();
     ended_ = true;
     releaseAfterClose();
+    std::u16string().swap(Message.MailText);  // the message is not needed after the job
     view_.reset();
     tmrUnload_.reset();
     tansaku::ui::services().setBusyPointer(false);
@@ -100,7 +102,12 @@ void SendJob::onButton(int index) {
     }
     if (index != 0 || sendStarted_ || ended_ || closing_) return;
     sendStarted_ = true;
-    startSending();
+    try {
+        startSending();
+    } catch (const std::exception&) {
+        // Out of memory while composing or connecting: nothing was sent.
+        if (!ended_) refuseRequest(u"メモリが不足しているため、メールを作成できません。");
+    }
 }
 
 void SendJob::onQueryUnload(int reason) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 
 #include "app/ui/window_services.h"
 #include "mail/encoding/cp932.h"
@@ -18,10 +19,17 @@ void processPendingOnce() { tansaku::ui::services().processPendingMessages(); }
 }  // namespace
 
 void SmtpConversation::Sink::onNotice(const SocketNotice& notice) {
-    if (write_) {
-        owner_.PortData2_MouseUp(notice);
-    } else {
-        owner_.PortData_MouseUp(notice);
+    // Nothing may escape into the event loop: running out of memory while the message
+    // goes out ends the job as a failed send.
+    try {
+        if (write_) {
+            owner_.PortData2_MouseUp(notice);
+        } else {
+            owner_.PortData_MouseUp(notice);
+        }
+    } catch (const std::exception&) {
+        SetLastSocketError(10055);  // no buffer space
+        owner_.failSocket(4);
     }
 }
 
