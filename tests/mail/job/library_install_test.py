@@ -71,6 +71,19 @@ class Installed(unittest.TestCase):
         self.assertEqual([os.path.realpath(p) for p in found],
                          [os.path.realpath(os.path.join(self.libdir, "libhikyaku.so.1"))])
 
+    def test_no_run_path_reaches_the_current_folder(self):
+        # An empty run path entry makes the loader search the current folder first.
+        for binary in (os.path.join(BUILD, "bin", "hikyaku"),
+                       os.path.join(BUILD, "lib", "libhikyaku.so.1"),
+                       os.path.join(self.prefix, "bin", "hikyaku"),
+                       os.path.join(self.libdir, "libhikyaku.so.1")):
+            for line in run(["readelf", "-d", binary]).splitlines():
+                if "(RUNPATH)" in line or "(RPATH)" in line:
+                    entries = line.split("[", 1)[1].rsplit("]", 1)[0].split(":")
+                    self.assertNotIn("", entries, binary + ": " + line)
+                    for entry in entries:
+                        self.assertTrue(entry.startswith(("/", "$ORIGIN")), binary + ": " + line)
+
     def test_cmake_package(self):
         build = os.path.join(self.temp.name, "cmake-consumer")
         configure = ["cmake", "-S", CONSUMER, "-B", build, "-DCMAKE_PREFIX_PATH=" + self.prefix]
