@@ -28,7 +28,7 @@ endif()
 
 # A host that creates the component through the registry, as Tansaku will.
 add_executable(pkg_registry_probe library_registry_probe.cpp)
-target_link_libraries(pkg_registry_probe PRIVATE hikyaku_client Qt6::Core)
+target_link_libraries(pkg_registry_probe PRIVATE hikyaku_client Qt6::Widgets)
 set_target_properties(pkg_registry_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 # The real library from a C program.

@@ -3,9 +3,16 @@
 //   library_registry_probe NAME SERVER PORT FROM FROMNAME TO SUBJECT MESSAGE FILE POPUP
 //                          AUTORUN AUTOEXIT TIMEDOUT
 // Exit status: the outcome, or 100 when the component cannot be created, 101 on bad usage.
+// PROBE_APPLICATION=gui or core makes the host's own QApplication / QCoreApplication first,
+// as a desktop host has one before it ever sends.
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "mail/job/component_client.h"
@@ -14,6 +21,12 @@ int main(int argc, char** argv) {
     if (argc != 14) {
         std::fprintf(stderr, "usage: %s NAME and the twelve texts\n", argv[0]);
         return 101;
+    }
+    std::unique_ptr<QCoreApplication> app;
+    int appArgc = 1;
+    if (const char* kind = std::getenv("PROBE_APPLICATION")) {
+        if (std::strcmp(kind, "gui") == 0) app = std::make_unique<QApplication>(appArgc, argv);
+        if (std::strcmp(kind, "core") == 0) app = std::make_unique<QCoreApplication>(appArgc, argv);
     }
     std::string error;
     auto mail = hikyaku::client::SendEmailComponent::create(argv[1], &error);
