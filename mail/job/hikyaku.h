@@ -12,7 +12,8 @@
  *   DllCanUnloadNow      HIKYAKU_S_OK when no object of the library is alive
  *
  * Every call is synchronous on the caller's thread; none of them ends the process or lets
- * a C++ exception out. See docs/hikyaku.md for the registry file and the outcomes.
+ * a C++ exception out. The registry file and the outcomes are described in hikyaku.md
+ * (docs/ in the sources, share/doc/hikyaku/ once installed).
  */
 
 #include <stddef.h>

@@ -77,6 +77,8 @@ install(TARGETS hikyaku EXPORT HikyakuTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hikyaku NAMELINK_COMPONENT hikyaku)
 install(FILES cls_send_email.h send_outcome.h send_request.h hikyaku.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hikyaku COMPONENT hikyaku)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/hikyaku.md
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/hikyaku COMPONENT hikyaku)
 install(EXPORT HikyakuTargets NAMESPACE Hikyaku:: DESTINATION ${HIKYAKU_CMAKE_DIR}
     COMPONENT hikyaku)
 

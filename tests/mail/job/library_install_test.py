@@ -41,6 +41,7 @@ class Installed(unittest.TestCase):
         for name in ("libhikyaku.so", "libhikyaku.so.1", "cmake/Hikyaku/HikyakuConfig.cmake",
                      "cmake/Hikyaku/HikyakuConfigVersion.cmake", "pkgconfig/hikyaku.pc"):
             self.assertTrue(os.path.exists(os.path.join(self.libdir, name)), name)
+        self.assertTrue(os.path.exists(os.path.join(self.prefix, "share/doc/hikyaku/hikyaku.md")))
         for header in ("hikyaku.h", "cls_send_email.h", "send_outcome.h", "send_request.h"):
             self.assertTrue(os.path.exists(os.path.join(self.prefix, "include", "hikyaku",
                                                         header)), header)
