@@ -1,9 +1,23 @@
 #pragma once
 // Hikyaku's one class: clsSendEmail::SendEmail sends one Japanese mail per call,
 // synchronously on the caller's thread, showing a small send window (or its terminal
-// form when the process has no display), and returns the outcome (send_outcome.h).
+// form when the process has no display), and returns the outcome (send_outcome.h):
+// 0 sent, 1 not sent (watchdog, window closed, never started), 2-9 the SMTP stage that
+// failed, 10 no connection, 11 the server refused the message at the end of the data,
+// 12 the request was refused before any connection (a CR, LF or NUL in a sender,
+// recipient or subject text; an attachment that cannot be read).
+//
 // Job state is component-wide: one job at a time; a call made while a job runs
 // returns 1 at once and leaves the running job alone.
+//
+// The host need not run Qt. When no QCoreApplication exists, the call makes one for the
+// duration of the job and destroys it before returning: a QApplication (and so the
+// send dialog) when QT_QPA_PLATFORM names a platform or DISPLAY names an X display that
+// can be reached (a local display's socket exists), otherwise a QCoreApplication and the
+// terminal form, which writes the status lines to standard error.
+//
+// The job makes the folder of the library file the current directory (it is not
+// restored): relative attachment paths must be made absolute before the call.
 
 #include <cstdint>
 #include <string>
