@@ -2,6 +2,7 @@
 // 127.0.0.1, with a recording send window and recording window services.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -414,6 +415,24 @@ TEST_F(jobSend, CloseBoxWhileConnectingEndsTheJobWithOutcome1) {
     EXPECT_EQ(window().queryUnloads, std::vector<int>{0});
     EXPECT_TRUE(services_.boxes.empty());
     EXPECT_EQ(window().statuses.back(), q("127.0.0.1に接続しています･･･"));
+}
+
+TEST_F(jobSend, ASocketLibraryThatCannotStartClosesTheWindowWithOutcome1) {
+    // With no file descriptors to spare the library reports no sockets at all.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const int outcome = send(basicRequest(1));
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(outcome, 1);
+    EXPECT_EQ(window().statuses, QStringList{q("ソケットを初期化しています･･･")});
+    EXPECT_EQ(window().activations, 0);  // closed while loading
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text,
+              q("アプリケーションエラー！\r\nThis application requires a minimum of 1 supported "
+                "sockets."));
 }
 
 TEST_F(jobSend, UnsafeRequestIsRefusedWithOutcome12BeforeAnyConnection) {
