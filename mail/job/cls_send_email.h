@@ -31,7 +31,7 @@
 namespace hikyaku {
 
 class HIKYAKU_EXPORT clsSendEmail {
-public:
+  public:
     std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                            std::u16string SmtpFrom, std::u16string SmtpFromName,
                            std::u16string SmtpTo, std::u16string SmtpSubject,
