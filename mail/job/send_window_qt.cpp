@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -135,6 +137,22 @@ bool frmSendEmail::event(QEvent* event) {
         });
     }
     return QDialog::event(event);
+}
+
+void frmSendEmail::keyPressEvent(QKeyEvent* event) {
+    // Access keys are shortcuts of the active window. A key that reaches this window
+    // before the window system has made it active would be lost: press the button here.
+    if (open_ && isVisible() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+        const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(event->key())));
+        for (QPushButton* button : cmdButton) {
+            if (QKeySequence::mnemonic(button->text()) == pressed) {
+                event->accept();
+                button->animateClick();
+                return;
+            }
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmSendEmail::closeEvent(QCloseEvent* event) {

@@ -12,7 +12,8 @@
 //                   of a second after it was shown if the window system never activates
 //                   it (a focus-stealing guard must not keep a job from starting). Being
 //                   re-activated after a message box does not report it again.
-//   onButton        cmdButton clicked (mouse, Alt+S, Alt+X)
+//   onButton        cmdButton clicked (mouse, Alt+S, Alt+X; the access keys work from the
+//                   moment the window is shown, also before the system activates it)
 //   onQueryUnload   0 for the close box, Alt+F4 or Escape; 1 for close(). Reported once
 //                   per display; a close() made from inside it is absorbed.
 
@@ -55,6 +56,7 @@ class frmSendEmail final : public QDialog {
   protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;  // Escape
 
   private:

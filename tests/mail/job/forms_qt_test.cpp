@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "app/ui/recording_services.h"
@@ -207,6 +208,25 @@ TEST_F(UiFormsQt, AltSAndAltXPressTheUnseenButtons) {
     };
     view.showModal();
     EXPECT_EQ(events.log, (Log{"load", "activate", "button 0", "button 1", "unload 1"}));
+}
+
+// Keys can arrive between the display and the system's activation (a user quick on the
+// keyboard, a script); the access key must not be lost then.
+TEST_F(UiFormsQt, AltSWorksBeforeTheWindowSystemActivatesTheWindow) {
+    bool activeAtPress = true;
+    events.load = [&] {
+        // Posted before the display: runs right after it, ahead of the activation.
+        QTimer::singleShot(0, &form, [&] {
+            activeAtPress = form.isActiveWindow();
+            QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+        });
+    };
+    events.button = [&](int) { view.close(); };
+    view.showModal();
+    EXPECT_FALSE(activeAtPress) << "the window was active already: the case is not exercised";
+    ASSERT_GE(events.log.size(), 2u);
+    EXPECT_EQ(events.log.back(), "unload 1");
+    EXPECT_NE(std::find(events.log.begin(), events.log.end(), "button 0"), events.log.end());
 }
 
 TEST_F(UiFormsQt, UnseenButtonsTakeNeitherFocusNorEnter) {
