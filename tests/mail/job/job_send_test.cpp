@@ -178,6 +178,9 @@ struct DialogueCase {
     MessageIcon icon;
 };
 
+// Test names show the case's name, not its bytes.
+void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
+
 class jobDialogue : public jobSend, public ::testing::WithParamInterface<DialogueCase> {};
 
 TEST_P(jobDialogue, EndsWithItsOutcome) {
@@ -350,6 +353,8 @@ struct ConnectCase {
     MessageIcon icon;
 };
 
+void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.name; }
+
 class jobConnect : public jobSend, public ::testing::WithParamInterface<ConnectCase> {};
 
 TEST_P(jobConnect, FailsWithOutcome10) {
@@ -418,6 +423,9 @@ TEST_F(jobSend, CloseBoxWhileConnectingEndsTheJobWithOutcome1) {
 }
 
 TEST_F(jobSend, ASocketLibraryThatCannotStartClosesTheWindowWithOutcome1) {
+#ifdef TANSAKU_SANITIZED
+    GTEST_SKIP() << "the sanitizers' type checks need a file descriptor under this limit";
+#endif
     // With no file descriptors to spare the library reports no sockets at all.
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -467,6 +475,8 @@ struct PopupCase {
     bool boxes;
 };
 
+void PrintTo(const PopupCase& c, std::ostream* os) { *os << '"' << c.flag << '"'; }
+
 class jobPopups : public jobSend, public ::testing::WithParamInterface<PopupCase> {};
 
 TEST_P(jobPopups, OnOnlyWhenTheFlagReadsAsOne) {
@@ -489,6 +499,8 @@ struct PeriodCase {
     int period;     // the watchdog period in milliseconds during the job
     bool errorBox;  // an application error about the value
 };
+
+void PrintTo(const PeriodCase& c, std::ostream* os) { *os << '"' << c.timedOut << '"'; }
 
 class jobWatchdogPeriod : public jobSend, public ::testing::WithParamInterface<PeriodCase> {};
 
