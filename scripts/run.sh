@@ -14,4 +14,5 @@ echo "Built:"
 for f in build/bin/* build/lib/*.so*; do
     [ -e "$f" ] && echo "  $f"
 done
-echo "Tansaku's main program is not part of this build yet; the programs above are ready to use."
+echo "Tansaku's main window is not part of this build yet. The mail program is ready:"
+echo "  build/bin/hikyaku --help"
