@@ -25,6 +25,8 @@ QString terminalSafe(const QString& text) {
 
 void writeTerminalLine(const QString& prefix, const QString& text) {
     QString body = terminalSafe(text);
+    // A status that ends with its line break (a command as sent) needs no empty line after it.
+    while (body.endsWith(u'\n')) body.chop(1);
     if (!prefix.isEmpty()) body.replace(u'\n', QStringLiteral("\n  "));
     const QByteArray bytes = (prefix + body + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);

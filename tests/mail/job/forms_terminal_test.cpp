@@ -53,7 +53,7 @@ TEST_F(UiFormsTerminal, EachStatusChangeIsOneLineOnStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "メール送信: ソケットを初期化しています･･･\n"
               "メール送信: メール送信中…\n"
-              "メール送信: 354 go ahead\n  \n"
+              "メール送信: 354 go ahead\n"
               "メール送信: 250-first\n  250 ?[2Jlast\n");
     EXPECT_EQ(view.statusText(), QString());
     EXPECT_EQ(view.titleText(), QStringLiteral("メール送信中…"));
