@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -123,6 +124,13 @@ SocketHandle CreateSocket(int family, int type, std::u16string& errorText) {
     if (s < 0) {
         failWithErrno(errorText);
         return InvalidSocket;
+    }
+    // Every command and every batch of message lines goes out in one send, so there is
+    // nothing to gain from holding back a small segment; held back, the end-of-data line
+    // waits for the server's delayed acknowledgement (tens of milliseconds).
+    if (type == SocketTypeStream) {
+        const int on = 1;
+        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
     notices::socketOpened(s);
     return s;

@@ -2,7 +2,7 @@
 // basWSock: the mail component's only contact with the socket library.
 //
 //   WinsockStartup / WinsockCleanup   start and release the library (counted)
-//   CreateSocket / CloseSocket        IPv4 stream sockets
+//   CreateSocket / CloseSocket        IPv4 stream sockets (sent without delay: no Nagle)
 //   ResolveHost                       dotted address or name lookup, AddressNone on failure
 //   ConnectAsync                      non-blocking connect; the result comes as a connect notice
 //   AsyncSelect / ArmReadNotice       register a socket for notices to a sink
@@ -93,6 +93,8 @@ std::u16string CheckStartupRecord(const StartupRecord& record);
 // Releases one start. −1 (with error 10093) when the library was not started.
 int WinsockCleanup(std::u16string& errorText);
 
+// A stream socket sends each send at once (TCP_NODELAY): the job writes whole commands
+// and whole batches of lines, never a trickle of small pieces.
 SocketHandle CreateSocket(int family, int type, std::u16string& errorText);
 int CloseSocket(SocketHandle socket, std::u16string& errorText);
 

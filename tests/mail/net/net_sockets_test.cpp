@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -191,6 +192,17 @@ TEST_F(jobNetSockets, NoAttemptForAnUnresolvableNameOrPortZero) {
               u"指定されたアドレスは使用できない。");
     pump(100);
     EXPECT_TRUE(sink.got.empty());
+}
+
+// A small send (the end-of-data line after the last batch) must not wait for the
+// server's acknowledgement of the data before it.
+TEST_F(jobNetSockets, StreamSocketsSendWithoutDelay) {
+    Listener listener;
+    connectTo(listener);
+    int on = 0;
+    socklen_t length = sizeof on;
+    ASSERT_EQ(::getsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, &length), 0);
+    EXPECT_NE(on, 0);
 }
 
 TEST_F(jobNetSockets, ReadNoticeWaitsForAReceiveBeforeTheNext) {
