@@ -106,6 +106,57 @@ void BM_Cp932Encode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
 }
 
+// What goes out during DATA for an attachment: base64 lines of 76 characters, all ASCII.
+const std::u16string& base64Lines() {
+    static const std::u16string text = [] {
+        const auto& bytes = randomBytes();
+        std::u16string t = hikyaku::EncodeBase64(bytes.data(), kSize / 8 * 3);
+        std::u16string lines;
+        lines.reserve(t.size() + t.size() / 76 * 2 + 2);
+        for (std::size_t i = 0; i < t.size(); i += 76) lines.append(t, i, 76).append(u"\r\n");
+        return lines;
+    }();
+    return text;
+}
+
+void BM_Cp932EncodeBase64Lines(benchmark::State& state) {
+    const auto& text = base64Lines();
+    for (auto _ : state) {
+        auto out = hikyaku::cp932::encode(text);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
+}
+
+// The same text through the C library's converter, for the ratio.
+void BM_IconvCp932Base64Lines(benchmark::State& state) {
+    const auto& text = base64Lines();
+    iconv_t cd = iconv_open("CP932", "UTF-16LE");
+    std::string out(text.size() * 2, '\0');
+    for (auto _ : state) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+        std::size_t inLeft = text.size() * 2;
+        char* o = out.data();
+        std::size_t outLeft = out.size();
+        iconv(cd, &in, &inLeft, &o, &outLeft);
+        benchmark::DoNotOptimize(out.data());
+    }
+    iconv_close(cd);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
+}
+
+// A file's base64 text in lines of 76, as an attachment is composed.
+void BM_AppendFileBase64Lines(benchmark::State& state) {
+    std::u16string path = hikyaku::fileNameText(randomPath());
+    for (auto _ : state) {
+        std::u16string out;
+        hikyaku::AppendFileBase64Lines(path, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
 // The C library's converter in the same process, for the ratio.
 void BM_IconvCp932(benchmark::State& state) {
     const auto& text = japaneseText();
@@ -139,6 +190,9 @@ BENCHMARK(BM_EncodeBase64)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EncodeFileBase64)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Cp932Encode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_IconvCp932)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Cp932EncodeBase64Lines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_IconvCp932Base64Lines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AppendFileBase64Lines)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ConvertToJis)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -494,16 +494,25 @@ bool AppendFileBase64Lines(const std::u16string& path, std::u16string& out,
         path,
         [&](std::uint64_t size) { reserveLarge(out, start + Base64LinesLength(size, lineLength)); },
         [&](const std::uint8_t* bytes, std::size_t count) {
-            chars.resize(base64Length(count));
+            const std::size_t n = base64Length(count);
+            chars.resize(n);
             encodeBase64Into(bytes, count, chars.data());
-            std::u16string_view rest = chars;
-            while (!rest.empty()) {
-                std::size_t take = std::min(rest.size(), lineLength - column);
-                out += rest.substr(0, take);
-                rest.remove_prefix(take);
+            // The piece's lines are written in place: `out` grows once per piece by the
+            // characters and the line ends that this piece completes.
+            const std::size_t at = out.size();
+            out.resize(at + n + (column + n) / lineLength * 2);
+            char16_t* o = out.data() + at;
+            const char16_t* c = chars.data();
+            for (std::size_t rest = n; rest > 0;) {
+                const std::size_t take = std::min(rest, lineLength - column);
+                std::memcpy(o, c, take * sizeof(char16_t));
+                o += take;
+                c += take;
+                rest -= take;
                 column += take;
                 if (column == lineLength) {
-                    out += u"\r\n";
+                    *o++ = u'\r';
+                    *o++ = u'\n';
                     column = 0;
                 }
             }

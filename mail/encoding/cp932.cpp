@@ -60,6 +60,20 @@ CharForm encodeChar(char16_t c) {
     return CharForm{{static_cast<std::uint8_t>(f >> 8), static_cast<std::uint8_t>(f)}, 2};
 }
 
+namespace {
+
+constexpr std::ptrdiff_t kAsciiBlock = 16;
+
+// Whether the block of kAsciiBlock code units at `p` is all ASCII. The code page writes
+// U+0000..U+007F as the same byte, so such a block is copied without the table.
+bool asciiBlock(const char16_t* p) {
+    unsigned bits = 0;
+    for (std::ptrdiff_t i = 0; i < kAsciiBlock; ++i) bits |= p[i];
+    return bits < 0x80;
+}
+
+}  // namespace
+
 std::string encode(std::u16string_view text) {
     const std::uint32_t* t = encodeTables().packed.data();
     std::string out;
@@ -74,13 +88,24 @@ std::string encode(std::u16string_view text) {
         const char16_t* stop = end - p > static_cast<std::ptrdiff_t>(kChunk) ? p + kChunk : end;
         char* o = buffer;
         while (p < stop) {
-            char16_t c = *p++;
-            std::uint32_t e = t[c];
-            auto bytes = static_cast<std::uint16_t>(e);
-            std::memcpy(o, &bytes, 2);
-            o += 1 + (e >> 16);
-            // The table gives "?" for both halves of a pair; the low half goes with it.
-            if ((c & 0xFC00) == 0xD800 && p < end && (*p & 0xFC00) == 0xDC00) ++p;
+            // Mail text is mostly ASCII (headers, base64 lines): whole blocks of it are
+            // copied at once; a block with anything else goes through the table.
+            if (stop - p >= kAsciiBlock && asciiBlock(p)) {
+                for (std::ptrdiff_t i = 0; i < kAsciiBlock; ++i) o[i] = static_cast<char>(p[i]);
+                p += kAsciiBlock;
+                o += kAsciiBlock;
+                continue;
+            }
+            const char16_t* blockEnd = stop - p > kAsciiBlock ? p + kAsciiBlock : stop;
+            while (p < blockEnd) {
+                char16_t c = *p++;
+                std::uint32_t e = t[c];
+                auto bytes = static_cast<std::uint16_t>(e);
+                std::memcpy(o, &bytes, 2);
+                o += 1 + (e >> 16);
+                // The table gives "?" for both halves of a pair; the low half goes with it.
+                if ((c & 0xFC00) == 0xD800 && p < end && (*p & 0xFC00) == 0xDC00) ++p;
+            }
         }
         out.append(buffer, static_cast<std::size_t>(o - buffer));
     }

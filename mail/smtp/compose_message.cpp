@@ -9,6 +9,7 @@
 
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/file_names.h"
+#include "mail/encoding/large_buffer.h"
 
 namespace hikyaku {
 namespace {
@@ -109,6 +110,13 @@ std::u16string CheckRequest(const SendRequest& request) {
 
 namespace {
 
+bool hasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
+
+bool nulRefused(std::u16string& errorText) {
+    errorText = u"メッセージにNUL文字が含まれています。";
+    return false;
+}
+
 bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16string& errorText) {
     m = ComposedMessage{};
     // A caller that skipped CheckRequest still cannot put its texts into header lines.
@@ -167,9 +175,12 @@ bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16stri
             total += 140 + kBoundary.size() + m.AttachNames[k].size() +
                      Base64LinesLength(size, kBase64LineLength);
         }
-        m.MailText.reserve(total);
+        reserveLarge(m.MailText, total);
         m.MailText += m.MailHeader;
         m.MailText += textPart;
+        // Only the texts above can bring a NUL: part headers carry names from paths
+        // without one, and base64 lines hold nothing but the base64 alphabet.
+        if (hasNul(m.MailText)) return nulRefused(errorText);
         for (std::size_t k = 0; k < m.AttachPaths.size(); ++k) {
             const std::u16string& path = m.AttachPaths[k];
             if (auto problem = attachmentProblem(path); !problem.empty()) {
@@ -193,10 +204,7 @@ bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16stri
         }
     }
 
-    if (m.MailText.find(u'\0') != std::u16string::npos) {
-        errorText = u"メッセージにNUL文字が含まれています。";
-        return false;
-    }
+    if (request.SmtpFile.empty() && hasNul(m.MailText)) return nulRefused(errorText);
     return true;
 }
 
