@@ -109,6 +109,35 @@ TEST(EncCp932, EncodeTable) {
     for (const auto& r : rows) EXPECT_EQ(encode(r.text), r.bytes);
 }
 
+// Long texts are converted in blocks (ASCII blocks copied at once) and in chunks of
+// 4,096 code units: a character of another kind or a surrogate pair at any place
+// around those edges must come out as it does on its own.
+TEST(EncCp932, LongTextsEncodeLikeTheirCharactersOneByOne) {
+    auto oneByOne = [](const std::u16string& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const bool pair = (text[i] & 0xFC00) == 0xD800 && i + 1 < text.size() &&
+                              (text[i + 1] & 0xFC00) == 0xDC00;
+            out += pair ? "?" : formBytes(text[i]);
+            if (pair) ++i;
+        }
+        return out;
+    };
+    std::u16string ascii;
+    for (int i = 0; i < 9000; ++i) ascii += static_cast<char16_t>(i % 128);
+    const std::u16string intruders[] = {u"亜", u"\u0080", u"ｶ", u"\U0001F600", u"\xDC00", u"é"};
+    for (std::size_t at : {0u, 1u, 15u, 16u, 17u, 31u, 4079u, 4095u, 4096u, 4097u, 8191u, 8999u}) {
+        for (const auto& intruder : intruders) {
+            std::u16string text = ascii;
+            text.replace(at, intruder.size(), intruder);
+            EXPECT_EQ(encode(text), oneByOne(text)) << at;
+            const std::u16string shorter = text.substr(0, at + intruder.size());
+            EXPECT_EQ(encode(shorter), oneByOne(shorter)) << at;
+        }
+    }
+    EXPECT_EQ(encode(ascii), std::string(ascii.begin(), ascii.end()));
+}
+
 TEST(EncCp932, DecodeTable) {
     const struct {
         std::string bytes;
