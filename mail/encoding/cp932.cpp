@@ -67,9 +67,11 @@ constexpr std::ptrdiff_t kAsciiBlock = 16;
 // Whether the block of kAsciiBlock code units at `p` is all ASCII. The code page writes
 // U+0000..U+007F as the same byte, so such a block is copied without the table.
 bool asciiBlock(const char16_t* p) {
-    unsigned bits = 0;
-    for (std::ptrdiff_t i = 0; i < kAsciiBlock; ++i) bits |= p[i];
-    return bits < 0x80;
+    std::uint64_t words[kAsciiBlock / 4];
+    std::memcpy(words, p, sizeof words);
+    std::uint64_t bits = 0;
+    for (std::uint64_t w : words) bits |= w;
+    return (bits & 0xFF80FF80FF80FF80u) == 0;  // no unit above 0x7F, in either byte order
 }
 
 }  // namespace
