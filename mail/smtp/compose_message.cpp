@@ -112,11 +112,6 @@ namespace {
 
 bool hasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
 
-bool nulRefused(std::u16string& errorText) {
-    errorText = u"メッセージにNUL文字が含まれています。";
-    return false;
-}
-
 bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16string& errorText) {
     m = ComposedMessage{};
     // A caller that skipped CheckRequest still cannot put its texts into header lines.
@@ -133,6 +128,7 @@ bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16stri
     m.MailHeader += u"From:\"" + m.MailFromName + u"\" <" + m.MailFrom + u">\r\n";
     m.MailHeader += u"To:" + m.MailTo + u"\r\n";
 
+    bool nulInText = false;
     const std::u16string message = normalizeLineBreaks(request.SmtpMessage);
     const bool blank = isBlank(message);
     auto jisBody = [&message] {
@@ -180,7 +176,7 @@ bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16stri
         m.MailText += textPart;
         // Only the texts above can bring a NUL: part headers carry names from paths
         // without one, and base64 lines hold nothing but the base64 alphabet.
-        if (hasNul(m.MailText)) return nulRefused(errorText);
+        nulInText = hasNul(m.MailText);
         for (std::size_t k = 0; k < m.AttachPaths.size(); ++k) {
             const std::u16string& path = m.AttachPaths[k];
             if (auto problem = attachmentProblem(path); !problem.empty()) {
@@ -204,7 +200,11 @@ bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16stri
         }
     }
 
-    if (request.SmtpFile.empty() && hasNul(m.MailText)) return nulRefused(errorText);
+    if (request.SmtpFile.empty()) nulInText = hasNul(m.MailText);
+    if (nulInText) {
+        errorText = u"メッセージにNUL文字が含まれています。";
+        return false;
+    }
     return true;
 }
 
