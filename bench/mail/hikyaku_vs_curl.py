@@ -9,7 +9,9 @@ in the same run, and prints the time ratio and hikyaku's peak memory against the
 smtp-sink comes from Debian's postfix package, unpacked into a temporary folder
 (`apt-get download postfix` and `dpkg -x`); nothing is installed. Targets: hikyaku's time
 no more than curl's (ratio <= 1) and its peak memory under 4 times the message size;
-with --check the exit status is 1 when either is missed.
+with --check the exit status is 1 when either is missed. It also prints how long smtp-sink
+itself takes over the data when the message is written straight to a socket: both programs
+spend at least that much, on top of their own start-up.
 """
 
 import argparse
@@ -76,6 +78,27 @@ def timed(args, env=None):
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit("{} exited with {}".format(args[0], os.waitstatus_to_exitcode(status)))
     return elapsed, usage.ru_maxrss * 1024
+
+
+def sink_floor(port, eml):
+    """Seconds from the first message byte to the server's answer when the pre-built
+    message is written straight to a connected socket: what smtp-sink itself needs for
+    the data, which neither program can go below."""
+    with open(eml, "rb") as f:
+        data = f.read()
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        replies = s.makefile("rb")
+        replies.readline()
+        for command in (b"HELO bench\r\n", b"MAIL FROM:<bench@example.jp>\r\n",
+                        b"RCPT TO:<sink@example.jp>\r\n", b"DATA\r\n"):
+            s.sendall(command)
+            replies.readline()
+        start = time.perf_counter()
+        s.sendall(data)
+        s.sendall(b".\r\n")
+        replies.readline()
+        return time.perf_counter() - start
 
 
 def write_prebuilt_message(attachment, name, out):
@@ -155,7 +178,7 @@ def main():
             baseline = timed(hikyaku_args[:-4] + ["--timeout", "30"], env)[1]
 
             # Alternate the two so that neither gets a warmer cache or a quieter machine.
-            ours, theirs, peaks = [], [], []
+            ours, theirs, peaks, floors = [], [], [], []
             timed(hikyaku_args, env)
             timed(curl_args, env)
             for _ in range(options.runs):
@@ -163,6 +186,7 @@ def main():
                 ours.append(seconds)
                 peaks.append(peak)
                 theirs.append(timed(curl_args, env)[0])
+                floors.append(sink_floor(port, eml))
         finally:
             sink_process.terminate()
             sink_process.wait()
@@ -173,6 +197,8 @@ def main():
     print("message size           {:.1f} MiB ({} bytes)".format(size / 2**20, size))
     print("hikyaku --no-gui       {:.3f} s (median of {})".format(ours_s, options.runs))
     print("curl smtp:// -T        {:.3f} s (median of {})".format(theirs_s, options.runs))
+    print("smtp-sink on the data  {:.3f} s (median; the floor for both)".format(
+        statistics.median(floors)))
     print("time ratio             {:.2f}x curl   (target <= 1)".format(ratio))
     print("hikyaku peak memory    {:.1f} MiB = {:.2f}x the message (target < 4)".format(
         max(peaks) / 2**20, memory))
