@@ -164,6 +164,12 @@ TEST(ProbesLive, ScreenOfTheRunningGui) {
 TEST(ProbesLive, VolumeOfTheRootFileSystem) {
     if (!installed("findmnt")) GTEST_SKIP() << "findmnt is not installed";
     clsSystem system;
+    if (run("findmnt -no SOURCE /").empty()) {
+        // In a chroot the root folder is no mount point of its own: no such volume.
+        EXPECT_EQ(system.SerialNumber(u"/"), u"0000-0000");
+        EXPECT_EQ(system.VolumeLabel(u"/"), u"");
+        return;
+    }
     const std::string uuid = run("blkid -s UUID -o value \"$(findmnt -no SOURCE /)\"");
     const std::string type = run("findmnt -no FSTYPE /");
     const std::u16string serial = system.SerialNumber(u"/");
