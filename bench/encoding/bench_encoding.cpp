@@ -128,9 +128,8 @@ void BM_Cp932EncodeBase64Lines(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
 }
 
-// The same text through the C library's converter, for the ratio.
-void BM_IconvCp932Base64Lines(benchmark::State& state) {
-    const auto& text = base64Lines();
+// Converts `text` with the C library's CP932 converter once per iteration.
+void iconvCp932(benchmark::State& state, const std::u16string& text) {
     iconv_t cd = iconv_open("CP932", "UTF-16LE");
     std::string out(text.size() * 2, '\0');
     for (auto _ : state) {
@@ -145,6 +144,10 @@ void BM_IconvCp932Base64Lines(benchmark::State& state) {
     iconv_close(cd);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
 }
+
+// The same text through the C library's converter, for the ratio.
+void BM_IconvCp932Base64Lines(benchmark::State& state) { iconvCp932(state, base64Lines()); }
+
 
 // A file's base64 text in lines of 76, as an attachment is composed.
 void BM_AppendFileBase64Lines(benchmark::State& state) {
@@ -158,22 +161,8 @@ void BM_AppendFileBase64Lines(benchmark::State& state) {
 }
 
 // The C library's converter in the same process, for the ratio.
-void BM_IconvCp932(benchmark::State& state) {
-    const auto& text = japaneseText();
-    iconv_t cd = iconv_open("CP932", "UTF-16LE");
-    std::string out(text.size() * 2, '\0');
-    for (auto _ : state) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
-        std::size_t inLeft = text.size() * 2;
-        char* o = out.data();
-        std::size_t outLeft = out.size();
-        iconv(cd, &in, &inLeft, &o, &outLeft);
-        benchmark::DoNotOptimize(out.data());
-    }
-    iconv_close(cd);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
-}
+void BM_IconvCp932(benchmark::State& state) { iconvCp932(state, japaneseText()); }
+
 
 void BM_ConvertToJis(benchmark::State& state) {
     const auto& text = japaneseText();
