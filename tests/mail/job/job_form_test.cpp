@@ -19,27 +19,15 @@
 #include "mail/job/cls_send_email.h"
 #include "mail/job/send_job.h"
 #include "mail/job/send_window_qt.h"
+#include "tests/support/qt_app_environment.h"
 
 using hikyaku::frmSendEmail;
 using jobtest::ScriptedServer;
 
 namespace {
 
-class AppEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "job_form_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new testsupport::QtAppEnvironment<QApplication>);
 
 const std::string kAccepted =
     "S: 220 form test\nC: HELO *\nS: 250 hello\nC: MAIL FROM:<sender@example.com>\n"

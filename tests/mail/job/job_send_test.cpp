@@ -20,6 +20,7 @@
 #include "mail/job/send_job.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/smtp/compose_message.h"
+#include "tests/support/qt_app_environment.h"
 
 using hikyaku::SendRequest;
 using jobtest::FakeWindow;
@@ -28,21 +29,8 @@ using tansaku::ui::MessageIcon;
 
 namespace {
 
-class AppEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "job_send_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    QCoreApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new testsupport::QtAppEnvironment<QCoreApplication>);
 
 std::u16string u(const std::string& utf8) { return QString::fromStdString(utf8).toStdU16String(); }
 

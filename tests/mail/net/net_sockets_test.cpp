@@ -14,26 +14,14 @@
 
 #include "app/ui/recording_services.h"
 #include "mail/net/bas_wsock.h"
+#include "tests/support/qt_app_environment.h"
 
 using namespace hikyaku;
 
 namespace {
 
-class AppEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "job_net_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-  private:
-    QCoreApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new testsupport::QtAppEnvironment<QCoreApplication>);
 
 struct Recorder : NoticeSink {
     std::vector<SocketNotice> got;
