@@ -1,0 +1,16 @@
+#pragma once
+// The help system: the program's own help window showing its HTML help pages.
+//
+//   HelpFilePath   the application's help file path (the contents page)
+//   HelpContents   opens or raises the help window at the contents page, returns at once
+//   HelpQuit       closes the help window
+
+#include <string>
+
+namespace tansaku {
+
+std::u16string& HelpFilePath();
+void HelpContents();
+void HelpQuit();
+
+}  // namespace tansaku
