@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "mail/job/send_request.h"
+#include "mail/smtp/send_request.h"
 
 namespace hikyaku {
 

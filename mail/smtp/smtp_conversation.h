@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "mail/job/job_phase.h"
+#include "mail/smtp/job_phase.h"
 #include "mail/net/bas_wsock.h"
 
 namespace hikyaku {
