@@ -76,12 +76,16 @@ void SendJob::onLoad() {
     if (closing_ || !view_->isOpen()) return;
     view_->setStatusText(q(Request.SmtpPort));
     view_->setTitleText(QStringLiteral("メール送信中…"));
+    // The period must fit the timer (0 to 65 535 ms): seconds are checked before they
+    // are multiplied, so that no figure can wrap round into range.
+    const bool isNumber = ReadNumber(Request.TimedOut).has_value();
     const auto seconds = ReadWholeNumber(Request.TimedOut);
-    if (!seconds || *seconds < 0 || *seconds * 1000 > 65535) {
+    constexpr std::int64_t MaxSeconds = 65535 / 1000;
+    if (!seconds || *seconds < 0 || *seconds > MaxSeconds) {
         const std::u16string description =
-            !seconds ? u"TimedOut の値「" + Request.TimedOut + u"」は数値ではありません。"
-                     : u"TimedOut の値「" + Request.TimedOut +
-                           u"」は監視時間の範囲（0～65 秒）を超えています。";
+            !isNumber ? u"TimedOut の値「" + Request.TimedOut + u"」は数値ではありません。"
+                      : u"TimedOut の値「" + Request.TimedOut +
+                            u"」は監視時間の範囲（0～65 秒）を超えています。";
         if (popups_) ShowApplicationError(description);
         return;
     }

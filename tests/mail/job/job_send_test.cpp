@@ -516,7 +516,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{"65", 65000, false}, PeriodCase{"2.5", 2000, false},
                       PeriodCase{"3.5", 4000, false}, PeriodCase{"66", 10000, true},
                       PeriodCase{"-1", 10000, true}, PeriodCase{"abc", 10000, true},
-                      PeriodCase{"", 10000, true}));
+                      PeriodCase{"65.4", 65000, false}, PeriodCase{"65.6", 10000, true},
+                      PeriodCase{"2305843009213693952", 10000, true},
+                      PeriodCase{"18446744073709551616", 10000, true},
+                      PeriodCase{"1e300", 10000, true}, PeriodCase{"", 10000, true}));
 
 TEST_F(jobSend, WithoutAutoRunTheWindowWaitsForTheSendButton) {
     ScriptedServer server(kAccepted);
