@@ -57,6 +57,7 @@ void SendJob::ShowWindow() {
     view_ = factory() ? factory()(*this) : createSendWindow(*this);
     view_->showModal();
     ended_ = true;
+    conversation_.Abandon();
     releaseAfterClose();
     std::u16string().swap(Message.MailText);  // the message is not needed after the job
     view_.reset();
@@ -186,16 +187,8 @@ std::int16_t SendJob::ConnectToServer() {
     setStatus(u"ソケットが生成されました！");
     Phase = PhaseConnecting;
     SocketAddress address;
-    const std::u16string unreachable =
-        ConnectAsync(CreatedSocket, address, Request.SmtpServer, Request.SmtpPort, portConnect_);
+    ConnectAsync(CreatedSocket, address, Request.SmtpServer, Request.SmtpPort, portConnect_);
     if (ended_) return 1;
-    if (!unreachable.empty()) {
-        Phase = PhaseFailed;
-        setStatus(unreachable);
-        if (popups_) ShowApplicationError(unreachable);
-        setBusyPointer(false);
-        return -1;
-    }
     setStatus(Request.SmtpServer + u"に接続しています･･･");
     startWatchdog();
     WaitWhile([this] { return Phase == PhaseConnecting && !ended_; });
@@ -212,10 +205,12 @@ std::int16_t SendJob::ConnectToServer() {
 }
 
 void SendJob::PortConnect_MouseUp(const SocketNotice& notice) {
-    if (ended_) return;
+    if (ended_ || Phase != PhaseConnecting) return;
     if (notice.error != 0) {
-        if (popups_) ShowInformation(u"接続できませんでした！");
+        // Decided before the box: nothing that happens while it is open changes it.
         Phase = PhaseFailed;
+        stopWatchdog();
+        if (popups_) ShowInformation(u"接続できませんでした！");
         return;
     }
     processPendingOnce();
