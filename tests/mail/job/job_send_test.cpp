@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "mail/job/cls_send_email.h"
 #include "mail/job/send_job.h"
 #include "mail/net/bas_wsock.h"
+#include "mail/net/socket_notices.h"
 #include "mail/smtp/compose_message.h"
 #include "tests/support/qt_app_environment.h"
 
@@ -581,6 +584,41 @@ TEST_F(jobSend, WatchdogEndsAStalledConnection) {
     EXPECT_EQ(services_.boxes[0].icon, MessageIcon::Exclamation);
     EXPECT_FALSE(window().statuses.contains(q("127.0.0.1に接続しました！")));
     EXPECT_EQ(window().statuses.back(), q("127.0.0.1に接続しています･･･"));
+}
+
+// A name server that never answers: the lookup runs under the watchdog and the close box.
+std::uint32_t silentNameServer(const std::string&, int& error) {
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    error = 11002;
+    return hikyaku::AddressNone;
+}
+
+TEST_F(jobSend, TheWatchdogAndTheCloseBoxEndASlowNameLookup) {
+    hikyaku::notices::setNameLookup(silentNameServer);
+    SendRequest request = basicRequest(25);
+    request.SmtpServer = u"mail.example.test";
+    request.TimedOut = u"1";
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(send(request), 1);
+    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, q("タイムアウトが発生しました！"));
+
+    FakeWindow::last() = {};
+    services_.boxes.clear();
+    FakeWindow::onStatus() = [](FakeWindow& w, const QString& status) {
+        if (status.endsWith(q("に接続しています･･･"))) {
+            QTimer::singleShot(100, [&w] { w.closeBox(); });
+        }
+    };
+    request.TimedOut = u"0";
+    clock.restart();
+    EXPECT_EQ(send(request), 1);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(window().queryUnloads, std::vector<int>{0});
+    EXPECT_TRUE(services_.boxes.empty());
+    hikyaku::notices::setNameLookup(nullptr);
 }
 
 TEST_F(jobSend, CloseBoxWhileConnectingEndsTheJobWithOutcome1) {
