@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <chrono>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ui/recording_services.h"
@@ -819,6 +819,40 @@ TEST_F(jobSend, TwoCallsInARowKeepTheirOwnResults) {
             QTimer::singleShot(50, [&w] { w.closeBox(); });
     };
     EXPECT_EQ(send(noStart), 1);
+}
+
+// A window that runs out of memory once the job has started the socket library.
+class FailingWindow final : public hikyaku::SendWindowView {
+  public:
+    explicit FailingWindow(hikyaku::SendWindowEvents& events) : events_(events) {}
+    void setCaption(const QString&) override {}
+    void setTitleText(const QString&) override {}
+    QString titleText() const override { return {}; }
+    void setProgress(int) override {}
+    int progress() const override { return 0; }
+    void setStatusText(const QString&) override {}
+    QString statusText() const override { return {}; }
+    void placeOnScreen() override {}
+    void showModal() override {
+        events_.onLoad();
+        throw std::bad_alloc();
+    }
+    void close() override {}
+    bool isOpen() const override { return true; }
+
+  private:
+    hikyaku::SendWindowEvents& events_;
+};
+
+TEST_F(jobSend, AnExceptionInsideTheJobIsOutcome1AndReleasesEverything) {
+    hikyaku::SetSendWindowFactory(
+        [](hikyaku::SendWindowEvents& events) { return std::make_unique<FailingWindow>(events); });
+    EXPECT_EQ(send(basicRequest(25)), 1);
+    // The socket library was released (TearDown checks it); the next job runs normally.
+    hikyaku::SetSendWindowFactory(
+        [](hikyaku::SendWindowEvents& events) { return std::make_unique<FakeWindow>(events); });
+    ScriptedServer server(kAccepted);
+    EXPECT_EQ(send(basicRequest(server.port())), 0);
 }
 
 TEST_F(jobSend, ChangesToTheComponentFolder) {
