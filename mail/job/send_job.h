@@ -120,6 +120,10 @@ class SendJob final : public SendWindowEvents, private ConversationHost {
     std::u16string heloName() const override;
 
     void startSending();
+    // After the end: AutoExit "1" (or nobody to close it) closes the window; otherwise
+    // it waits for the person, who is told how to close it.
+    bool closesByItself() const;
+    void closeOrWait();
     void refuseRequest(const std::u16string& text);
     void closeWindow();
     void releaseAfterClose();
