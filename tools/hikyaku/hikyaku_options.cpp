@@ -26,11 +26,6 @@ bool isWholeNumber(const QString& value, int low, int high) {
     return number >= low && number <= high;
 }
 
-bool envSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
 }  // namespace
 
 QString usageText() {
@@ -257,27 +252,6 @@ std::u16string absoluteAttachments(std::u16string_view list, const QString& fold
             piece = QDir::cleanPath(base.absoluteFilePath(piece));
     }
     return pieces.join(u',').toStdU16String();
-}
-
-bool displayAvailable() {
-    // A chosen platform (offscreen, vnc, ...) is the user's word for it.
-    if (envSet("QT_QPA_PLATFORM")) return true;
-    // Otherwise the display must answer, or Qt gives up on the whole process: a local X
-    // display ":N" has its socket; a Wayland one lives in the runtime folder.
-    if (envSet("WAYLAND_DISPLAY")) {
-        const QString name = QString::fromLocal8Bit(std::getenv("WAYLAND_DISPLAY"));
-        const QString dir = QString::fromLocal8Bit(std::getenv("XDG_RUNTIME_DIR"));
-        if (QFileInfo(name).isAbsolute() ? QFileInfo::exists(name)
-                                         : !dir.isEmpty() && QFileInfo::exists(dir + u'/' + name))
-            return true;
-    }
-    if (envSet("DISPLAY")) {
-        const QString display = QString::fromLocal8Bit(std::getenv("DISPLAY"));
-        if (!display.startsWith(u':')) return true;  // a display on another host
-        const QString number = display.mid(1).section(u'.', 0, 0);
-        return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + number);
-    }
-    return false;
 }
 
 }  // namespace hikyaku::cli
