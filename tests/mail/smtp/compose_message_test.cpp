@@ -48,18 +48,25 @@ SendRequest request(std::u16string subject, std::u16string fromName, std::u16str
     return r;
 }
 
+// Every composition here is dated and identified alike, so that messages compare whole.
+const hikyaku::MessageStamp kStamp = {u"Fri, 18 Dec 2026 17:49:08 +0900",
+                                      u"<20261218084908.0123456789abcdef01234567@example.com>"};
+const std::u16string kStampLines =
+    u"Date: " + kStamp.Date + u"\r\nMessage-ID: " + kStamp.MessageId + u"\r\nMIME-Version: 1.0\r\n";
+
 ComposedMessage compose(const SendRequest& r) {
     ComposedMessage m;
     std::u16string error;
-    EXPECT_TRUE(ComposeMessage(r, m, error)) << std::string(error.begin(), error.end());
+    EXPECT_TRUE(ComposeMessage(r, kStamp, m, error)) << std::string(error.begin(), error.end());
     EXPECT_EQ(error, u"");
     return m;
 }
 
 std::u16string jis(std::u16string_view text) { return hikyaku::ConvertToJis(text); }
 
-const std::u16string kHeaderLines =
-    u"From:\"Taro\" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n";
+// The lines after From: the recipients as an address list, then the stamp.
+const std::u16string kToLines = u"To:a@example.com, b@example.com\r\n" + kStampLines;
+const std::u16string kHeaderLines = u"From:\"Taro\" <taro@example.com>\r\n" + kToLines;
 
 TEST(EncCompose, SimpleLayouts) {
     const struct {
@@ -72,20 +79,17 @@ TEST(EncCompose, SimpleLayouts) {
         {"japanese only in the message", request(u"Hello", u"Taro", u"本文"),
          u"Subject:Hello\r\n" + kHeaderLines + kJapaneseText + u"\r\n" + jis(u"本文") + u"\r\n"},
         {"japanese only in the display name", request(u"Hello", u"山田", u"Hi"),
-         u"Subject:Hello\r\nFrom:\" " + kYamada +
-             u" \" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n" + kJapaneseText +
-             u"\r\nHi\r\n"},
+         u"Subject:Hello\r\nFrom:\" " + kYamada + u" \" <taro@example.com>\r\n" + kToLines +
+             kJapaneseText + u"\r\nHi\r\n"},
         {"the example", request(u"テスト", u"山田", u"こんにちは"),
-         u"Subject: " + kTest + u" \r\nFrom:\" " + kYamada +
-             u" \" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n" + kJapaneseText +
-             u"\r\n" + jis(u"こんにちは") + u"\r\n"},
+         u"Subject: " + kTest + u" \r\nFrom:\" " + kYamada + u" \" <taro@example.com>\r\n" +
+             kToLines + kJapaneseText + u"\r\n" + jis(u"こんにちは") + u"\r\n"},
         {"empty message", request(u"Hello", u"Taro", u""),
          u"Subject:Hello\r\n" + kHeaderLines + kAsciiText + u"\r\n"},
         {"message of spaces", request(u"Hello", u"Taro", u"   "),
          u"Subject:Hello\r\n" + kHeaderLines + kAsciiText + u"\r\n"},
         {"empty display name", request(u"Hi", u"", u"x"),
-         u"Subject:Hi\r\nFrom:\"\" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n" +
-             kAsciiText + u"\r\nx\r\n"},
+         u"Subject:Hi\r\nFrom:\"\" <taro@example.com>\r\n" + kToLines + kAsciiText + u"\r\nx\r\n"},
         // The header is widened one character at a time, the body with voiced marks merged.
         {"half-width kana", request(u"ｶﾞ", u"Taro", u"ｶﾞｲﾄﾞ"),
          u"Subject: " + hikyaku::EncodeWord(u"カ゛") + u" \r\n" + kHeaderLines + kJapaneseText +
