@@ -27,11 +27,11 @@
 #include <string>
 
 #include "app/ui/window_services.h"
-#include "mail/job/job_phase.h"
-#include "mail/job/send_request.h"
 #include "mail/job/send_window_view.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/smtp/compose_message.h"
+#include "mail/smtp/job_phase.h"
+#include "mail/smtp/send_request.h"
 #include "mail/smtp/smtp_conversation.h"
 
 namespace hikyaku {

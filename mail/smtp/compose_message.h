@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "mail/job/send_request.h"
 #include "mail/smtp/compose_message_stamp.h"
+#include "mail/smtp/send_request.h"
 
 namespace hikyaku {
 

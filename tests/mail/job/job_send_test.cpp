@@ -367,19 +367,21 @@ TEST_P(jobConnect, FailsWithOutcome10) {
 // A label of more than 63 characters: the resolver refuses it without asking a server.
 const std::string kUnresolvable = std::string(70, 'a') + ".example";
 
+// Every attempt that cannot be made or fails ends the same way: the status line and an
+// information box say "接続できませんでした！".
 INSTANTIATE_TEST_SUITE_P(
     Failures, jobConnect,
-    ::testing::Values(
-        ConnectCase{"NothingListens", "", 0, "", "接続できませんでした！", "接続できませんでした！",
-                    MessageIcon::Information},
-        ConnectCase{"NameDoesNotResolve", kUnresolvable.c_str(), -1, "25", "ホストが見つからない。",
-                    "アプリケーションエラー！\r\nホストが見つからない。", MessageIcon::Exclamation},
-        ConnectCase{"PortIsNotANumber", "", -1, "smtp", "指定されたアドレスは使用できない。",
-                    "アプリケーションエラー！\r\n指定されたアドレスは使用できない。",
-                    MessageIcon::Exclamation},
-        ConnectCase{"PortLow16BitsAreZero", "", -1, "65536", "指定されたアドレスは使用できない。",
-                    "アプリケーションエラー！\r\n指定されたアドレスは使用できない。",
-                    MessageIcon::Exclamation}),
+    ::testing::Values(ConnectCase{"NothingListens", "", 0, "", "接続できませんでした！",
+                                  "接続できませんでした！", MessageIcon::Information},
+                      ConnectCase{"NameDoesNotResolve", kUnresolvable.c_str(), -1, "25",
+                                  "接続できませんでした！", "接続できませんでした！",
+                                  MessageIcon::Information},
+                      ConnectCase{"PortIsNotANumber", "", -1, "smtp", "接続できませんでした！",
+                                  "接続できませんでした！", MessageIcon::Information},
+                      ConnectCase{"PortIsZero", "", -1, "0", "接続できませんでした！",
+                                  "接続できませんでした！", MessageIcon::Information},
+                      ConnectCase{"PortLow16BitsAreZero", "", -1, "65536", "接続できませんでした！",
+                                  "接続できませんでした！", MessageIcon::Information}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(jobSend, PortKeepsItsLow16Bits) {
@@ -522,7 +524,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{"65", 65000, false}, PeriodCase{"2.5", 2000, false},
                       PeriodCase{"3.5", 4000, false}, PeriodCase{"66", 10000, true},
                       PeriodCase{"-1", 10000, true}, PeriodCase{"abc", 10000, true},
-                      PeriodCase{"", 10000, true}));
+                      PeriodCase{"65.4", 65000, false}, PeriodCase{"65.6", 10000, true},
+                      PeriodCase{"2305843009213693952", 10000, true},
+                      PeriodCase{"18446744073709551616", 10000, true},
+                      PeriodCase{"1e300", 10000, true}, PeriodCase{"", 10000, true}));
 
 TEST_F(jobSend, WithoutAutoRunTheWindowWaitsForTheSendButton) {
     ScriptedServer server(kAccepted);
