@@ -176,9 +176,12 @@ std::string withProfileValue(std::string_view file, std::string_view section, st
     }
 
     if (const auto index = findKey(lines, *span, key)) {
-        // Replaced in its line: the key as the file spells it, its "=", the new value.
+        // Replaced in its line: the key as the file spells it, its "=" and the blanks
+        // after it stay, the new value follows.
         const Line& line = lines[*index];
-        const std::size_t valueAt = line.start + keyLine(line.content)->valueStart;
+        std::size_t valueAt = keyLine(line.content)->valueStart;
+        while (valueAt < line.content.size() && isBlank(line.content[valueAt])) ++valueAt;
+        valueAt += line.start;
         result.assign(file.substr(0, valueAt));
         result += oneLine(value);
         result += file.substr(line.start + line.content.size());
