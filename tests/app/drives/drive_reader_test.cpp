@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -147,6 +149,13 @@ TEST(ReadDrives, ThisMachineHasItsRootFolderAmongItsDrives) {
                                    [](const tansaku::DriveInfo& d) { return d.root == u"/"; });
     ASSERT_NE(root, drives.end());
     EXPECT_TRUE(root->fileSystemName.has_value());
+    // df reads the same statvfs figures: its size in bytes is the total shown.
+    if (FILE* df = ::popen("df -B1 --output=size / 2>/dev/null | tail -n 1", "r")) {
+        char line[64] = {};
+        const bool read = std::fgets(line, sizeof line, df) != nullptr;
+        ::pclose(df);
+        if (read) EXPECT_EQ(root->totalBytes, std::strtod(line, nullptr));
+    }
     EXPECT_GT(root->totalBytes, 0);
 }
 
