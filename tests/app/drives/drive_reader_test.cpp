@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/drives/drive_list.h"
@@ -147,6 +149,17 @@ TEST(ReadDrives, ThisMachineHasItsRootFolderAmongItsDrives) {
     const auto drives = tansaku::ReadDrives();
     const auto root = std::find_if(drives.begin(), drives.end(),
                                    [](const tansaku::DriveInfo& d) { return d.root == u"/"; });
+    if (root == drives.end()) {
+        // In a chroot the mount table shows no mount at the root folder.
+        std::ifstream table("/proc/self/mountinfo");
+        std::string id, parent, device, folder, point;
+        bool rootMounted = false;
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream(line) >> id >> parent >> device >> folder >> point;
+            rootMounted = rootMounted || point == "/";
+        }
+        if (!rootMounted) GTEST_SKIP() << "no mount at / in this machine's mount table";
+    }
     ASSERT_NE(root, drives.end());
     EXPECT_TRUE(root->fileSystemName.has_value());
     // df reads the same statvfs figures: its size in bytes is the total shown.
