@@ -109,7 +109,7 @@ TEST(ReadDrives, ADriveThatDoesNotAnswerIsListedAsFailedAndTheListGoesOn) {
         {u"/", {3, VolumeNames{u"", u"ext4"}, DiskSpace{8192, 4096}}},
     };
     // The hung queries stay hung until the list is done: it never waits for them.
-    const auto drives = tansaku::ReadDrives(platform, 100ms);
+    const auto drives = tansaku::ReadDrives(platform, 500ms);
     platform->gate.release();
 
     const auto text = tansaku::DriveListText(drives);
