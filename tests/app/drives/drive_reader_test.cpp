@@ -167,7 +167,9 @@ TEST(ReadDrives, ThisMachineHasItsRootFolderAmongItsDrives) {
         char line[64] = {};
         const bool read = std::fgets(line, sizeof line, df) != nullptr;
         ::pclose(df);
-        if (read) EXPECT_EQ(root->totalBytes, std::strtod(line, nullptr));
+        if (read) {
+            EXPECT_EQ(root->totalBytes, std::strtod(line, nullptr));
+        }
     }
     EXPECT_GT(root->totalBytes, 0);
 }
