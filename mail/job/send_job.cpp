@@ -56,6 +56,10 @@ void SendJob::ShowWindow() {
     tmrUnload_->setHandler([this] { tmrUnload_Timer(); });
     view_ = factory() ? factory()(*this) : createSendWindow(*this);
     view_->showModal();
+    Abandon();
+}
+
+void SendJob::Abandon() {
     ended_ = true;
     conversation_.Abandon();
     releaseAfterClose();
