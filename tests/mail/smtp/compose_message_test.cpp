@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -451,6 +453,25 @@ TEST(EncMessageStamp, DateAndDomain) {
     const hikyaku::MessageStamp b = hikyaku::NewMessageStamp(u"taro@example.jp");
     EXPECT_NE(a.MessageId, b.MessageId);
     EXPECT_EQ(a.MessageId.substr(a.MessageId.size() - 12), u"@example.jp>");
+}
+
+// The Date line carries the local offset (POSIX zone texts need no zone files).
+TEST(EncMessageStamp, LocalOffset) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    for (const auto& [zone, offset] : {std::pair{"JST-9", u" +0900"}, std::pair{"UTC0", u" +0000"},
+                                       std::pair{"NST3:30", u" -0330"}}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        const std::u16string date = hikyaku::NewMessageStamp(u"a@b.jp").Date;
+        EXPECT_EQ(date.substr(date.size() - 6), offset) << zone;
+    }
+    if (old) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 TEST_F(EncComposeFiles, BoundaryTheTextCannotHold) {
