@@ -155,6 +155,9 @@ class RefusedBeforeAnyConnection(Base):
              "差出人のアドレス"),
             ("escape sequence in the subject", ["--subject", "a\x1b[2Jb"], "件名"),
             ("bell in the display name", ["--from-name", "Boss\x07"], "差出人の名前"),
+            # Its size (0) is not its length: what is read matches no state of the file.
+            ("a file that changes while it is read", ["--attach", "/proc/self/status"],
+             "/proc/self/status"),
         ]
         for what, args, named in cases:
             with self.subTest(what):
