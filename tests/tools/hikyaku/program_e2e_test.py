@@ -38,13 +38,13 @@ class Base(unittest.TestCase):
             f.write(data)
         return self.path(name)
 
-    def send(self, *extra, cwd=None, env=None, window="--no-gui"):
+    def send(self, *extra, cwd=None, env=None, window="--no-gui", timeout=120):
         args = ["--server", "127.0.0.1", "--port", str(self.peer.port), "--from",
                 "taro@example.jp", "--to", "hanako@example.jp", "--timeout", "20"]
         args += list(extra)
         if window:
             args.append(window)
-        return run(args, cwd=cwd or self.dir.name, env=env)
+        return run(args, cwd=cwd or self.dir.name, env=env, timeout=timeout)
 
     def assertStatus(self, result, status):
         self.assertEqual(result.returncode, status,
@@ -141,6 +141,25 @@ class MailArrivesAsGiven(Base):
         self.assertEqual(unpadded(mail.body), "ウィンドウから")
 
 
+class OwnOutputGone(Base):
+    def test_send_goes_on_when_standard_error_is_closed(self):
+        # As in "hikyaku ... 2>&1 | head -c 10": the reader goes away after a few bytes.
+        args = ["--server", "127.0.0.1", "--port", str(self.peer.port), "--from",
+                "taro@example.jp", "--to", "hanako@example.jp", "--timeout", "20",
+                "--body-file", self.write("body.txt", ("本文\n" * 200000).encode("utf-8")),
+                "--no-gui"]
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        child = subprocess.Popen([PROGRAM] + args, cwd=self.dir.name, env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        child.stderr.read(10)
+        child.stderr.close()
+        self.assertEqual(child.wait(timeout=60), 0)
+        [mail] = self.peer.wait_for(1)
+        self.assertEqual(mail.mail_from, "taro@example.jp")
+
+
 class RefusedBeforeAnyConnection(Base):
     def test_bad_requests_end_with_12_and_send_nothing(self):
         cases = [
@@ -189,6 +208,15 @@ class ProgramOwnStatuses(Base):
         result = self.send("--body-file", self.path("nothing.txt"))
         self.assertStatus(result, 66)
         self.assertIn("nothing.txt", result.stderr.decode("utf-8"))
+        self.assertEqual(self.peer.helos, [])
+
+    def test_body_file_that_is_no_regular_file_is_66(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        for name in ("/dev/zero", fifo, self.dir.name):
+            result = self.send("--body-file", name, timeout=20)
+            self.assertStatus(result, 66)
+            self.assertIn(os.path.basename(name), result.stderr.decode("utf-8"))
         self.assertEqual(self.peer.helos, [])
 
     def test_help_lists_every_outcome(self):
