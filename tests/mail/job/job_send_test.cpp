@@ -108,8 +108,14 @@ class jobSend : public ::testing::Test {
         FakeWindow::last() = {};
         FakeWindow::onStatus() = nullptr;
         FakeWindow::noUser() = false;
+        // The job's message and expectedData's must carry the same Date and Message-ID.
+        hikyaku::SetMessageStampSource([](std::u16string_view) {
+            return hikyaku::MessageStamp{u"Fri, 18 Dec 2026 17:49:08 +0900",
+                                         u"<20261218084908.0123456789abcdef@example.com>"};
+        });
     }
     void TearDown() override {
+        hikyaku::SetMessageStampSource({});
         FakeWindow::onStatus() = nullptr;
         hikyaku::SetSendWindowFactory({});
         // Every job releases the socket library it started.

@@ -81,6 +81,31 @@ class MailArrivesAsGiven(Base):
         # Every line on the wire stays within the SMTP line limit.
         self.assertLessEqual(max(len(line) for line in mail.raw.split(b"\r\n")), 998)
 
+    def test_caller_texts_cannot_change_the_structure(self):
+        attachment = self.write("one.bin", b"\x00\x01binary")
+        body = ("Hello\n--HikyakuBin Attachment Boundary--\nbye\n"
+                "--HikyakuBin Attachment Boundary\nContent-Type: application/octet-stream;"
+                " name=\"evil.exe\"\n\nTVo=\n" + "あ" * 3000)
+        recipients = ["r{}@example.jp".format(i) for i in range(50)]
+        subject = "x" * 3000
+        result = self.send("--from-name", 'Boss" <ceo@bank.jp>, "x', "--to", ";".join(recipients),
+                           "--subject", subject, "--body", body, "--attach", attachment)
+        self.assertStatus(result, 0)
+        [mail] = self.peer.wait_for(1)
+        self.assertEqual(mail.rcpt_tos, recipients)
+        self.assertEqual([a.addr_spec for a in mail.message["To"].addresses], recipients)
+        self.assertEqual([a.addr_spec for a in mail.message["From"].addresses],
+                         ["taro@example.jp"])
+        self.assertEqual(mail.from_name, 'Boss" <ceo@bank.jp>, "x')
+        self.assertEqual(spaced(mail.subject), subject)
+        self.assertEqual(mail.attachments, [("one.bin", b"\x00\x01binary")])
+        self.assertEqual(mail.body.replace("\r\n", ""), body.replace("\n", ""))
+        self.assertEqual(mail.message["MIME-Version"], "1.0")
+        self.assertIsNotNone(mail.message["Date"].datetime)
+        self.assertRegex(str(mail.message["Message-ID"]), r"^<[0-9a-f.]+@example\.jp>$")
+        self.assertEqual(mail.message.defects, [])
+        self.assertLessEqual(max(len(line) for line in mail.raw.split(b"\r\n")), 998)
+
     def test_body_file_with_either_line_end(self):
         path = self.write("body.txt", "\ufeff一行目\r\n二行目\n\n.三行目\n".encode("utf-8"))
         result = self.send("--subject", "ASCII subject", "--body-file", path)
@@ -143,6 +168,15 @@ class RefusedBeforeAnyConnection(Base):
             ("line break in subject", ["--subject", "a\r\nBcc: x@example.jp"], ""),
             ("line break in recipient", ["--to", "a@example.jp\nRCPT TO:<b@x>"], ""),
             ("line break in display name", ["--from-name", "a\nX-Evil: 1"], ""),
+            ("parameters after a recipient",
+             ["--to", "x@y.jp> NOTIFY=SUCCESS ORCPT=rfc822;evil@z.jp"], "宛先のアドレス"),
+            ("parameters after the sender", ["--from", "a@example.jp> SIZE=1 BODY=8BITMIME"],
+             "差出人のアドレス"),
+            ("escape sequence in the subject", ["--subject", "a\x1b[2Jb"], "件名"),
+            ("bell in the display name", ["--from-name", "Boss\x07"], "差出人の名前"),
+            # Its size (0) is not its length: what is read matches no state of the file.
+            ("a file that changes while it is read", ["--attach", "/proc/self/status"],
+             "/proc/self/status"),
         ]
         for what, args, named in cases:
             with self.subTest(what):
