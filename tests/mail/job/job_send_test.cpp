@@ -574,6 +574,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   "接続できませんでした！", MessageIcon::Information}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The server accepts, greets and resets before the job has looked at its connection (a
+// busy host): the connection was made, so this is a reset like any other, not "no
+// connection".
+TEST_F(jobSend, AResetBeforeTheConnectNoticeIsNoFailedConnection) {
+    ScriptedServer server("S: 220 test ready\nR:\n");
+    FakeWindow::onStatus() = [](FakeWindow&, const QString& status) {
+        // Queued before the attempt starts, so it runs before the connect notice.
+        if (status == q("ソケットが生成されました！")) {
+            QTimer::singleShot(0,
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        }
+    };
+    const int outcome = send(basicRequest(server.port()));
+    server.finish();
+    EXPECT_NE(outcome, 10);
+    EXPECT_TRUE(outcome == 2 || outcome == 3 || outcome == 4) << outcome;
+    EXPECT_FALSE(window().statuses.contains(q("接続できませんでした！")));
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_NE(services_.boxes[0].text, q("接続できませんでした！"));
+}
+
 TEST_F(jobSend, PortKeepsItsLow16Bits) {
     ScriptedServer server(kAccepted);
     SendRequest request = basicRequest(server.port());
