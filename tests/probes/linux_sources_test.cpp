@@ -1,8 +1,10 @@
 // The Linux sources against small machine trees (tests/probes/fixtures), copied into a
 // temporary folder so that a test can change them.
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 
 #include <QString>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -61,7 +63,8 @@ TEST(ProbesLinuxVersion, KernelReleaseAndOsRelease) {
         win::OSVERSIONINFOA r;
         EXPECT_EQ(readVersionRecord(tree.roots(), r), c.result) << c.release;
         if (c.result == 0) continue;
-        EXPECT_EQ(r.dwPlatformId, 2u);
+        EXPECT_EQ(r.dwPlatformId, win::VER_PLATFORM_LINUX);
+        EXPECT_EQ(std::string(r.szPlatformName.data()), "Linux");
         EXPECT_EQ(r.dwMajorVersion, c.major) << c.release;
         EXPECT_EQ(r.dwMinorVersion, c.minor) << c.release;
         EXPECT_EQ(r.dwBuildNumber, c.build) << c.release;
@@ -76,8 +79,16 @@ TEST(ProbesLinuxVersion, KernelReleaseAndOsRelease) {
     tree.remove("usr/lib/os-release");
     ASSERT_EQ(readVersionRecord(tree.roots(), r), 1);
     EXPECT_EQ(csd(r), "Linux");
-    tree.remove("proc/sys/kernel/osrelease");
-    EXPECT_EQ(readVersionRecord(tree.roots(), r), 0);
+    // Without /proc the kernel's own answer (uname) gives the release.
+    tree.remove("proc");
+    ASSERT_EQ(readVersionRecord(tree.roots(), r), 1);
+    utsname u{};
+    ASSERT_EQ(::uname(&u), 0);
+    std::uint32_t unameMajor = 0, unameMinor = 0;
+    std::sscanf(u.release, "%u.%u", &unameMajor, &unameMinor);
+    EXPECT_EQ(r.dwMajorVersion, unameMajor);
+    EXPECT_EQ(r.dwMinorVersion, unameMinor);
+    EXPECT_EQ(std::string(r.szPlatformName.data()), u.sysname);
 }
 
 TEST(ProbesLinuxVersion, VersionLabelThroughClsSystem) {
@@ -88,16 +99,26 @@ TEST(ProbesLinuxVersion, VersionLabelThroughClsSystem) {
     system.WinVer(major, minor, platform, build);
     EXPECT_EQ(major, 6);
     EXPECT_EQ(minor, 1);
-    EXPECT_EQ(platform, u"");  // no Windows name for major 6
+    EXPECT_EQ(platform, u"Linux");
     EXPECT_EQ(build.substr(0, build.find(u'\0')), u"Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(build.size(), 128u);
-    EXPECT_FALSE(system.IsWin98());
 
-    tree.remove("proc/sys/kernel/osrelease");
-    build = u"kept";
-    system.WinVer(major, minor, platform, build);
-    EXPECT_EQ(major, 0);
-    EXPECT_EQ(build, u"kept");
+    // Kernels whose numbers are those of Windows versions are still no Windows.
+    for (const char* release : {"3.10.0-1160.el7", "4.0.9", "4.19.0-26-amd64", "4.90.1",
+                                "5.10.0-28-amd64", "5.0.1", "6.1.0-13-amd64", "6.8.12"}) {
+        SCOPED_TRACE(release);
+        tree.write("proc/sys/kernel/osrelease", std::string(release) + "\n");
+        platform.clear();
+        system.WinVer(major, minor, platform, build);
+        EXPECT_EQ(platform, u"Linux");
+        system.WinVer_Original(major, minor, platform, build);
+        EXPECT_EQ(platform, u"Linux");
+        EXPECT_FALSE(system.IsWin95());
+        EXPECT_FALSE(system.IsWin98());
+        EXPECT_FALSE(system.IsWinME());
+        EXPECT_FALSE(system.IsWinNT4());
+        EXPECT_FALSE(system.IsWin2000());
+    }
 }
 
 TEST(ProbesLinuxProcessor, SystemInfoRecord) {
