@@ -151,15 +151,16 @@ TEST(ProbesLinuxProcessor, SystemInfoRecord) {
     EXPECT_EQ(type, u"");
     EXPECT_EQ(level, u"Intel Pentium Pro or Pentium II/III");
     EXPECT_EQ(revision, u"x86 Family 6 Model 158 Stepping 10");
-    EXPECT_EQ(speed, u"4600 MHz");
+    EXPECT_EQ(speed, u"3200 MHz");
 }
 
 TEST(ProbesLinuxProcessor, ClockFallsBackStepByStep) {
     FixtureTree tree("machine");
     const std::string cpufreq = "sys/devices/system/cpu/cpu0/cpufreq/";
-    EXPECT_EQ(readProcessorMHz(tree.roots()), 4600u);  // cpufreq maximum
-    tree.remove(cpufreq + "cpuinfo_max_freq");
+    // The rated clock, as the platform's registry holds it, not the turbo maximum.
     EXPECT_EQ(readProcessorMHz(tree.roots()), 3200u);  // base frequency
+    tree.remove(cpufreq + "base_frequency");
+    EXPECT_EQ(readProcessorMHz(tree.roots()), 4600u);  // cpufreq maximum
     tree.remove("sys/devices/system/cpu/cpu0/cpufreq");
     EXPECT_EQ(readProcessorMHz(tree.roots()), 3696u);  // /proc/cpuinfo, rounded
     tree.write("proc/cpuinfo", "processor\t: 0\ncpu family\t: 6\n\n");
