@@ -4,6 +4,7 @@
 #include <sys/utsname.h>
 
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -320,33 +321,120 @@ TEST(ProbesLinuxAdapters, InterfacesInIndexOrderWithoutLoopback) {
     } expected[] = {
         {"eth0", "Intel Corporation Ethernet Connection (7) I219-V", "192.168.0.10",
          "192.168.0.253", 6},
-        {"wlan0", "Wireless adapter wlan0", "192.168.1.31", "192.168.1.1", 6},
-        {"ppp0", "PPP adapter ppp0", "10.64.0.1", "", 0},
+        {"wlan0", "Wireless adapter wlan0 (iwlwifi)", "192.168.1.31", "192.168.1.1", 6},
     };
-    for (std::size_t i = 0; i < 3; ++i) {
-        const AdapterFacts& a = (*adapters)[i];
+    // ppp0 has no device: as a virtual interface it comes first.
+    EXPECT_EQ((*adapters)[0].name, "ppp0");
+    EXPECT_EQ((*adapters)[0].description, "PPP adapter ppp0");
+    EXPECT_EQ((*adapters)[0].address, "10.64.0.1");
+    for (std::size_t i = 0; i < 2; ++i) {
+        const AdapterFacts& a = (*adapters)[i + 1];
         EXPECT_EQ(a.name, expected[i].name);
         EXPECT_EQ(a.description, expected[i].description);
         EXPECT_EQ(a.address, expected[i].address);
         EXPECT_EQ(a.gateway, expected[i].gateway);
         EXPECT_EQ(a.mac.size(), expected[i].macLength);
     }
-    EXPECT_TRUE((*adapters)[0].lease.has_value());  // systemd-networkd
-    EXPECT_TRUE((*adapters)[1].lease.has_value());  // dhclient
-    EXPECT_FALSE((*adapters)[2].lease.has_value());
+    EXPECT_FALSE((*adapters)[0].lease.has_value());
+    EXPECT_TRUE((*adapters)[1].lease.has_value());  // systemd-networkd
+    EXPECT_TRUE((*adapters)[2].lease.has_value());  // dhclient
 
     // A lease for another address is stale; so is any lease of an interface without one.
     auto moved = kMachineAddresses;
     moved[1].address = "192.168.1.77";
     const auto stale = readAdapters(tree.roots(), moved);
-    EXPECT_FALSE((*stale)[1].lease.has_value());
-    EXPECT_FALSE(readAdapters(tree.roots(), {})->front().lease.has_value());
+    EXPECT_FALSE((*stale)[2].lease.has_value());
+    EXPECT_FALSE(readAdapters(tree.roots(), {})->at(1).lease.has_value());
 
     // Without a udev model the description names the interface and its driver.
     tree.remove("run/udev");
-    EXPECT_EQ(readAdapters(tree.roots(), {})->front().description,
-              "Ethernet adapter eth0 (e1000e)");
-    EXPECT_EQ(readAdapters(tree.roots(), {})->front().address, "0.0.0.0");
+    EXPECT_EQ(readAdapters(tree.roots(), {})->at(1).description, "Ethernet adapter eth0 (e1000e)");
+    EXPECT_EQ(readAdapters(tree.roots(), {})->at(1).address, "0.0.0.0");
+}
+
+// Bridges, veth pairs, docker0, virbr*, tun/tap, WireGuard and sit tunnels have no device
+// behind them: they are listed before the network cards, so the frame shows a real card
+// even where a virtual interface has the higher index.
+TEST(ProbesLinuxAdapters, VirtualInterfacesComeBeforeTheCards) {
+    FixtureTree tree;
+    const struct {
+        const char* name;
+        int index;
+        int type;
+        bool device;
+    } interfaces[] = {
+        {"lo", 1, 772, false},       {"sit0", 2, 776, false},          {"eth0", 3, 1, true},
+        {"wlan0", 4, 1, true},       {"virbr0", 5, 1, false},          {"docker0", 6, 1, false},
+        {"veth1a2b3c", 7, 1, false}, {"br-0123456789ab", 8, 1, false}, {"tun0", 9, 65534, false},
+        {"tap0", 10, 1, false},      {"wg0", 11, 65534, false},
+    };
+    std::vector<InterfaceAddress> addresses;
+    for (const auto& i : interfaces) {
+        const std::string base = std::string("sys/class/net/") + i.name + "/";
+        tree.write(base + "ifindex", std::to_string(i.index) + "\n");
+        tree.write(base + "type", std::to_string(i.type) + "\n");
+        tree.write(base + "addr_len", "6\n");
+        tree.write(base + "address", "02:00:00:00:00:" + std::to_string(10 + i.index) + "\n");
+        if (i.device) tree.write(base + "device/uevent", "DRIVER=e1000e\n");
+        addresses.push_back({i.name, "10.0." + std::to_string(i.index) + ".1", "255.255.255.0"});
+    }
+    const auto adapters = readAdapters(tree.roots(), addresses);
+    ASSERT_TRUE(adapters.has_value());
+    std::vector<std::string> order;
+    for (const AdapterFacts& a : *adapters) order.push_back(a.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"sit0", "virbr0", "docker0", "veth1a2b3c",
+                                               "br-0123456789ab", "tun0", "tap0", "wg0", "eth0",
+                                               "wlan0"}));
+
+    clsSystem system = probesOn(tree, addresses);
+    std::u16string t[13];
+    system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
+                       t[12]);
+    EXPECT_EQ(t[0], u"Ethernet adapter wlan0 (e1000e)");
+    EXPECT_EQ(t[2], u"10.0.4.1");
+
+    // Without any card, the last virtual interface is what there is to show.
+    tree.remove("sys/class/net/eth0");
+    tree.remove("sys/class/net/wlan0");
+    system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
+                       t[12]);
+    EXPECT_EQ(t[0], u"Network adapter wg0");
+}
+
+// getifaddrs names an address with a label "eth0:1": it belongs to eth0. The unlabelled
+// (primary) address comes first; an interface with labelled addresses only shows the first.
+TEST(ProbesLinuxAdapters, LabelledAddressesBelongToTheirInterface) {
+    FixtureTree tree("machine");
+    const struct {
+        const char* name;
+        std::vector<InterfaceAddress> addresses;
+        const char* eth0;
+        const char* mask;
+    } cases[] = {
+        {"label listed first",
+         {{"eth0:1", "10.1.0.5", "255.0.0.0"}, {"eth0", "192.168.0.10", "255.255.255.0"}},
+         "192.168.0.10",
+         "255.255.255.0"},
+        {"label listed last",
+         {{"eth0", "192.168.0.10", "255.255.255.0"}, {"eth0:1", "10.1.0.5", "255.0.0.0"}},
+         "192.168.0.10",
+         "255.255.255.0"},
+        {"labelled only",
+         {{"eth0:1", "10.1.0.5", "255.0.0.0"}, {"eth0:2", "10.2.0.5", "255.0.0.0"}},
+         "10.1.0.5",
+         "255.0.0.0"},
+        {"another interface's label", {{"eth00:1", "10.3.0.5", "255.0.0.0"}}, "0.0.0.0", "0.0.0.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto adapters = readAdapters(tree.roots(), c.addresses);
+        ASSERT_TRUE(adapters.has_value());
+        const auto eth0 = std::find_if(adapters->begin(), adapters->end(),
+                                       [](const AdapterFacts& a) { return a.name == "eth0"; });
+        ASSERT_NE(eth0, adapters->end());
+        EXPECT_EQ(eth0->address, c.eth0);
+        EXPECT_EQ(eth0->mask, c.mask);
+    }
 }
 
 TEST(ProbesLinuxAdapters, NetworkInfoDescribesTheLastAdapterNotPpp) {
@@ -356,7 +444,7 @@ TEST(ProbesLinuxAdapters, NetworkInfoDescribesTheLastAdapterNotPpp) {
     system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
                        t[12]);
     const char16_t* expected[13] = {
-        u"Wireless adapter wlan0",
+        u"Wireless adapter wlan0 (iwlwifi)",
         u"A4-C3-F0-12-34-56",
         u"192.168.1.31",
         u"255.255.255.0",

@@ -109,10 +109,12 @@ TEST(ProbesLive, AdapterMatchesIp) {
     std::u16string t[13];
     system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
                        t[12]);
-    // The last interface other than loopback whose name does not make a "PPP" description.
-    const std::string name =
-        run("ip -o link show | awk -F': ' '$2 !~ /^lo$/ && $2 !~ /^ppp/ {sub(/@.*/, \"\", $2); "
-            "n=$2} END {print n}'");
+    // The last interface other than loopback whose name does not make a "PPP" description,
+    // the network cards (with a device in sysfs) listed after the virtual interfaces.
+    const std::string name = run(
+        "ip -o link show | awk -F': ' '$2 !~ /^lo$/ && $2 !~ /^ppp/ {sub(/@.*/, \"\", $2); "
+        "print $2}' | while read -r n; do if [ -e /sys/class/net/$n/device ]; then echo \"1 $n\"; "
+        "else echo \"0 $n\"; fi; done | sort -s -k1,1 | tail -n 1 | cut -d' ' -f2");
     if (name.empty()) {
         EXPECT_EQ(t[0], u"アダプタ情報が存在しません！");
         return;
