@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "probes/linux/checked_math.h"
 #include "probes/linux/file_text.h"
 
 namespace tansaku::probes::linuxfs {
@@ -33,7 +34,7 @@ std::optional<std::int64_t> dhclientTime(std::string_view text) {
     if (text.starts_with("epoch")) {
         const auto seconds = parseUnsigned(text.substr(5));
         if (!seconds) return std::nullopt;
-        return static_cast<std::int64_t>(*seconds);
+        return toSigned(*seconds);
     }
     const auto blank = text.find(' ');
     if (blank == std::string_view::npos) return std::nullopt;
@@ -44,7 +45,8 @@ std::optional<std::int64_t> dhclientTime(std::string_view text) {
         mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) {
         return std::nullopt;
     }
-    return daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    return saturatingAdd(saturatingMul(daysFromCivil(y, mo, d), std::int64_t{86400}),
+                         std::int64_t{h} * 3600 + mi * 60 + s);
 }
 
 // "a.b.c.d, e.f.g.h" -> the first two addresses.
@@ -109,7 +111,7 @@ std::optional<LeaseFacts> parseNetworkdLease(std::string_view text, std::int64_t
         if (const auto seconds = parseUnsigned(*lifetime)) {
             lease.timesKnown = true;
             lease.obtained = writtenAt;
-            lease.expires = writtenAt + static_cast<std::int64_t>(*seconds);
+            lease.expires = saturatingAdd(writtenAt, toSigned(*seconds));
         }
     }
     return lease;
@@ -174,8 +176,7 @@ std::optional<LeaseFacts> parseDhclientLeases(std::string_view text, const std::
                 } else if (name == "netbios-name-servers") {
                     winsPair(data, lease);
                 } else if (name == "dhcp-lease-time") {
-                    if (auto seconds = parseUnsigned(data))
-                        leaseTime = static_cast<std::int64_t>(*seconds);
+                    if (auto seconds = parseUnsigned(data)) leaseTime = toSigned(*seconds);
                 }
             }
         }
@@ -184,8 +185,8 @@ std::optional<LeaseFacts> parseDhclientLeases(std::string_view text, const std::
             lease.timesKnown = true;
             lease.expires = *expire;
             // The renewal falls half way through the lease when no lease time is given.
-            lease.obtained = leaseTime ? *expire - *leaseTime
-                             : renew   ? 2 * *renew - *expire
+            lease.obtained = leaseTime ? saturatingSub(*expire, *leaseTime)
+                             : renew   ? saturatingAdd(*renew, saturatingSub(*renew, *expire))
                                        : *expire;
         }
         found = lease;  // the file grows at its end: the last lease is the current one
@@ -226,7 +227,7 @@ std::optional<LeaseFacts> parseDhcpMessage(std::string_view bytes, std::int64_t 
     if (leaseTime) {
         lease.timesKnown = true;
         lease.obtained = writtenAt;
-        lease.expires = writtenAt + *leaseTime;
+        lease.expires = saturatingAdd(writtenAt, *leaseTime);
     }
     return lease;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "fixture_tree.h"
 #include "probes/cls_system.h"
@@ -209,6 +210,23 @@ TEST(ProbesLinuxMemory, MeminfoSwapAndAddressSpace) {
     EXPECT_GT(none.dwTotalVirtual, 0u);
 }
 
+// Junk figures saturate at the largest size instead of wrapping to a small one.
+TEST(ProbesLinuxMemory, JunkSizesSaturate) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    FixtureTree tree("machine");
+    tree.write("proc/meminfo",
+               "MemTotal: 18446744073709551615 kB\nMemFree: 18014398509481984 kB\n"
+               "Buffers: 18014398509481984 kB\nCached: 1 kB\nSwapTotal: 36028797018963968 kB\n"
+               "SwapFree: 1 kB\n");
+    win::MEMORYSTATUS m;
+    readMemoryStatus(tree.roots(), m);
+    EXPECT_EQ(m.dwTotalPhys, kMax);
+    EXPECT_EQ(m.dwAvailPhys, kMax);  // MemFree + Buffers + Cached, no MemAvailable
+    EXPECT_EQ(m.dwTotalPageFile, kMax);
+    EXPECT_EQ(m.dwAvailPageFile, 1024u);
+    EXPECT_LE(m.dwMemoryLoad, 100u);
+}
+
 TEST(ProbesLinuxUptime, ProcUptime) {
     FixtureTree tree("machine");
     EXPECT_EQ(uptimeFromProc(tree.roots()), 93784560u);
@@ -216,6 +234,8 @@ TEST(ProbesLinuxUptime, ProcUptime) {
     EXPECT_EQ(uptimeFromProc(tree.roots()), 5400000u);
     tree.write("proc/uptime", "x\n");
     EXPECT_EQ(uptimeFromProc(tree.roots()), std::nullopt);
+    tree.write("proc/uptime", "18446744073709551615.99 1\n");
+    EXPECT_EQ(uptimeFromProc(tree.roots()), std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST(ProbesLinuxScreen, FirstConnectedDrmMode) {
@@ -566,6 +586,58 @@ TEST(ProbesLinuxLeases, EachClientsFiles) {
     EXPECT_EQ(findLease(tree.roots(), "eth2", 4)->address, "192.168.50.7");
     EXPECT_EQ(findLease(tree.roots(), "eth4", 6)->address, "192.168.88.14");
     EXPECT_FALSE(findLease(tree.roots(), "../eth0", 99).has_value());
+}
+
+// Lease lifetimes and times from a junk file never wrap: the times saturate.
+TEST(ProbesLinuxLeases, JunkTimesSaturate) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const auto networkd =
+        parseNetworkdLease("ADDRESS=10.0.0.2\nLIFETIME=18446744073709551615\n", 1704067200);
+    ASSERT_TRUE(networkd.has_value());
+    EXPECT_EQ(networkd->obtained, 1704067200);
+    EXPECT_EQ(networkd->expires, kMax);
+    const auto late = parseNetworkdLease("ADDRESS=10.0.0.2\nLIFETIME=86400\n", kMax - 10);
+    EXPECT_EQ(late->expires, kMax);
+
+    const struct {
+        const char* name;
+        const char* lease;
+        std::int64_t obtained, expires;
+    } cases[] = {
+        {"expiry past the largest time",
+         "lease {\n interface \"eth0\";\n expire epoch 18446744073709551615;\n"
+         " option dhcp-lease-time 3600;\n}\n",
+         kMax - 3600, kMax},
+        {"renewal far after the expiry",
+         "lease {\n interface \"eth0\";\n renew epoch 9223372036854775807;\n"
+         " expire epoch 10;\n}\n",
+         kMax, 10},
+        {"renewal far before the expiry",
+         "lease {\n interface \"eth0\";\n renew epoch 0;\n"
+         " expire epoch 9223372036854775807;\n}\n",
+         kMin + 1, kMax},
+        {"lease time longer than the expiry",
+         "lease {\n interface \"eth0\";\n expire epoch 100;\n"
+         " option dhcp-lease-time 18446744073709551615;\n}\n",
+         100 - kMax, 100},
+        {"year far in the future",
+         "lease {\n interface \"eth0\";\n expire 2 4294967295/12/31 23:59:59;\n"
+         " option dhcp-lease-time 60;\n}\n",
+         0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lease = parseDhclientLeases(c.lease, "eth0");
+        ASSERT_TRUE(lease.has_value());
+        if (c.obtained == 0 && c.expires == 0) {
+            EXPECT_LE(lease->obtained, lease->expires);  // computed without wrapping
+            continue;
+        }
+        EXPECT_TRUE(lease->timesKnown);
+        EXPECT_EQ(lease->obtained, c.obtained);
+        EXPECT_EQ(lease->expires, c.expires);
+    }
 }
 
 TEST(ProbesLinuxLeases, TruncatedDhcpMessages) {
