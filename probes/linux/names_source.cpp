@@ -35,7 +35,7 @@ std::optional<std::string> systemDirectory(const LinuxRoots& roots) {
     return lib;
 }
 
-std::optional<std::string> computerName(const LinuxRoots& roots) {
+std::optional<std::string> kernelHostName(const LinuxRoots& roots) {
     std::string name;
     if (auto line = readFirstLine(roots.proc + "/sys/kernel/hostname")) {
         name = std::string(trimSpace(*line));
@@ -44,8 +44,15 @@ std::optional<std::string> computerName(const LinuxRoots& roots) {
         if (::gethostname(buffer, sizeof buffer - 1) != 0) return std::nullopt;
         name = buffer;
     }
-    name = name.substr(0, name.find('.'));
     if (name.empty() || name == "(none)") return std::nullopt;  // the kernel's "not set"
+    return name;
+}
+
+std::optional<std::string> computerName(const LinuxRoots& roots) {
+    auto name = kernelHostName(roots);
+    if (!name) return std::nullopt;
+    name->resize(name->find('.') == std::string::npos ? name->size() : name->find('.'));
+    if (name->empty()) return std::nullopt;
     return name;
 }
 

@@ -18,6 +18,9 @@ std::optional<std::string> tempDirectory();
 std::optional<std::string> windowsDirectory(const LinuxRoots& roots);
 std::optional<std::string> systemDirectory(const LinuxRoots& roots);
 
+// The kernel's host name (<proc>/sys/kernel/hostname, else gethostname); nullopt when it is
+// unset ("(none)") or cannot be read.
+std::optional<std::string> kernelHostName(const LinuxRoots& roots);
 std::optional<std::string> computerName(const LinuxRoots& roots);
 std::optional<std::string> userName();
 

@@ -2,6 +2,7 @@
 // temporary folder so that a test can change them.
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <QString>
 #include <algorithm>
@@ -703,6 +704,28 @@ TEST(ProbesLinuxResolver, StubAndPlainResolvers) {
         EXPECT_EQ(facts.domainName, c.domain);
         EXPECT_EQ(facts.dnsServers, c.servers);
     }
+}
+
+// The kernel's unset name "(none)" is no host name; without /proc the kernel's own
+// answer (gethostname) gives the name.
+TEST(ProbesLinuxResolver, UnsetAndUnreadableHostNames) {
+    FixtureTree tree;
+    tree.write("etc/resolv.conf", "nameserver 10.0.0.1\nsearch corp.example\n");
+    tree.write("proc/sys/kernel/hostname", "(none)\n");
+    ResolverFacts facts = readResolver(tree.roots());
+    EXPECT_EQ(facts.hostName, "");
+    EXPECT_EQ(facts.domainName, "corp.example");
+
+    tree.remove("proc");
+    char buffer[256] = {};
+    ASSERT_EQ(::gethostname(buffer, sizeof buffer - 1), 0);
+    std::string host = buffer;
+    if (host == "(none)") host.clear();
+    facts = readResolver(tree.roots());
+    EXPECT_EQ(facts.hostName, host.substr(0, host.find('.')));
+    clsSystem system = probesOn(tree);
+    EXPECT_EQ(QString::fromStdU16String(system.ComputerName()).toStdString(),
+              host.substr(0, host.find('.')));
 }
 
 TEST(ProbesLinuxMembership, SambaAndSssdConfigurations) {
