@@ -121,7 +121,7 @@ int LinuxPlatform::GetUserNameA(char* buffer, std::uint32_t* size) {
 }
 
 PrinterAnswer LinuxPlatform::DefaultPrinter() {
-    PrinterFacts facts = readDefaultPrinter();
+    PrinterFacts facts = readDefaultPrinter(roots_, userName().value_or(std::string()));
     PrinterAnswer answer;
     if (facts.name) {
         answer.name = linuxTextToAnsi(*facts.name);
