@@ -117,11 +117,12 @@ int LinuxPlatform::GetComputerNameA(char* buffer, std::uint32_t* size) {
 }
 
 int LinuxPlatform::GetUserNameA(char* buffer, std::uint32_t* size) {
-    return nameInBuffer(userName(), buffer, size);
+    return nameInBuffer(userName(roots_), buffer, size);
 }
 
 PrinterAnswer LinuxPlatform::DefaultPrinter() {
-    PrinterFacts facts = readDefaultPrinter(roots_, userName().value_or(std::string()));
+    PrinterFacts facts =
+        readDefaultPrinter(roots_, [this] { return userName(roots_).value_or(std::string()); });
     PrinterAnswer answer;
     if (facts.name) {
         answer.name = linuxTextToAnsi(*facts.name);

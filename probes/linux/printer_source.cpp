@@ -52,14 +52,17 @@ std::optional<std::string> localDefaultPrinter(const LinuxRoots& roots) {
     return lpoptionsDefault(roots.etc + "/cups/lpoptions");
 }
 
-PrinterFacts readDefaultPrinter(const LinuxRoots& roots, const std::string& userName) {
+PrinterFacts readDefaultPrinter(const LinuxRoots& roots,
+                                const std::function<std::string()>& userName) {
     PrinterFacts facts;
     if (auto local = localDefaultPrinter(roots)) {
         facts.name = std::move(local);
         return facts;
     }
 
-    if (!userName.empty()) cupsSetUser(userName.c_str());
+    if (userName) {
+        if (const std::string user = userName(); !user.empty()) cupsSetUser(user.c_str());
+    }
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kConnectLimitMs, nullptr);
     if (http == nullptr) {

@@ -9,6 +9,7 @@
 // says why: no default set, no print service to connect to, or a service that did not
 // answer in time (the service's failure, not "no default").
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,9 +25,10 @@ struct PrinterFacts {
 // The local choice alone (step 1), from the environment, $HOME and the roots.
 std::optional<std::string> localDefaultPrinter(const LinuxRoots& roots);
 
-// userName, when known, is given to the print service as the requesting user, so that the
-// client library does not look it up again in the user database.
-PrinterFacts readDefaultPrinter(const LinuxRoots& roots, const std::string& userName = {});
+// userName, asked only when the server is, names the requesting user to the print service,
+// so that the client library does not look it up in the user database without a limit.
+PrinterFacts readDefaultPrinter(const LinuxRoots& roots,
+                                const std::function<std::string()>& userName = {});
 
 inline constexpr const char* kNoDefaultPrinter = "既定のプリンタが設定されていません。";
 inline constexpr const char* kNoPrintService = "印刷サービスに接続できません。";

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include "fixture_tree.h"
 #include "probes/cls_system.h"
@@ -326,6 +327,56 @@ TEST(ProbesLinuxNames, DirectoriesAndComputerName) {
     } else {
         ::unsetenv("TMPDIR");
     }
+}
+
+// The user database through NSS may be LDAP or SSSD: asked with a time limit, and the
+// login name of the environment when it does not answer.
+TEST(ProbesLinuxNames, UserNameWithinTheTimeLimit) {
+    const std::string savedLogname = std::getenv("LOGNAME") ? std::getenv("LOGNAME") : "";
+    const std::string savedUser = std::getenv("USER") ? std::getenv("USER") : "";
+    ::setenv("LOGNAME", "taro", 1);
+    ::setenv("USER", "jiro", 1);
+    const auto caller = std::this_thread::get_id();
+    const struct {
+        const char* name;
+        const char* nsswitch;
+        int delayMs;
+        std::optional<std::string> answer;
+        const char* expected;
+        bool onCallersThread;
+    } cases[] = {
+        {"local files: asked directly", "passwd: files\ngroup: files\n", 0, "hanako", "hanako",
+         true},
+        {"compat with an action", "passwd:   compat [NOTFOUND=return] files\n", 0, "hanako",
+         "hanako", true},
+        {"no nsswitch.conf", nullptr, 0, "hanako", "hanako", true},
+        {"sss answers in time", "passwd: files sss\n", 0, "hanako", "hanako", false},
+        {"ldap never answers", "passwd: files ldap\n", 5000, "hanako", "taro", false},
+        {"no entry for the user", "passwd: files\n", 0, std::nullopt, "taro", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureTree tree;
+        if (c.nsswitch != nullptr) tree.write("etc/nsswitch.conf", c.nsswitch);
+        // Shared with the lookup, which may outlive this case on its helper thread.
+        auto onCallersThread = std::make_shared<bool>(false);
+        const AccountLookup lookup = [caller, onCallersThread, answer = c.answer,
+                                      delay = c.delayMs](uid_t) {
+            if (std::this_thread::get_id() == caller) *onCallersThread = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            return answer;
+        };
+        const auto start = std::chrono::steady_clock::now();
+        const auto name = userName(tree.roots(), lookup, std::chrono::milliseconds(300));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(name, std::optional<std::string>(c.expected));
+        if (c.delayMs == 0) EXPECT_EQ(*onCallersThread, c.onCallersThread);
+    }
+    ::unsetenv("LOGNAME");
+    FixtureTree tree;
+    EXPECT_EQ(userName(tree.roots(), [](uid_t) { return std::optional<std::string>(); }), "jiro");
+    savedLogname.empty() ? ::unsetenv("LOGNAME") : ::setenv("LOGNAME", savedLogname.c_str(), 1);
+    savedUser.empty() ? ::unsetenv("USER") : ::setenv("USER", savedUser.c_str(), 1);
 }
 
 TEST(ProbesLinuxAdapters, InterfacesInIndexOrderWithoutLoopback) {
