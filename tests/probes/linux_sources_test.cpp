@@ -640,6 +640,89 @@ TEST(ProbesLinuxLeases, EachClientsFiles) {
     EXPECT_FALSE(findLease(tree.roots(), "../eth0", 99).has_value());
 }
 
+// With several dhclient files the one named for the interface counts, then the others;
+// how new a file is does not matter.
+TEST(ProbesLinuxLeases, TheFileForTheInterfaceFirst) {
+    FixtureTree tree;
+    tree.write("var/lib/dhcp/dhclient.eth0.leases",
+               "lease {\n  interface \"eth0\";\n  fixed-address 10.0.0.5;\n"
+               "  option dhcp-server-identifier 10.0.0.1;\n  expire epoch 1700003600;\n}\n");
+    tree.write("var/lib/dhcp/dhclient-wlan0.leases",
+               "lease {\n  fixed-address 10.1.0.5;\n"
+               "  option dhcp-server-identifier 10.1.0.1;\n  expire epoch 1700003600;\n}\n");
+    tree.write("var/lib/dhcp/dhclient.leases",
+               "lease {\n  interface \"eth1\";\n  fixed-address 10.2.0.5;\n"
+               "  option dhcp-server-identifier 10.2.0.1;\n  expire epoch 1700003600;\n}\n");
+    tree.write("var/lib/dhcp/dhclient.eth2.leases",
+               "lease {\n  interface \"eth1\";\n  fixed-address 10.3.0.5;\n"
+               "  option dhcp-server-identifier 10.3.0.1;\n  expire epoch 1700003600;\n}\n");
+    // The other interfaces' files are newer than eth0's.
+    tree.setModified("var/lib/dhcp/dhclient.eth0.leases", 1700000000);
+    tree.setModified("var/lib/dhcp/dhclient-wlan0.leases", 1710000000);
+    tree.setModified("var/lib/dhcp/dhclient.leases", 1705000000);
+    tree.setModified("var/lib/dhcp/dhclient.eth2.leases", 1720000000);
+    const struct {
+        const char* iface;
+        const char* server;
+    } cases[] = {
+        {"eth0", "10.0.0.1"},   // its own file, though older
+        {"wlan0", "10.1.0.1"},  // its own file names no interface
+        {"eth1", "10.3.0.1"},   // no file of its own: the others, newest first
+        {"eth3", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iface);
+        const auto lease = findLease(tree.roots(), c.iface, 99);
+        ASSERT_EQ(lease.has_value(), c.server != nullptr);
+        if (lease) EXPECT_EQ(lease->server, c.server);
+    }
+}
+
+// dhcpcd names a Wi-Fi lease after the interface and the network: <iface>-<ssid>.lease.
+TEST(ProbesLinuxLeases, DhcpcdWirelessLeases) {
+    FixtureTree tree;
+    std::string message = dhcpMessage();
+    tree.write("var/lib/dhcpcd/wlan0-Home Net.lease", message);
+    message[19] = 99;  // another network: yiaddr 192.168.88.99
+    tree.write("var/lib/dhcpcd/wlan0-Cafe.lease", message);
+    tree.write("var/lib/dhcpcd/wlan0-Cafe.lease6", "not a DHCPv4 message");
+    tree.write("var/lib/dhcpcd/wlan01-Other.lease", message);
+    tree.setModified("var/lib/dhcpcd/wlan0-Home Net.lease", 1710000000);
+    tree.setModified("var/lib/dhcpcd/wlan0-Cafe.lease", 1700000000);
+    auto lease = findLease(tree.roots(), "wlan0", 3);
+    ASSERT_TRUE(lease.has_value());
+    EXPECT_EQ(lease->address, "192.168.88.14");  // the newest network's lease
+    EXPECT_EQ(lease->server, "192.168.88.1");
+    EXPECT_EQ(lease->obtained, 1710000000);
+    EXPECT_FALSE(findLease(tree.roots(), "wlan", 3).has_value());
+}
+
+// Quoted strings may hold braces, semicolons and "#": they neither end a statement nor
+// the lease.
+TEST(ProbesLinuxLeases, QuotedBracesAndSemicolons) {
+    const std::string text =
+        "default-duid \"\\000\\001{;}\";\n"
+        "lease {\n"
+        "  interface \"eth7\";\n"
+        "  fixed-address 10.7.0.5;\n"
+        "  option vendor-encapsulated-options \"x{y;z}\";\n"
+        "  option domain-search \"a.example;\", \"b}.example\";\n"
+        "  option domain-name \"say \\\"hi;}\\\" # not a comment\";\n"
+        "  option dhcp-server-identifier 10.7.0.1;\n"
+        "  option netbios-name-servers 10.7.0.9;\n"
+        "  option dhcp-lease-time 3600;\n"
+        "  expire epoch 1700003600;\n"
+        "}\n";
+    const auto lease = parseDhclientLeases(text, "eth7");
+    ASSERT_TRUE(lease.has_value());
+    EXPECT_EQ(lease->address, "10.7.0.5");
+    EXPECT_EQ(lease->server, "10.7.0.1");
+    EXPECT_EQ(lease->primaryWins, "10.7.0.9");
+    EXPECT_TRUE(lease->timesKnown);
+    EXPECT_EQ(lease->obtained, 1700000000);
+    EXPECT_EQ(lease->expires, 1700003600);
+}
+
 // Lease lifetimes and times from a junk file never wrap: the times saturate.
 TEST(ProbesLinuxLeases, JunkTimesSaturate) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
