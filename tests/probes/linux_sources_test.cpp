@@ -1,7 +1,10 @@
 // The Linux sources against small machine trees (tests/probes/fixtures), copied into a
 // temporary folder so that a test can change them.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QString>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -941,7 +945,7 @@ TEST(ProbesLinuxVolume, LabelAndSerialOfAMountedImage) {
     }
     // Mount points as the kernel writes them: a blank is \040.
     tree.write("proc/self/mountinfo",
-               "28 1 254:0 / / rw,relatime - ext4 /dev/nonexistent rw\n"
+               "28 1 0:26 / / rw,relatime - overlay overlay rw\n"
                "60 28 7:0 / /media/my\\040data rw - ext4 " +
                    labelled +
                    " rw\n"
@@ -959,8 +963,8 @@ TEST(ProbesLinuxVolume, LabelAndSerialOfAMountedImage) {
         {u"/media/my data", u"1A2B-3C4D", u"ボリューム"},
         {u"/mnt/plain", u"1A2B-3C4D", u"NoName"},
         {u"/mnt/ram", u"0000-0000", u"NoName"},  // mounted, but no device to read
-        {u"/", u"0000-0000", u"NoName"},
-        {u"/mnt/nothing", u"0000-0000", u""},  // not a mount point
+        {u"/", u"0000-0000", u"NoName"},         // an overlay: no device, no label
+        {u"/mnt/nothing", u"0000-0000", u""},    // not a mount point
     };
     for (const auto& c : cases) {
         EXPECT_EQ(system.SerialNumber(c.root), c.serial)
@@ -992,4 +996,109 @@ TEST(ProbesLinuxVolume, UdevLinksWhenTheDeviceCannotBeRead) {
     EXPECT_EQ(system.VolumeLabel(u"/"), u"My Disk");
     EXPECT_EQ(system.SerialNumber(u"/boot"), u"0000-0000");  // no link names it
     EXPECT_EQ(system.VolumeLabel(u"/boot"), u"NoName");
+}
+
+// NTFS keeps a 64-bit serial, of which the platform shows the low half. Read through the
+// udev links, the file system type is the mount's own.
+TEST(ProbesLinuxVolume, NtfsSerialThroughTheUdevLinks) {
+    const struct {
+        const char* fileSystem;
+        const char* uuid;
+        const char16_t* serial;
+    } cases[] = {
+        {"ntfs", "0123456789ABCDEF", u"89AB-CDEF"},
+        {"ntfs3", "0123456789ABCDEF", u"89AB-CDEF"},
+        {"fuseblk", "0123456789ABCDEF", u"89AB-CDEF"},  // ntfs-3g
+        {"fuseblk", "1234-ABCD", u"1234-ABCD"},         // exfat-fuse
+        {"vfat", "1234-ABCD", u"1234-ABCD"},
+        {"ext4", "1a2b3c4d-5e6f-7081-92a3-b4c5d6e7f809", u"1A2B-3C4D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fileSystem) + " " + c.uuid);
+        FixtureTree tree;
+        std::filesystem::create_directories(tree.path() + "/dev/sdz1");
+        std::filesystem::create_directories(tree.path() + "/dev/disk/by-uuid");
+        std::filesystem::create_directory_symlink("../../sdz1",
+                                                  tree.path() + "/dev/disk/by-uuid/" + c.uuid);
+        tree.write("proc/self/mountinfo", std::string("30 1 8:1 / /media/win rw - ") +
+                                              c.fileSystem + " " + tree.path() + "/dev/sdz1 rw\n");
+        clsSystem system = probesOn(tree);
+        EXPECT_EQ(system.SerialNumber(u"/media/win"), c.serial);
+    }
+}
+
+namespace {
+// Runs `probe` in a child process with a mount namespace of its own, in which `image` is
+// mounted at `folder`; returns what the child wrote, or nullopt when this machine does not
+// let the test mount (no privilege, no loop devices).
+std::optional<std::string> withImageMounted(const std::string& image, const std::string& folder,
+                                            const std::function<std::string()>& probe) {
+    int out[2];
+    if (::pipe(out) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            ::_exit(2);
+        }
+        const std::string command =
+            "mount -o loop,ro '" + image + "' '" + folder + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) ::_exit(2);
+        const std::string answer = probe();
+        if (::write(out[1], answer.data(), answer.size()) < 0) ::_exit(3);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string answer;
+    char chunk[256];
+    ssize_t n = 0;
+    while ((n = ::read(out[0], chunk, sizeof chunk)) > 0) answer.append(chunk, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return answer;
+}
+}  // namespace
+
+// A mounted volume whose device cannot be read takes its label from the file system
+// itself (FS_IOC_GETFSLABEL on the mount point); a formatted volume without one is "NoName".
+TEST(ProbesLinuxVolume, LabelFromTheMountPointWhenTheDeviceCannotBeRead) {
+    const char* mkfs = "/usr/sbin/mkfs.ext4";
+    if (!std::filesystem::exists(mkfs)) mkfs = "/sbin/mkfs.ext4";
+    if (!std::filesystem::exists(mkfs)) GTEST_SKIP() << "mkfs.ext4 is not installed";
+    FixtureTree tree;
+    const struct {
+        const char* name;
+        const char* mkfsLabel;
+        const char16_t* label;
+    } cases[] = {
+        {"labelled", "-L 'ボリューム'", u"ボリューム"},
+        {"formatted without a label", "", u"NoName"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = tree.path() + "/" + c.name + ".img";
+        const std::string folder = tree.path() + "/mnt";
+        std::filesystem::create_directories(folder);
+        const std::string command =
+            std::string(mkfs) + " -q -F " + c.mkfsLabel + " '" + image + "' 1M >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // The mount's device is one this process cannot open, and no udev link names it.
+        tree.write("proc/self/mountinfo",
+                   "28 1 7:99 / " + folder + " ro - ext4 /dev/nonexistent-loop ro\n");
+        const auto answer = withImageMounted(image, folder, [&] {
+            clsSystem system = probesOn(tree);
+            return QString::fromStdU16String(
+                       system.VolumeLabel(QString::fromStdString(folder).toStdU16String()))
+                .toStdString();
+        });
+        if (!answer) GTEST_SKIP() << "this machine does not let the test mount an image";
+        EXPECT_EQ(*answer, QString::fromStdU16String(c.label).toStdString());
+    }
+    // Not a block device (tmpfs, a network share): nothing to ask, "NoName".
+    tree.write("proc/self/mountinfo", "28 1 0:40 / " + tree.path() + " rw - tmpfs tmpfs rw\n");
+    clsSystem system = probesOn(tree);
+    EXPECT_EQ(system.VolumeLabel(QString::fromStdString(tree.path()).toStdU16String()), u"NoName");
 }
