@@ -33,4 +33,6 @@ target_sources(tansaku_probes PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/uptime_source.cpp
     ${CMAKE_CURRENT_LIST_DIR}/volume_source.cpp
 )
-target_link_libraries(tansaku_probes PUBLIC Qt6::Core Qt6::Gui PRIVATE PkgConfig::BLKID ${TANSAKU_CUPS})
+# Qt6::GuiPrivate (qt6-base-private-dev): the platform screen's native pixel geometry.
+target_link_libraries(tansaku_probes PUBLIC Qt6::Core Qt6::Gui
+                      PRIVATE Qt6::GuiPrivate PkgConfig::BLKID ${TANSAKU_CUPS})
