@@ -8,7 +8,8 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev libgl-dev
             libcups2-dev libblkid-dev libc-bin)
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
+           dbus-daemon python3-dbus python3-gi)
 run_pkgs=(fonts-ipafont-gothic)
 
 wanted=("${build_pkgs[@]}")

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "probes/linux/file_text.h"
+#include "probes/linux/network_manager_source.h"
 
 namespace tansaku::probes::linuxfs {
 
@@ -175,6 +176,7 @@ std::optional<std::vector<AdapterFacts>> readAdapters(
     });
 
     const auto gateways = defaultGateways(roots);
+    std::optional<BusSession> bus;  // made when the first adapter needs it
     for (AdapterFacts& adapter : adapters) {
         const InterfaceAddress* address = addressOf(addresses, adapter.name);
         if (address != nullptr) {
@@ -184,7 +186,13 @@ std::optional<std::vector<AdapterFacts>> readAdapters(
         if (const auto gateway = gateways.find(adapter.name); gateway != gateways.end()) {
             adapter.gateway = gateway->second;
         }
-        adapter.lease = findLease(roots, adapter.name, adapter.index);
+        // NetworkManager first (its internal client leaves no details in files), then the
+        // files the DHCP clients leave. An interface without an address has no lease to show.
+        if (adapter.address != "0.0.0.0") {
+            if (!bus) bus.emplace(roots);
+            adapter.lease = networkManagerLease(*bus, adapter.name);
+        }
+        if (!adapter.lease) adapter.lease = findLease(roots, adapter.name, adapter.index);
         // A lease for another address is left over from an earlier network (or the
         // interface is not connected now): it says nothing about the present one.
         if (adapter.lease && !adapter.lease->address.empty() &&

@@ -9,8 +9,10 @@
 //   IPv4         the interface's first IPv4 address and mask (getifaddrs); an address
 //                with a label ("eth0:1") belongs to its interface, after the unlabelled one
 //   gateway      its default route in <proc>/net/route (the lowest metric)
-//   DHCP         the lease a DHCP client left for it (lease_files.h) when it is for the
-//                interface's present address; none: DHCP is off
+//   DHCP         the lease NetworkManager holds for it over D-Bus
+//                (network_manager_source.h), else the lease a DHCP client left in a file
+//                (lease_files.h); either only when it is for the interface's present
+//                address; none: DHCP is off
 
 #include <cstdint>
 #include <optional>
