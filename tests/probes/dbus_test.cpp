@@ -213,3 +213,53 @@ TEST(ProbesNetworkManager, ASilentNetworkManagerIsNotWaitedFor) {
         EXPECT_EQ(n.t[12], u"2024/01/11 20:41:55");
     }
 }
+
+// realmd, while it runs, names the realm it has joined; smb.conf of the same realm gives
+// the short name. A realm realmd only knows of (not configured) is no membership.
+TEST(ProbesRealmd, TheJoinedRealm) {
+    needApplication();
+    const struct {
+        const char* name;
+        const char* smb;
+        std::vector<std::string> services;
+        const char16_t* kind;
+        const char16_t* text;
+    } cases[] = {
+        {"joined",
+         "[global]\nworkgroup = WORKGROUP\n",
+         {"--no-network-manager", "--realm", "EXAMPLE.JP"},
+         u"ドメイン",
+         u"EXAMPLE.JP"},
+        {"joined, short name from smb.conf",
+         "[global]\nworkgroup = EXAMPLE\nrealm = EXAMPLE.JP\n",
+         {"--no-network-manager", "--realm", "EXAMPLE.JP"},
+         u"ドメイン",
+         u"EXAMPLE"},
+        {"realmd not running",
+         "[global]\nworkgroup = WORKGROUP\n",
+         {"--no-network-manager"},
+         u"ワークグループ",
+         u"WORKGROUP"},
+        {"realmd silent",
+         "[global]\nworkgroup = WORKGROUP\n",
+         {"--no-network-manager", "--silent", "--realm", "EXAMPLE.JP"},
+         u"ワークグループ",
+         u"WORKGROUP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices services(c.services);
+        ASSERT_FALSE(services.address().empty());
+        FixtureTree tree;
+        tree.write("etc/samba/smb.conf", c.smb);
+        LinuxRoots roots = tree.roots();
+        roots.systemBus = services.address();
+        clsSystem system(std::make_unique<LinuxPlatform>(roots));
+        std::u16string kind, name;
+        const auto start = std::chrono::steady_clock::now();
+        system.MicrosoftNetworkInfo(kind, name);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(name, c.text);
+    }
+}

@@ -94,9 +94,15 @@ def main():
 
     if options.realm:
         realm = "/org/freedesktop/realmd/Sssd/" + options.realm.lower().replace(".", "_")
+        known = "/org/freedesktop/realmd/Sssd/known_example"
         keep.append(Properties(bus, "/org/freedesktop/realmd", {
-            REALMD + ".Provider": {"Realms": dbus.Array([dbus.ObjectPath(realm)],
-                                                        signature="o")}}, options.silent))
+            REALMD + ".Provider": {"Realms": dbus.Array(
+                [dbus.ObjectPath(known), dbus.ObjectPath(realm)], signature="o")}},
+            options.silent))
+        keep.append(Properties(bus, known, {
+            REALMD + ".Realm": {"Name": "known.example", "Configured": ""},
+            REALMD + ".Kerberos": {"RealmName": "KNOWN.EXAMPLE",
+                                   "DomainName": "known.example"}}, options.silent))
         keep.append(Properties(bus, realm, {
             REALMD + ".Realm": {"Name": options.realm.lower(),
                                 "Configured": REALMD + ".KerberosMembership"},

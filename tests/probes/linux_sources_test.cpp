@@ -920,6 +920,51 @@ TEST(ProbesLinuxMembership, SambaAndSssdConfigurations) {
     EXPECT_EQ(readMembership(machine.roots()).name, "OFFICE");
 }
 
+// An Active Directory machine joined with realmd: sssd.conf is for root only, but SSSD's
+// public folder, krb5.conf with the machine's own key table and smb.conf are readable.
+TEST(ProbesLinuxMembership, WhatAnOrdinaryUserCanRead) {
+    const char* krb5 =
+        "[libdefaults]\n  default_realm = EXAMPLE.JP\n  dns_lookup_realm = false\n"
+        "[realms]\n  OTHER.JP = {\n    default_realm = NO.JP\n  }\n";
+    const struct {
+        const char* name;
+        const char* smb;
+        bool kdcinfo;
+        const char* krb5conf;
+        bool keytab;
+        const char16_t* kind;
+        const char16_t* text;
+    } cases[] = {
+        {"SSSD's public kdcinfo", "[global]\nworkgroup = WORKGROUP\n", true, nullptr, false,
+         u"ドメイン", u"EXAMPLE.JP"},
+        {"krb5.conf with the machine's key table", nullptr, false, krb5, true, u"ドメイン",
+         u"EXAMPLE.JP"},
+        {"krb5.conf alone is no membership", "[global]\nworkgroup = WORKGROUP\n", false, krb5,
+         false, u"ワークグループ", u"WORKGROUP"},
+        {"the short name from smb.conf of the same realm",
+         "[global]\nworkgroup = EXAMPLE\nrealm = example.jp\n", true, krb5, true, u"ドメイン",
+         u"EXAMPLE"},
+        {"smb.conf of another realm gives no short name",
+         "[global]\nworkgroup = OTHER\nrealm = OTHER.JP\n", true, nullptr, false, u"ドメイン",
+         u"EXAMPLE.JP"},
+        {"default_realm outside [libdefaults] does not count", nullptr, false,
+         "[realms]\ndefault_realm = NO.JP\n", true, u"不明", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureTree tree;
+        if (c.smb != nullptr) tree.write("etc/samba/smb.conf", c.smb);
+        if (c.kdcinfo) tree.write("var/lib/sss/pubconf/kdcinfo.EXAMPLE.JP", "192.168.0.5\n");
+        if (c.krb5conf != nullptr) tree.write("etc/krb5.conf", c.krb5conf);
+        if (c.keytab) tree.write("etc/krb5.keytab", std::string("\x05\x02", 2));
+        clsSystem system = probesOn(tree);
+        std::u16string kind, name = u"(caller)";
+        system.MicrosoftNetworkInfo(kind, name);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(name, c.text);
+    }
+}
+
 TEST(ProbesLinuxVolume, SerialsFromUuids) {
     EXPECT_EQ(serialFromUuid("1a2b3c4d-5e6f-7081-92a3-b4c5d6e7f809", "ext4"), 0x1A2B3C4Du);
     EXPECT_EQ(serialFromUuid("ABCD-1234", "vfat"), 0xABCD1234u);
