@@ -219,7 +219,10 @@ TEST(ProbesLive, KeyboardAndMembershipFromTheirFiles) {
     std::u16string kind, name;
     system.MicrosoftNetworkInfo(kind, name);
     if (!std::filesystem::exists("/etc/samba/smb.conf") &&
-        !std::filesystem::exists("/etc/sssd/sssd.conf")) {
+        !std::filesystem::exists("/etc/sssd/sssd.conf") &&
+        !std::filesystem::exists("/var/lib/sss/pubconf") &&
+        !std::filesystem::exists("/etc/krb5.keytab") &&
+        !std::filesystem::exists("/run/dbus/system_bus_socket")) {
         EXPECT_EQ(kind, u"不明");
         EXPECT_EQ(name, u"");
     } else {
