@@ -1,10 +1,6 @@
 // The probes' D-Bus sources against a fake NetworkManager and realmd
 // (fake_network_manager.py) on a private session bus of their own (dbus-run-session).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QString>
@@ -13,11 +9,10 @@
 #include <vector>
 
 #include "fixture_tree.h"
+#include "peer_process.h"
 #include "probes/cls_system.h"
 #include "probes/linux/linux_platform.h"
 #include "probes/linux/network_manager_source.h"
-
-extern char** environ;
 
 using namespace tansaku::probes;
 using namespace tansaku::probes::linuxfs;
@@ -26,42 +21,17 @@ namespace {
 // A private bus with the fake services on it, for the life of the object.
 class FakeServices {
   public:
-    explicit FakeServices(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(),
-                         {"/usr/bin/dbus-run-session", "--", "/usr/bin/python3",
-                          std::string(TEST_SOURCE_DIR) + "/fake_network_manager.py"});
-        std::vector<char*> argv;
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);  // a group of its own
-        posix_spawnattr_setpgroup(&attributes, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') address_.push_back(c);
-        ::close(out[0]);
-    }
-    ~FakeServices() {
-        if (pid_ > 0) {
-            ::kill(-pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& address() const { return address_; }
+    explicit FakeServices(std::vector<std::string> arguments)
+        : peer_([&] {
+              arguments.insert(arguments.begin(),
+                               {"/usr/bin/dbus-run-session", "--", "/usr/bin/python3",
+                                std::string(TEST_SOURCE_DIR) + "/fake_network_manager.py"});
+              return arguments;
+          }()) {}
+    const std::string& address() const { return peer_.firstLine(); }
 
   private:
-    pid_t pid_ = 0;
-    std::string address_;
+    PeerProcess peer_;
 };
 
 void needApplication() {

@@ -4,10 +4,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QString>
@@ -18,47 +15,24 @@
 #include <vector>
 
 #include "fixture_tree.h"
+#include "peer_process.h"
 #include "probes/cls_system.h"
 #include "probes/linux/linux_platform.h"
-
-extern char** environ;
 
 namespace {
 // The print server, running for the life of the object.
 class PrintServer {
   public:
-    explicit PrintServer(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(),
-                         {"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/ipp_peer.py"});
-        std::vector<char*> argv;
-        for (std::string& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-        ::close(out[0]);
-        port_ = std::atoi(line.c_str());
-    }
-    ~PrintServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    int port() const { return port_; }
+    explicit PrintServer(std::vector<std::string> arguments)
+        : peer_([&] {
+              arguments.insert(arguments.begin(),
+                               {"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/ipp_peer.py"});
+              return arguments;
+          }()) {}
+    int port() const { return std::atoi(peer_.firstLine().c_str()); }
 
   private:
-    pid_t pid_ = 0;
-    int port_ = 0;
+    PeerProcess peer_;
 };
 
 // Points the client library at the server (cupsSetServer, so that no server an earlier
