@@ -2,13 +2,17 @@
 
 #include <cups/cups.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include "probes/linux/file_text.h"
+#include "probes/linux/time_limit.h"
 
 namespace tansaku::probes::linuxfs {
 
 namespace {
+constexpr int kLookupLimitMs = 1000;
 constexpr int kConnectLimitMs = 1500;
 // The client library waits a further second of its own before it looks at this limit.
 constexpr double kAnswerLimitSeconds = 0.4;
@@ -63,8 +67,28 @@ PrinterFacts readDefaultPrinter(const LinuxRoots& roots,
     if (userName) {
         if (const std::string user = userName(); !user.empty()) cupsSetUser(user.c_str());
     }
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kConnectLimitMs, nullptr);
+    // A server named by its host name is looked up in DNS first, which the client library
+    // does without a time limit: look it up here, with one.
+    const std::string server = cupsServer();
+    const int port = ippPort();
+    std::shared_ptr<http_addrlist_t> addresses;
+    if (!server.empty() && server.front() != '/') {
+        addresses =
+            runWithTimeLimit<std::shared_ptr<http_addrlist_t>>(
+                [server, port] {
+                    return std::shared_ptr<http_addrlist_t>(
+                        httpAddrGetList(server.c_str(), AF_UNSPEC, std::to_string(port).c_str()),
+                        [](http_addrlist_t* list) { httpAddrFreeList(list); });
+                },
+                std::chrono::milliseconds(kLookupLimitMs))
+                .value_or(nullptr);
+        if (!addresses) {
+            facts.error = kNoPrintService;
+            return facts;
+        }
+    }
+    http_t* http = httpConnect2(server.c_str(), port, addresses.get(), AF_UNSPEC, cupsEncryption(),
+                                1, kConnectLimitMs, nullptr);
     if (http == nullptr) {
         facts.error = kNoPrintService;
         return facts;

@@ -4,7 +4,8 @@
 //      "Default" line of ~/.cups/lpoptions, then of <etc>/cups/lpoptions;
 //   2. else the CUPS server's default destination (the server cupsServer() names), asked
 //      with a connection time limit of 1.5 s and a short wait for the answer, so that a
-//      server that accepts and never answers costs at most about 3 s.
+//      server that accepts and never answers costs at most about 3 s (a server named by
+//      host name is first looked up with a limit of 1 s).
 // The name is "name" or "name/instance". Without a default there is no name and the error
 // says why: no default set, no print service to connect to, or a service that did not
 // answer in time (the service's failure, not "no default").

@@ -94,12 +94,16 @@ class SilentServer {
 TEST(ProbesLinuxPrinter, TheServersDefaultDestination) {
     PrintServer server({"--default", "office-laser", "office-laser", "draft"});
     ASSERT_GT(server.port(), 0);
-    FixtureTree home;
-    useServer(server, home);
-    auto system = probesOn(home);
-    const auto printer = system.DefaultPrinter();
-    ASSERT_TRUE(printer.name.has_value()) << utf8(printer.error);
-    EXPECT_EQ(*printer.name, u"office-laser");
+    // By address, and by a host name (looked up by the probe itself, with a time limit).
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        FixtureTree home;
+        useServer(std::string(host) + ":" + std::to_string(server.port()), home);
+        auto system = probesOn(home);
+        const auto printer = system.DefaultPrinter();
+        ASSERT_TRUE(printer.name.has_value()) << utf8(printer.error);
+        EXPECT_EQ(*printer.name, u"office-laser");
+    }
 }
 
 // The user's local choice comes first and needs no server at all.
