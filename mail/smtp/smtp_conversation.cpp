@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "mail/encoding/cp932.h"
-#include "mail/smtp/compose_message.h"
+#include "mail/smtp/message_stream.h"
 
 namespace hikyaku {
 
@@ -28,10 +28,9 @@ SmtpConversation::SmtpConversation(ConversationHost& host) : host_(host) {}
 
 SmtpConversation::~SmtpConversation() = default;
 
-void SmtpConversation::StartSmtpConversation(ComposedMessage& message) {
+void SmtpConversation::StartSmtpConversation(MessageStream& message) {
     message_ = &message;
     finished_ = false;
-    textOffset_ = 0;
     toOffset_ = 0;
     out_.clear();
     outOffset_ = 0;
@@ -51,6 +50,7 @@ void SmtpConversation::Abandon() {
     drainTimer_.reset();  // never called from the timer's own handler
     releaseMessage();
     std::string().swap(out_);
+    std::string().swap(lines_);
     reply_.clear();
 }
 
@@ -201,23 +201,21 @@ void SmtpConversation::startData(const std::u16string& reply) {
 
 void SmtpConversation::pumpData() {
     if (outOffset_ >= out_.size()) {
-        const std::u16string_view text = message_->MailText;
-        if (textOffset_ < text.size()) {
-            // The next batch of whole lines, converted at once.
-            const std::size_t end = BatchEnd(text, textOffset_, BatchChars);
-            const std::u16string_view lines = text.substr(textOffset_, end - textOffset_);
-            textOffset_ = end;
-            const std::string bytes = cp932::encode(lines);
-            if (IsWireReady(bytes)) {
-                out_ = bytes;
+        if (!message_->AtEnd()) {
+            // The next batch of whole lines, as the message produces it.
+            lines_.clear();
+            lines_.reserve(BatchBytes + MessageStream::PieceBytes / 57 * 78);
+            if (!message_->Next(lines_, BatchBytes)) return failMessage();
+            host_.setStatus(dataReply_);
+            host_.setStatus(LastStuffedLine(cp932::decode(LastLine(lines_))) + u"\r\n");
+            if (IsWireReady(lines_)) {
+                out_.swap(lines_);
             } else {
                 out_.clear();
-                out_.reserve(bytes.size() + 64);
-                AppendWireLines(out_, bytes);
+                out_.reserve(lines_.size() + 64);
+                AppendWireLines(out_, lines_);
             }
             outOffset_ = 0;
-            host_.setStatus(dataReply_);
-            host_.setStatus(LastStuffedLine(lines) + u"\r\n");
         } else {
             // CR LF "." CR LF: the data ends with one empty line, then the dot.
             releaseMessage();
@@ -286,7 +284,7 @@ SmtpConversation::Flush SmtpConversation::flush() {
         if (!listen(true)) return Flush::Failed;
         return Flush::Pending;
     }
-    std::string().swap(out_);
+    out_.clear();  // its room serves the next batch; the job's end releases it
     outOffset_ = 0;
     return Flush::Done;
 }
@@ -310,6 +308,15 @@ void SmtpConversation::succeed() {
 void SmtpConversation::failReply(std::int32_t outcome, const std::u16string& reply) {
     if (!settle(PhaseFailed, outcome)) return;
     const std::u16string text = u"SMTPエラー: " + reply;
+    host_.setStatus(text);
+    if (host_.popupsOn()) ShowWarning(text);
+    host_.shutdownJob();
+}
+
+void SmtpConversation::failMessage() {
+    // Without the end-of-data line the server takes the message as never sent.
+    const std::u16string text = message_->ErrorText();
+    if (!settle(PhaseFailed, 4)) return;
     host_.setStatus(text);
     if (host_.popupsOn()) ShowWarning(text);
     host_.shutdownJob();
@@ -339,9 +346,7 @@ bool SmtpConversation::settle(JobPhase phase, std::int32_t outcome) {
 }
 
 void SmtpConversation::releaseMessage() {
-    if (!message_) return;
-    std::u16string().swap(message_->MailText);
-    textOffset_ = 0;
+    if (message_) message_->Close();
 }
 
 void SmtpConversation::stopDrainTimer() {
