@@ -84,8 +84,7 @@ frmAbout::frmAbout(QWidget* parent)
     lblLegalNotice->setWordWrap(true);
     lblURL = new LinkLabel(this);
     lblURL->setObjectName(QStringLiteral("lblURL"));
-    lblDisclaimer = label("lblDisclaimer");
-    lblDisclaimer->setWordWrap(true);
+    lblDisclaimer = label("lblDisclaimer");  // one line: the figure and its unit stay together
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));

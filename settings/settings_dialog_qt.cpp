@@ -128,7 +128,7 @@ frmSetting::frmSetting(QWidget* parent)
     cmdHelp = new QToolButton(this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
     cmdHelp->setIcon(QIcon::fromTheme(QStringLiteral("help-contents"),
-                                      style()->standardIcon(QStyle::SP_DialogHelpButton)));
+                                      style()->standardIcon(QStyle::SP_MessageBoxQuestion)));
     cmdHelp->setToolTip(QStringLiteral("ヘルプを表示します"));
     cmdHelp->setAccessibleName(QStringLiteral("ヘルプ"));
     cmdHelp->setFocusPolicy(Qt::StrongFocus);
@@ -245,7 +245,9 @@ void SettingsDialogQt::setCaption(const std::u16string& caption) {
 }
 
 void SettingsDialogQt::setFieldText(SettingsField field, const std::u16string& text) {
-    form_->field(field)->setText(QString::fromStdU16String(text));
+    QLineEdit* edit = form_->field(field);
+    edit->setText(QString::fromStdU16String(text));
+    edit->setCursorPosition(0);  // the start of a long value in view, not its end
 }
 
 std::u16string SettingsDialogQt::fieldText(SettingsField field) const {
