@@ -165,6 +165,8 @@ TEST_F(AboutBoxForm, ShowsItsTextsAndButtons) {
         EXPECT_EQ(form.cmdSysInfo->text(), "ｼｽﾃﾑ情報(&S)...");
         EXPECT_FALSE(form.picIcon->pixmap().isNull());
         EXPECT_TRUE(form.isModal());
+        EXPECT_GE(form.width(), 382);  // the classic about box's proportions at least
+        EXPECT_GE(form.height(), 257);
         // Every text fits: nothing is cut by the box's size.
         for (QLabel* label : {form.lblTitle, form.lblVersion, static_cast<QLabel*>(form.lblURL),
                               form.lblDisclaimer}) {
