@@ -54,7 +54,9 @@ frmAbout::frmAbout(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmAbout"));
-    setModal(true);
+    // Modal to the window it opens from (and that window's own owners), not to the whole
+    // program: the help window, opened from here, stays usable while this is up.
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 
     auto label = [this](const char* name) {
         auto* l = new QLabel(this);

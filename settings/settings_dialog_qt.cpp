@@ -34,7 +34,9 @@ frmSetting::frmSetting(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmSetting"));
-    setModal(true);
+    // Modal to the window it opens from (and that window's own owners), not to the whole
+    // program: the help window, opened from here, stays usable while this is up.
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     setSizeGripEnabled(false);
 
     // One twip is 1/1440 inch at the screen's logical resolution (15 twips a pixel at
