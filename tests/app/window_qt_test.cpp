@@ -343,7 +343,7 @@ TEST_F(AppWindowQt, SendFromTheButtonArrivesAsTheReport) {
     peer.start(
         QStringLiteral("/usr/bin/python3"),
         {QStringLiteral(TEST_SOURCE_DIR "/smtp_capture.py"), temp.path(), QStringLiteral("60")});
-    ASSERT_TRUE(peer.waitForStarted(10'000));
+    ASSERT_TRUE(peer.waitForStarted(10'000)) << peer.errorString().toStdString();
     ASSERT_TRUE(peer.waitForReadyRead(20'000)) << peer.readAllStandardError().toStdString();
     const QString port = QString::fromUtf8(peer.readLine()).trimmed();
     ASSERT_FALSE(port.isEmpty());
@@ -370,7 +370,8 @@ TEST_F(AppWindowQt, SendFromTheButtonArrivesAsTheReport) {
     EXPECT_EQ(form().StatusPanel1->text(), QStringLiteral("PC情報のメール送信を完了しました。"));
     EXPECT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
 
-    ASSERT_TRUE(peer.waitForFinished(60'000));
+    // The send's own event loops may already have seen the peer end.
+    ASSERT_TRUE(peer.state() == QProcess::NotRunning || peer.waitForFinished(60'000));
     ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
     auto read = [this](const char* name) {
         QFile file(path(QString::fromLatin1(name)));
