@@ -125,10 +125,11 @@ bool writeValue(const std::string& namedPath, std::string_view section, std::str
     }
     bool written = writeAll(fd, after);
     if (written && exists) {
-        written = ::fchmod(fd, facts.st_mode & 07777) == 0;
+        // The owner first: changing it may clear mode bits that fchmod then sets again.
         if (facts.st_uid != ::geteuid() || facts.st_gid != ::getegid()) {
             [[maybe_unused]] const int ignored = ::fchown(fd, facts.st_uid, facts.st_gid);
         }
+        written = ::fchmod(fd, facts.st_mode & 07777) == 0;
     }
     written = ::fsync(fd) == 0 && written;
     written = ::close(fd) == 0 && written;

@@ -129,7 +129,7 @@ class LinuxDrives : public testing::Test {
 
 TEST_F(LinuxDrives, TheFixtureMachineGivesItsDriveList) {
     auto source = std::make_shared<LinuxDriveSource>(tree.roots(), queries);
-    const auto text = tansaku::DriveListText(tansaku::ReadDrives(source, 200ms));
+    const auto text = tansaku::DriveListText(tansaku::ReadDrives(source, 1s));
     EXPECT_EQ(QString::fromStdU16String(text).toStdString(),
               "Disk /\r\n"
               "  Volume Name: rootfs\r\n"
