@@ -245,9 +245,10 @@ TEST_F(AppWindowQt, AfterTheLoadTheWindowGrowsUntilEveryValueIsReadable) {
         if (value->elided()) elided << value->objectName();
     // Either every value shows whole, or the window already takes the screen's width.
     const QRect screen = form().screen()->availableGeometry();
-    if (!elided.isEmpty())
+    if (!elided.isEmpty()) {
         EXPECT_GE(form().frameGeometry().width(), screen.width() * 9 / 10)
             << elided.join(u' ').toStdString();
+    }
     EXPECT_GE(form().width(), 671);
     EXPECT_GE(form().height(), 500);
     // Centred on the screen.
