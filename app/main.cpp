@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     // one left open by some other path, closes.
     QApplication::setQuitOnLastWindowClosed(false);
     UseJapaneseFont(application);
+    UseJapaneseQtTexts(application);
     if (!prepare(line)) return 1;
 
     frmSystem window(

@@ -2,14 +2,15 @@
 # Installs the Debian packages a build needs when any is missing.
 #   scripts/deps.sh build   compiler, CMake, Qt and the libraries the programs link
 #   scripts/deps.sh test    the above plus the test frameworks and test peers
-#   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows
+#   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows and
+#                           Qt's Japanese texts (copy and paste menus, "OK")
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libcups2-dev libblkid-dev
             libc-bin)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd)
-run_pkgs=(fonts-ipafont-gothic)
+run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n)
 
 wanted=("${build_pkgs[@]}")
 for what in "$@"; do
