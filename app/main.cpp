@@ -84,7 +84,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tansaku"));
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tansaku"));
+    // The program ends when its main window unloads, not when the help window, the last
+    // one left open by some other path, closes.
+    QApplication::setQuitOnLastWindowClosed(false);
     UseJapaneseFont(application);
+    UseJapaneseQtTexts(application);
     if (!prepare(line)) return 1;
 
     frmSystem window(

@@ -1,6 +1,8 @@
 #include "app/frm_system/system_window_qt.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFocusEvent>
@@ -33,7 +35,7 @@ QString q(const std::u16string& text) { return QString::fromStdU16String(text); 
 std::size_t at(Label label) { return static_cast<std::size_t>(label); }
 std::size_t at(MailField field) { return static_cast<std::size_t>(field); }
 
-// The design's client area, 10,065 by 7,500 twips at 15 twips a pixel.
+// The smallest client area, 10,065 by 7,500 twips at 15 twips a pixel.
 constexpr int DesignWidth = 671;
 constexpr int DesignHeight = 500;
 
@@ -84,6 +86,20 @@ void ValueLabel::changeEvent(QEvent* event) {
         updateGeometry();
         fit();
     }
+}
+
+void ValueLabel::copyFullText() const { QGuiApplication::clipboard()->setText(full_); }
+
+void ValueLabel::contextMenuEvent(QContextMenuEvent* event) {
+    // A shortened value would copy its shortened form: offer the whole one instead.
+    if (!elided_) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("コピー(&C)")), &QAction::triggered, this,
+            &ValueLabel::copyFullText);
+    menu.exec(event->globalPos());
 }
 
 void ValueLabel::fit() {
@@ -492,6 +508,10 @@ void SystemWindowQt::show() {
         if (centred_) form_->centreOnScreen();
     }
     form_->show();
+    // The window frame is known only once the window is shown: centre it again with it.
+    if (centred_) {
+        QTimer::singleShot(0, form_.get(), [form = form_.get()] { form->centreOnScreen(); });
+    }
 }
 
 void SystemWindowQt::close() { form_->close(); }
