@@ -1,5 +1,7 @@
 // The help pages read in a real QTextBrowser, the widget the help window shows them in.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -12,8 +14,6 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
-#include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 
@@ -147,17 +147,46 @@ TEST(HelpPages, EveryLinkBetweenPagesLeadsToAPageAndAnchor) {
 // Every caption of the main window is explained on the window page.
 TEST(HelpPages, TheWindowPageExplainsEveryField) {
     const QString text = plainTextOf(QStringLiteral("window.html"));
-    for (const char* caption :
-         {"コンピュータ名：", "OS／バージョン：", "プロセッサのタイプ／数：", "物理メモリの全容量：",
-          "プロセッサのレベル：", "プロセッサのリビジョン：", "Windowsディレクトリ：",
-          "Systemディレクトリ：", "Temporaryディレクトリ：", "キーボードタイプ：",
-          "Functionキーの数：", "画面サイズ：", "ユーザ名：", "参加ネットワーク：", "稼動時間：",
-          "使用中のメモリ：", "物理メモリ：", "ページファイル：", "仮想メモリ：", "通常使うプリンタ：",
-          "ネットワークアダプタ：", "MACアドレス：", "IPアドレス：", "サブネットマスク：",
-          "デフォルトゲートウェイ：", "DNSサーバー：", "ホスト名：", "ドメイン名：", "WINSサーバー：",
-          "DHCPサーバー：", "リース取得日：", "リース期限：", "Volume Name:", "File System:",
-          "Drive Type:", "Total Space:", "Free Space:", "終了(X)", "ﾍﾙﾌﾟ(H)...",
-          "ﾊﾞｰｼﾞｮﾝ情報(A)..."}) {
+    for (const char* caption : {"コンピュータ名：",
+                                "OS／バージョン：",
+                                "プロセッサのタイプ／数：",
+                                "物理メモリの全容量：",
+                                "プロセッサのレベル：",
+                                "プロセッサのリビジョン：",
+                                "Windowsディレクトリ：",
+                                "Systemディレクトリ：",
+                                "Temporaryディレクトリ：",
+                                "キーボードタイプ：",
+                                "Functionキーの数：",
+                                "画面サイズ：",
+                                "ユーザ名：",
+                                "参加ネットワーク：",
+                                "稼動時間：",
+                                "使用中のメモリ：",
+                                "物理メモリ：",
+                                "ページファイル：",
+                                "仮想メモリ：",
+                                "通常使うプリンタ：",
+                                "ネットワークアダプタ：",
+                                "MACアドレス：",
+                                "IPアドレス：",
+                                "サブネットマスク：",
+                                "デフォルトゲートウェイ：",
+                                "DNSサーバー：",
+                                "ホスト名：",
+                                "ドメイン名：",
+                                "WINSサーバー：",
+                                "DHCPサーバー：",
+                                "リース取得日：",
+                                "リース期限：",
+                                "Volume Name:",
+                                "File System:",
+                                "Drive Type:",
+                                "Total Space:",
+                                "Free Space:",
+                                "終了(X)",
+                                "ﾍﾙﾌﾟ(H)...",
+                                "ﾊﾞｰｼﾞｮﾝ情報(A)..."}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(caption))) << caption;
     }
 }
@@ -201,9 +230,9 @@ TEST(HelpPages, TheSendPageGivesEveryOutcomeAndStatusText) {
 
 TEST(HelpPages, TheSettingsAndTerminalPagesNameTheirSubjects) {
     const QString settings = plainTextOf(QStringLiteral("settings.html"));
-    for (const char* item : {"Tansaku.ini", "$XDG_CONFIG_HOME/tansaku/Tansaku.ini",
-                             "~/.config/tansaku/Tansaku.ini", "[Tansaku]", "SmtpServer",
-                             "SmtpPort", "From", "To", "Subject"}) {
+    for (const char* item :
+         {"Tansaku.ini", "$XDG_CONFIG_HOME/tansaku/Tansaku.ini", "~/.config/tansaku/Tansaku.ini",
+          "[Tansaku]", "SmtpServer", "SmtpPort", "From", "To", "Subject"}) {
         EXPECT_TRUE(settings.contains(QString::fromUtf8(item))) << item;
     }
     const QString terminal = plainTextOf(QStringLiteral("terminal.html"));
