@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs when any is missing.
-#   scripts/deps.sh build   compiler, CMake, Qt and the libraries the programs link
+#   scripts/deps.sh build   compiler, CMake, Qt, the libraries the programs link, the icon renderer
 #   scripts/deps.sh test    the above plus the test frameworks and test peers
 #   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libcups2-dev libblkid-dev
-            libc-bin)
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd)
+            libc-bin librsvg2-bin)
+# The package, desktop-file and screenshot tests: dpkg-dev and file for the Debian
+# package's shared-library dependencies, the validators, an X server with its tools, and
+# the Japanese font the windows are drawn with.
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
+           dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
+           fonts-ipafont-gothic)
 run_pkgs=(fonts-ipafont-gothic)
 
 wanted=("${build_pkgs[@]}")
