@@ -31,14 +31,14 @@ install(FILES ${TANSAKU_PACKAGING_DIR}/${TANSAKU_APP_ID}.desktop
 # The screenshot the metainfo names is the one kept in packaging/screenshots/; its size
 # goes into the entry so that software centres can lay it out before loading it.
 set(TANSAKU_SCREENSHOT ${TANSAKU_PACKAGING_DIR}/screenshots/main-window.png)
-set(TANSAKU_SCREENSHOT_WIDTH 0)
-set(TANSAKU_SCREENSHOT_HEIGHT 0)
+set(TANSAKU_SCREENSHOT_SIZE "")
 if(EXISTS ${TANSAKU_SCREENSHOT})
     file(READ ${TANSAKU_SCREENSHOT} _png_header LIMIT 24 HEX)
     string(SUBSTRING "${_png_header}" 32 8 _png_width)
     string(SUBSTRING "${_png_header}" 40 8 _png_height)
-    math(EXPR TANSAKU_SCREENSHOT_WIDTH "0x${_png_width}")
-    math(EXPR TANSAKU_SCREENSHOT_HEIGHT "0x${_png_height}")
+    math(EXPR _png_width "0x${_png_width}")
+    math(EXPR _png_height "0x${_png_height}")
+    set(TANSAKU_SCREENSHOT_SIZE " width=\"${_png_width}\" height=\"${_png_height}\"")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TANSAKU_SCREENSHOT})
 configure_file(${TANSAKU_PACKAGING_DIR}/${TANSAKU_APP_ID}.metainfo.xml.in
