@@ -1,7 +1,8 @@
 # Desktop integration and the Debian package.
 #
-#   cmake --install build [--prefix PREFIX]   the programs, Hikyaku, the help pages, the
-#                                             desktop entry, the icons and the metainfo
+#   cmake --install build [--prefix PREFIX]   the programs, Hikyaku and the help pages
+#                                             (installed by their rooms), the desktop
+#                                             entry, the icons and the metainfo
 #   (cd build && cpack -G DEB)                build/tansaku_<version>_<arch>.deb
 #
 # The application's identity lives here once: its desktop and AppStream id, its web page
@@ -13,16 +14,6 @@ set(TANSAKU_RELEASE_DATE "2026-12-18")
 set(TANSAKU_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 set(TANSAKU_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
-
-# --- the program ----------------------------------------------------------------------
-if(TARGET tansaku)
-    install(TARGETS tansaku RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tansaku)
-endif()
-
-# --- help pages: <prefix>/share/tansaku/help/, where an installed program looks ---------
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/app/help/pages/
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/tansaku/help COMPONENT tansaku
-    FILES_MATCHING PATTERN "*.html" PATTERN "*.png" PATTERN "*.css")
 
 # --- desktop entry and AppStream metainfo ---------------------------------------------
 install(FILES ${TANSAKU_PACKAGING_DIR}/${TANSAKU_APP_ID}.desktop

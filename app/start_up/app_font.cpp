@@ -1,0 +1,29 @@
+#include "app/start_up/app_font.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+
+namespace tansaku {
+
+void UseJapaneseFont(QApplication& application) {
+    const QFont current = application.font();
+    const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
+    const QString family = QFontInfo(current).family();
+    if (japanese.contains(family)) return;
+    static const char* const preferred[] = {"Noto Sans CJK JP", "IPAPGothic",   "IPAexGothic",
+                                            "VL PGothic",       "TakaoPGothic", "IPAGothic",
+                                            "Noto Sans JP"};
+    for (const char* name : preferred) {
+        const QString candidate = QString::fromLatin1(name);
+        if (japanese.contains(candidate)) {
+            QFont font = current;
+            font.setFamilies({candidate, family});
+            application.setFont(font);
+            return;
+        }
+    }
+}
+
+}  // namespace tansaku
