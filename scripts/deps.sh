@@ -9,11 +9,12 @@ set -euo pipefail
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libcups2-dev libblkid-dev
             libc-bin librsvg2-bin)
 # The package, desktop-file and screenshot tests: dpkg-dev and file for the Debian
-# package's shared-library dependencies, the validators, an X server with its tools, and
-# the Japanese font the windows are drawn with.
+# package's shared-library dependencies, the validators, an X server with its tools, a
+# private session and accessibility bus to find the windows' buttons, and the Japanese
+# font the windows are drawn with.
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
-           fonts-ipafont-gothic)
+           dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi fonts-ipafont-gothic)
 run_pkgs=(fonts-ipafont-gothic)
 
 wanted=("${build_pkgs[@]}")

@@ -142,9 +142,10 @@ frmAbout::frmAbout(QWidget* parent)
     all->addLayout(top, 1);
     all->addWidget(line);
     all->addLayout(bottom);
-    all->setSizeConstraint(QLayout::SetFixedSize);
 
-    // About the proportions of the classic about box (5730 × 3855 twips), at least.
+    // About the proportions of the classic about box (5730 × 3855 twips), at least. The
+    // size is fixed once the texts are in (runModal); a layout constraint of fixed size
+    // would override this least size with the layout's own hint.
     setMinimumSize(382, 257);
 }
 
@@ -156,6 +157,7 @@ void frmAbout::runModal() {
     if (events_) events_->onLoad();
     if (!open_) return;
     adjustSize();
+    setFixedSize(size().expandedTo(minimumSize()));
     centreOnScreen();
     QPointer<frmAbout> self(this);
     QTimer::singleShot(0, this, [self] {

@@ -140,7 +140,7 @@ class Package(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
             sent += 1
             mail = peer.wait_for(sent)[-1]
-            self.assertEqual(spaced(mail.subject), "PC情報")
+            self.assertEqual("".join(mail.subject.split()), "PC情報")
             self.assertEqual(mail.rcpt_tos, ["kanri@example.jp"])
             self.assertTrue(mail.body.startswith("[システム情報]"), mail.body[:200])
             self.assertIn("[ドライブ情報]", mail.body)
