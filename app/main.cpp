@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tansaku"));
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("tansaku"));
+    // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.
+    QApplication::setDesktopFileName(QStringLiteral(TANSAKU_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tansaku")));
     UseJapaneseFont(application);
     if (!prepare(line)) return 1;
 

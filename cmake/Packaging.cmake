@@ -5,11 +5,11 @@
 #                                             entry, the icons and the metainfo
 #   (cd build && cpack -G DEB)                build/tansaku_<version>_<arch>.deb
 #
-# The application's identity lives here once: its desktop and AppStream id, its web page
-# and the date of the release that project() names.
+# The application's desktop and AppStream id is TANSAKU_APP_ID (top-level CMakeLists.txt,
+# the program names it too); its web page is project()'s HOMEPAGE_URL.
 
-set(TANSAKU_APP_ID "jp.example.Tansaku")
-set(TANSAKU_HOMEPAGE_URL "https://example.jp/tansaku/")
+set(TANSAKU_HOMEPAGE_URL ${PROJECT_HOMEPAGE_URL})
+# The date of the release that project() names; change both together.
 set(TANSAKU_RELEASE_DATE "2026-12-18")
 set(TANSAKU_ICON_SIZES 16 22 24 32 48 64 128 256)
 
@@ -64,7 +64,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tansaku)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Tansaku developers")
-set(CPACK_PACKAGE_CONTACT "The Tansaku developers <tansaku@example.jp>")
+set(CPACK_PACKAGE_CONTACT "The Tansaku developers <tansaku@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "PC system information in one Japanese window, mailed as a report")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -20,6 +20,7 @@ from smtp_peer import SmtpPeer, spaced  # noqa: E402
 
 BUILD = os.environ["PKG_BUILD_DIR"]
 VERSION = os.environ["PKG_PROJECT_VERSION"]
+APP_ID = os.environ["PKG_APP_ID"]
 HAVE_TANSAKU = os.environ.get("PKG_HAVE_TANSAKU") == "1"
 REGISTRY_PROBE = os.environ.get("PKG_REGISTRY_PROBE", "")
 
@@ -94,8 +95,8 @@ class Package(unittest.TestCase):
         for path in ("usr/bin/hikyaku", "usr/lib/libhikyaku.so.1",
                      "usr/share/hikyaku/components/Hikyaku.clsSendEmail.component",
                      "usr/share/tansaku/help/index.html",
-                     "usr/share/applications/jp.example.Tansaku.desktop",
-                     "usr/share/metainfo/jp.example.Tansaku.metainfo.xml",
+                     "usr/share/applications/{}.desktop".format(APP_ID),
+                     "usr/share/metainfo/{}.metainfo.xml".format(APP_ID),
                      "usr/share/icons/hicolor/scalable/apps/tansaku.svg"):
             self.assertTrue(os.path.exists(os.path.join(self.root, path)), path)
 
