@@ -84,6 +84,13 @@ std::string writtenPath(const std::string& path) {
     return buffer;
 }
 
+bool rewriteInPlace(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written;
+}
+
 // Writes one value. The new file is written beside the old one under another name and
 // then renamed over it, so that the file on disk is always either the old or the new one.
 // A file without any write permission is write-protected for everyone (root too), and an
@@ -111,13 +118,18 @@ bool writeValue(const std::string& namedPath, std::string_view section, std::str
                                   "." + std::to_string(serial++) + ".tmp";
     // 0666 less the umask, as any new file; an existing file's mode and owner are kept.
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // A writable file in a folder this user may not add files to (a shared settings
+        // file set up by an administrator) can only be rewritten where it is.
+        return exists && (errno == EACCES || errno == EPERM) && rewriteInPlace(path, after);
+    }
     bool written = writeAll(fd, after);
     if (written && exists) {
-        written = ::fchmod(fd, facts.st_mode & 07777) == 0;
+        // The owner first: changing it may clear mode bits that fchmod then sets again.
         if (facts.st_uid != ::geteuid() || facts.st_gid != ::getegid()) {
             [[maybe_unused]] const int ignored = ::fchown(fd, facts.st_uid, facts.st_gid);
         }
+        written = ::fchmod(fd, facts.st_mode & 07777) == 0;
     }
     written = ::fsync(fd) == 0 && written;
     written = ::close(fd) == 0 && written;

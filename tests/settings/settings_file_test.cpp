@@ -166,6 +166,28 @@ TEST_F(SettingsFile, TheFileKeepsItsPermissionsAndALinkStaysALink) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(SettingsFile, AWritableFileInAFolderThatIsNotIsRewrittenWhereItIs) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    put(file, "[Tansaku]\r\nTo=a\r\n");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    WriteIniValue(u"Tansaku", u"To", u"b");
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(bytesOf(file), "[Tansaku]\r\nTo=b\r\n");
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(SettingsFile, RootWritingAUsersFileLeavesItTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+    put(file, "[Tansaku]\r\n");
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    WriteIniValue(u"Tansaku", u"To", u"b");
+    struct stat facts {};
+    ASSERT_EQ(::stat(file.c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_uid, 65534u);
+    EXPECT_EQ(facts.st_gid, 65534u);
+    EXPECT_EQ(bytesOf(file), "[Tansaku]\r\nTo=b\r\n");
+}
+
 TEST_F(SettingsFile, TheFirstWriteMakesTheFolders) {
     const fs::path nested = folder / "config" / "tansaku" / "Tansaku.ini";
     IniFilePath = text(nested);

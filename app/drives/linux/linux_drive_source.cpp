@@ -16,43 +16,13 @@ namespace tansaku::drives::linuxfs {
 
 namespace {
 
-using probes::linuxfs::parseUnsigned;
+using probes::linuxfs::mountInfoFields;
 using probes::linuxfs::pathExists;
 using probes::linuxfs::readFile;
 using probes::linuxfs::readFirstLine;
 using probes::linuxfs::splitLines;
 using probes::linuxfs::trimSpace;
-
-// mountinfo writes blanks, tabs, newlines and backslashes of its paths as \ooo.
-std::string unescaped(std::string_view field) {
-    std::string text;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && field.size() - i >= 4) {
-            const auto code = parseUnsigned(field.substr(i + 1, 3), 8);
-            if (code && *code < 256) {
-                text.push_back(static_cast<char>(*code));
-                i += 3;
-                continue;
-            }
-        }
-        text.push_back(field[i]);
-    }
-    return text;
-}
-
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> result;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const auto start = line.find_first_not_of(' ', at);
-        if (start == std::string_view::npos) break;
-        const auto end = line.find(' ', start);
-        result.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) break;
-        at = end;
-    }
-    return result;
-}
+using probes::linuxfs::unescapeMountField;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -125,13 +95,14 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
     std::vector<MountEntry> mounts;
     for (std::string_view line : splitLines(text)) {
         // id parent major:minor root mountpoint options [optional...] - type source super
-        const auto parts = fields(line);
+        const auto parts = mountInfoFields(line);
         if (parts.size() < 6) continue;
         std::size_t dash = 6;
         while (dash < parts.size() && parts[dash] != "-") ++dash;
         if (dash + 2 >= parts.size()) continue;
-        mounts.push_back(MountEntry{std::string(parts[2]), unescaped(parts[3]), unescaped(parts[4]),
-                                    std::string(parts[dash + 1]), unescaped(parts[dash + 2])});
+        mounts.push_back(MountEntry{std::string(parts[2]), unescapeMountField(parts[3]),
+                                    unescapeMountField(parts[4]), std::string(parts[dash + 1]),
+                                    unescapeMountField(parts[dash + 2])});
     }
     return mounts;
 }

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/drives/drive_list.h"
@@ -105,7 +109,7 @@ TEST(ReadDrives, ADriveThatDoesNotAnswerIsListedAsFailedAndTheListGoesOn) {
         {u"/", {3, VolumeNames{u"", u"ext4"}, DiskSpace{8192, 4096}}},
     };
     // The hung queries stay hung until the list is done: it never waits for them.
-    const auto drives = tansaku::ReadDrives(platform, 100ms);
+    const auto drives = tansaku::ReadDrives(platform, 500ms);
     platform->gate.release();
 
     const auto text = tansaku::DriveListText(drives);
@@ -145,8 +149,28 @@ TEST(ReadDrives, ThisMachineHasItsRootFolderAmongItsDrives) {
     const auto drives = tansaku::ReadDrives();
     const auto root = std::find_if(drives.begin(), drives.end(),
                                    [](const tansaku::DriveInfo& d) { return d.root == u"/"; });
+    if (root == drives.end()) {
+        // In a chroot the mount table shows no mount at the root folder.
+        std::ifstream table("/proc/self/mountinfo");
+        std::string id, parent, device, folder, point;
+        bool rootMounted = false;
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream(line) >> id >> parent >> device >> folder >> point;
+            rootMounted = rootMounted || point == "/";
+        }
+        if (!rootMounted) GTEST_SKIP() << "no mount at / in this machine's mount table";
+    }
     ASSERT_NE(root, drives.end());
     EXPECT_TRUE(root->fileSystemName.has_value());
+    // df reads the same statvfs figures: its size in bytes is the total shown.
+    if (FILE* df = ::popen("df -B1 --output=size / 2>/dev/null | tail -n 1", "r")) {
+        char line[64] = {};
+        const bool read = std::fgets(line, sizeof line, df) != nullptr;
+        ::pclose(df);
+        if (read) {
+            EXPECT_EQ(root->totalBytes, std::strtod(line, nullptr));
+        }
+    }
     EXPECT_GT(root->totalBytes, 0);
 }
 

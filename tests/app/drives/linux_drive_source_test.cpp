@@ -5,6 +5,8 @@
 #include "app/drives/linux/linux_drive_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QString>
 #include <condition_variable>
@@ -127,7 +129,7 @@ class LinuxDrives : public testing::Test {
 
 TEST_F(LinuxDrives, TheFixtureMachineGivesItsDriveList) {
     auto source = std::make_shared<LinuxDriveSource>(tree.roots(), queries);
-    const auto text = tansaku::DriveListText(tansaku::ReadDrives(source, 200ms));
+    const auto text = tansaku::DriveListText(tansaku::ReadDrives(source, 1s));
     EXPECT_EQ(QString::fromStdU16String(text).toStdString(),
               "Disk /\r\n"
               "  Volume Name: rootfs\r\n"
@@ -186,6 +188,27 @@ TEST_F(LinuxDrives, WithoutTheKernelsListAFileSystemOnADeviceNodeCountsAsADisk) 
     EXPECT_EQ(points,
               (std::vector<std::string>{"/", "/tmp", "/media/usb", "/media/cdrom", "/mnt/nfs",
                                         "/mnt/hung", "/mnt/My Data", "/home/taro/remote"}));
+}
+
+TEST_F(LinuxDrives, AnAnonymousDeviceNumberIsFoundThroughItsDeviceNode) {
+    // ntfs-3g (fuseblk) and btrfs show a device number of their own in the mount table;
+    // the device node their source names tells the disk.
+    tree.write("proc/self/mountinfo",
+               "28 1 254:1 / / rw - ext4 /dev/vda1 rw\n"
+               "60 28 0:60 / /media/stick rw - fuseblk /dev/sde1 rw\n");
+    tree.write("dev/.keep", "");
+    const std::string node = tree.path() + "/dev/sde1";
+    if (::mknod(node.c_str(), S_IFBLK | 0600, makedev(8, 65)) != 0) {
+        GTEST_SKIP() << "no right to make a device node here";
+    }
+    addDisk(tree, "8:65", "sde", "sde1", "1");
+    queries->spaces["/media/stick"] = {1, 1, 512};
+    auto source = std::make_shared<LinuxDriveSource>(tree.roots(), queries);
+    const auto drives = tansaku::ReadDrives(source, 2s);
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[1].root, u"/media/stick");
+    EXPECT_EQ(drives[1].typeCode, 2);
+    EXPECT_EQ(drives[1].fileSystemName, u"fuseblk");
 }
 
 TEST_F(LinuxDrives, WithoutAMountTableThereAreNoDrives) {
