@@ -1,6 +1,7 @@
 #include "app/frm_system/system_window_qt.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -19,6 +20,7 @@
 #include <algorithm>
 
 #include "app/frm_system/picture_icons.h"
+#include "app/start_up/app_font.h"
 
 namespace tansaku {
 
@@ -64,8 +66,11 @@ QSize ValueLabel::sizeHint() const {
 }
 
 QSize ValueLabel::minimumSizeHint() const {
+    // Room for a few characters before eliding; an empty label takes none.
     const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(QStringLiteral("MMMM")), metrics.height());
+    const int few = std::min(metrics.horizontalAdvance(QStringLiteral("MMMM")),
+                             metrics.horizontalAdvance(full_));
+    return QSize(few, metrics.height());
 }
 
 void ValueLabel::resizeEvent(QResizeEvent* event) {
@@ -158,8 +163,8 @@ frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
         auto* g = new QGridLayout(box);
         g->setHorizontalSpacing(6);
         g->setVerticalSpacing(3);
+        // Extra room goes to the first value column; a second value keeps its own width.
         g->setColumnStretch(1, 1);
-        g->setColumnStretch(3, 1);
         return g;
     };
     auto pair = [](QWidget* first, QWidget* second, int firstStretch, int secondStretch) {
@@ -211,7 +216,7 @@ frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
         txtDrive->setReadOnly(true);
         txtDrive->setLineWrapMode(QPlainTextEdit::NoWrap);
         // The drive lines line their values up in one column: a fixed-pitch font keeps it.
-        txtDrive->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        txtDrive->setFont(JapaneseFixedFont());
         layout->addWidget(txtDrive);
     }
 
@@ -269,7 +274,6 @@ frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
     QGroupBox* Frame5 = frame("Frame5", QStringLiteral("メール送信"));
     {
         QGridLayout* g = grid(Frame5);
-        g->setColumnStretch(3, 0);
         auto box = [&](MailField field, const char* name, const QString& tip) {
             auto* b = new MailTextBox(events_, field, Frame5);
             b->setObjectName(QString::fromLatin1(name));
@@ -352,8 +356,6 @@ frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
     right->addWidget(Frame3);
     right->addWidget(Frame5);
     layout->addLayout(right, 1, 1);
-    layout->setColumnStretch(0, 11);
-    layout->setColumnStretch(1, 9);
     layout->setRowStretch(0, 1);
     layout->setRowStretch(1, 1);
 
@@ -424,10 +426,18 @@ void SystemWindowQt::setCaption(const std::u16string& caption) {
     form_->setWindowTitle(q(caption));
 }
 
-void SystemWindowQt::centreOnScreen() { form_->centreOnScreen(); }
+void SystemWindowQt::centreOnScreen() {
+    centred_ = true;
+    form_->centreOnScreen();
+}
 
 void SystemWindowQt::setLabel(Label label, const std::u16string& text) {
-    form_->values[at(label)]->setFullText(q(text));
+    ValueLabel* value = form_->values[at(label)];
+    value->setFullText(q(text));
+    // The first of two values in one row takes no room while it is empty, so the second
+    // starts under the other rows' values.
+    if (label == Label::OperatingSystem || label == Label::ProcessorType)
+        value->setVisible(!text.empty());
 }
 
 std::u16string SystemWindowQt::label(Label label) const {
@@ -467,7 +477,22 @@ std::u16string SystemWindowQt::statusText() const {
     return form_->StatusPanel1->text().toStdU16String();
 }
 
-void SystemWindowQt::show() { form_->show(); }
+void SystemWindowQt::show() {
+    // Now that the values are in, grow the window until every one is readable in full,
+    // as far as the screen allows; longer values stay elided with a tool-tip.
+    QScreen* screen = form_->screen() ? form_->screen() : QGuiApplication::primaryScreen();
+    // Nested layouts keep the sizes they had before the values came: recompute them all.
+    for (QLayout* layout : form_->findChildren<QLayout*>()) layout->invalidate();
+    for (QWidget* frame : form_->findChildren<QGroupBox*>()) frame->updateGeometry();
+    form_->centralWidget()->layout()->activate();
+    QSize wanted = form_->sizeHint().expandedTo(form_->size());
+    if (screen) wanted = wanted.boundedTo(screen->availableGeometry().size() * 0.95);
+    if (wanted != form_->size()) {
+        form_->resize(wanted);
+        if (centred_) form_->centreOnScreen();
+    }
+    form_->show();
+}
 
 void SystemWindowQt::close() { form_->close(); }
 

@@ -115,6 +115,7 @@ class SystemWindowQt final : public SystemWindowView {
 
   private:
     std::unique_ptr<frmSystemWindow> form_;
+    bool centred_ = false;
 };
 
 }  // namespace tansaku

@@ -26,4 +26,19 @@ void UseJapaneseFont(QApplication& application) {
     }
 }
 
+QFont JapaneseFixedFont() {
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
+    static const char* const preferred[] = {"Noto Sans Mono CJK JP", "IPAGothic", "VL Gothic",
+                                            "TakaoGothic"};
+    for (const char* name : preferred) {
+        const QString candidate = QString::fromLatin1(name);
+        if (japanese.contains(candidate)) {
+            fixed.setFamilies({candidate, fixed.family()});
+            break;
+        }
+    }
+    return fixed;
+}
+
 }  // namespace tansaku

@@ -4,9 +4,14 @@
 // mix of fonts.
 
 class QApplication;
+class QFont;
 
 namespace tansaku {
 
 void UseJapaneseFont(QApplication& application);
+
+// A fixed-pitch font that also writes Japanese at exactly two columns a character, when
+// one is installed; else the desktop's fixed font.
+QFont JapaneseFixedFont();
 
 }  // namespace tansaku
