@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 
+#include "app/help/help_window.h"
 #include "tests/support/qt_app_environment.h"
 
 namespace {
@@ -109,8 +110,9 @@ TEST(HelpPages, EveryPageIsPlainHtmlTheBrowserCanShow) {
     }
 }
 
-// Following every link the way the help window does (the browser resolves it against the
-// page it shows) reaches a page of its own, and a fragment names an anchor of that page.
+// Following every link in the help window's own browser (it resolves a link against the
+// page it shows, and shows its "not found" page for a missing file) reaches a page, and a
+// fragment names an anchor of that page.
 TEST(HelpPages, EveryLinkBetweenPagesLeadsToAPageAndAnchor) {
     int followed = 0;
     for (const QString& name : pageNames()) {
@@ -127,9 +129,10 @@ TEST(HelpPages, EveryLinkBetweenPagesLeadsToAPageAndAnchor) {
             ASSERT_TRUE(QFile::exists(file));
             ASSERT_EQ(QFileInfo(file).absolutePath(), pagesDir.absolutePath());
 
-            QTextBrowser browser;
+            tansaku::HelpBrowser browser;
             browser.setSource(pageUrl);
             browser.setSource(resolved);
+            EXPECT_NE(browser.documentTitle(), QStringLiteral("ヘルプが見つかりません"));
             EXPECT_EQ(browser.source().adjusted(QUrl::RemoveFragment),
                       resolved.adjusted(QUrl::RemoveFragment));
             EXPECT_FALSE(browser.documentTitle().isEmpty());
