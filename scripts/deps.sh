@@ -14,7 +14,7 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libcups2-dev
 # font the windows are drawn with.
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
-           dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi fonts-ipafont-gothic)
+           dbus-daemon dbus-bin at-spi2-core gir1.2-atspi-2.0 python3-gi fonts-ipafont-gothic)
 run_pkgs=(fonts-ipafont-gothic)
 
 wanted=("${build_pkgs[@]}")

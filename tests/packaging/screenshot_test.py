@@ -36,28 +36,32 @@ class Screenshots(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         os.makedirs(SHOTS, exist_ok=True)
-        cls.session = XSession().__enter__()
+        # Cleanups run even when this set-up fails half-way.
         cls.home = tempfile.TemporaryDirectory(prefix="tansaku-home-")
+        cls.addClassCleanup(cls.home.cleanup)
+        cls.session = XSession().__enter__()
+        cls.addClassCleanup(cls.session.close)
         settings = os.path.join(cls.home.name, "Tansaku.ini")
         with open(settings, "w", encoding="cp932", newline="\r\n") as f:
             f.write("[Tansaku]\nSmtpServer=mail.example.jp\nSmtpPort=25\n"
                     "From=pc-report@example.jp\nTo=kanri@example.jp\nSubject=PC情報\n")
         cls.log = open(os.path.join(cls.home.name, "tansaku.log"), "wb")
+        cls.addClassCleanup(cls.log.close)
         cls.program = cls.session.start(
             [TANSAKU, "--settings", settings],
             env={"HOME": cls.home.name, "XDG_CONFIG_HOME": os.path.join(cls.home.name, ".config"),
                  "XDG_DATA_HOME": os.path.join(cls.home.name, ".local/share")},
             stdout=cls.log, stderr=cls.log)
         cls.accessible = Accessible()
-        cls.main = cls.session.wait_for_window(MAIN_CAPTION)
-        # Loaded: the status bar says so (the last step of the load).
-        cls.accessible.find("label", LOADED_STATUS)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-        cls.log.close()
-        cls.home.cleanup()
+        try:
+            cls.main = cls.session.wait_for_window(MAIN_CAPTION)
+            # Loaded: the status bar says so (the last step of the load).
+            cls.accessible.find("label", LOADED_STATUS)
+        except AssertionError as e:
+            cls.log.flush()
+            with open(cls.log.name, encoding="utf-8", errors="replace") as f:
+                raise AssertionError("{}\nexit status {}; the program wrote:\n{}".format(
+                    e, cls.program.poll(), f.read())) from None
 
     def shoot(self, window, name):
         picture = grab(window, self.session.env)

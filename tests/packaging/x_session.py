@@ -3,6 +3,7 @@ D-Bus session bus with the accessibility bus on it (so the test finds buttons by
 accessible names, as a screen reader would), and helpers to find, click and type into the
 program's windows. Every process started here is ended by its own id at the end."""
 
+import ctypes
 import os
 import signal
 import subprocess
@@ -10,6 +11,13 @@ import tempfile
 import time
 
 DISPLAYS = range(70, 80)
+PR_SET_PDEATHSIG = 1
+
+
+def _end_with_the_test():
+    """In the child: a SIGTERM when the test process ends, however it ends, so that no
+    server outlives a test that was killed."""
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
 
 
 class XSession:
@@ -54,8 +62,11 @@ class XSession:
         """A process of the session, in a process group of its own."""
         environment = dict(self.env or os.environ)
         environment.update(env or {})
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
         process = subprocess.Popen(args, env=environment, start_new_session=True,
-                                   stdin=subprocess.DEVNULL, **kwargs)
+                                   stdin=subprocess.DEVNULL, preexec_fn=_end_with_the_test,
+                                   **kwargs)
         self.processes.append(process)
         return process
 
@@ -109,9 +120,8 @@ class XSession:
 
     def _start_buses(self):
         read, write = os.pipe()
-        bus = self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                          "--print-address={}".format(write)], pass_fds=(write,),
-                         stderr=subprocess.DEVNULL)
+        self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                    "--print-address={}".format(write)], pass_fds=(write,))
         os.close(write)
         address = b""
         with os.fdopen(read, "rb") as f:
@@ -119,14 +129,28 @@ class XSession:
         if not address:
             raise RuntimeError("the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address.decode()
-        self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # Qt's accessibility bridge talks on this bus whenever it is there.
+        self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        accessibility = self._accessibility_bus_address()
+        # Qt's accessibility bridge asks the session bus for the accessibility bus, which
+        # is up now; the test's own client is told its address outright (it would abort
+        # the test process if it looked too early).
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        # The test's own accessibility client reads the same buses.
-        os.environ["DISPLAY"] = self.display
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.env["DBUS_SESSION_BUS_ADDRESS"]
-        time.sleep(0.3)
+        os.environ["AT_SPI_BUS_ADDRESS"] = accessibility
+        for key in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY"):
+            os.environ[key] = self.env[key]
+
+    def _accessibility_bus_address(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            result = subprocess.run(
+                ["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=self.env,
+                capture_output=True, text=True, timeout=10)
+            address = result.stdout.strip()
+            if result.returncode == 0 and address.startswith("unix:"):
+                return address
+            time.sleep(0.1)
+        raise RuntimeError("the accessibility bus did not start")
 
     # --- windows -------------------------------------------------------------------------
     def windows_named(self, name):
@@ -135,7 +159,7 @@ class XSession:
                                 timeout=10)
         return [int(w) for w in result.stdout.split()]
 
-    def wait_for_window(self, name, timeout=30):
+    def wait_for_window(self, name, timeout=60):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             found = self.windows_named(name)
@@ -183,7 +207,7 @@ class Accessible:
         from gi.repository import Atspi
         self.Atspi = Atspi
 
-    def find(self, role, name, timeout=30):
+    def find(self, role, name, timeout=60):
         """(x, y, width, height) on the screen of the first widget with this role and
         name, once it is there."""
         deadline = time.monotonic() + timeout
