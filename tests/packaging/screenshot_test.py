@@ -33,13 +33,16 @@ ABOUT_LEAST = (382, 257)            # 5,730 x 3,855 twips
 
 @unittest.skipUnless(HAVE_TANSAKU, "the tansaku program is not part of this build")
 class Screenshots(unittest.TestCase):
+    SCREEN = (1280, 1024)
+    PROGRAM_ENV = {}
+
     @classmethod
     def setUpClass(cls):
         os.makedirs(SHOTS, exist_ok=True)
         # Cleanups run even when this set-up fails half-way.
         cls.home = tempfile.TemporaryDirectory(prefix="tansaku-home-")
         cls.addClassCleanup(cls.home.cleanup)
-        cls.session = XSession().__enter__()
+        cls.session = XSession(*cls.SCREEN).__enter__()
         cls.addClassCleanup(cls.session.close)
         settings = os.path.join(cls.home.name, "Tansaku.ini")
         with open(settings, "w", encoding="cp932", newline="\r\n") as f:
@@ -49,8 +52,9 @@ class Screenshots(unittest.TestCase):
         cls.addClassCleanup(cls.log.close)
         cls.program = cls.session.start(
             [TANSAKU, "--settings", settings],
-            env={"HOME": cls.home.name, "XDG_CONFIG_HOME": os.path.join(cls.home.name, ".config"),
-                 "XDG_DATA_HOME": os.path.join(cls.home.name, ".local/share")},
+            env=dict(cls.PROGRAM_ENV, HOME=cls.home.name,
+                     XDG_CONFIG_HOME=os.path.join(cls.home.name, ".config"),
+                     XDG_DATA_HOME=os.path.join(cls.home.name, ".local/share")),
             stdout=cls.log, stderr=cls.log)
         cls.accessible = Accessible()
         try:
@@ -118,6 +122,23 @@ class Screenshots(unittest.TestCase):
         window = self.session.wait_for_window(HELP_CAPTION)
         self.shoot(window, "help-window")
         self.assertIsNone(self.program.poll())
+
+
+class HighDpiScreenshot(Screenshots):
+    """The main window on a screen of twice the density (Qt scales the whole window):
+    twice the designed size at least, and still drawn."""
+    SCREEN = (2560, 2048)
+    PROGRAM_ENV = {"QT_SCALE_FACTOR": "2"}
+
+    def test_main_window(self):
+        picture = self.shoot(self.main, "main-window-scale-2")
+        self.assertGreaterEqual(picture.width, MAIN_DESIGN[0] * 2)
+        self.assertGreaterEqual(picture.height, MAIN_DESIGN[1] * 2)
+        self.assertLessEqual(picture.width, MAIN_DESIGN[0] * 3)
+        self.assertIsNone(self.program.poll())
+
+    # The dialogs are the same windows at the same scale; once is enough.
+    test_settings_dialog = test_about_box = test_help_window = None
 
 
 if __name__ == "__main__":
