@@ -492,6 +492,10 @@ void SystemWindowQt::show() {
         if (centred_) form_->centreOnScreen();
     }
     form_->show();
+    // The window frame is known only once the window is shown: centre it again with it.
+    if (centred_) {
+        QTimer::singleShot(0, form_.get(), [form = form_.get()] { form->centreOnScreen(); });
+    }
 }
 
 void SystemWindowQt::close() { form_->close(); }
