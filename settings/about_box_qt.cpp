@@ -54,7 +54,9 @@ frmAbout::frmAbout(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmAbout"));
-    setModal(true);
+    // Modal to the window it opens from (and that window's own owners), not to the whole
+    // program: the help window, opened from here, stays usable while this is up.
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 
     auto label = [this](const char* name) {
         auto* l = new QLabel(this);
@@ -84,8 +86,7 @@ frmAbout::frmAbout(QWidget* parent)
     lblLegalNotice->setWordWrap(true);
     lblURL = new LinkLabel(this);
     lblURL->setObjectName(QStringLiteral("lblURL"));
-    lblDisclaimer = label("lblDisclaimer");
-    lblDisclaimer->setWordWrap(true);
+    lblDisclaimer = label("lblDisclaimer");  // one line: the figure and its unit stay together
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));

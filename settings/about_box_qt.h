@@ -1,7 +1,8 @@
 #pragma once
 // frmAbout as a Qt dialog. Its controls carry their design names (objectName): picIcon,
 // lblTitle, lblVersion, lblLegalNotice, lblDisclaimer (the memory line), lblURL, cmdOK
-// and cmdSysInfo. The box is centred on the screen; OK is its default button, so Enter
+// and cmdSysInfo. The box is modal to the window it is opened from (the help window stays
+// usable) and centred on the screen; OK is its default button, so Enter
 // closes it; Esc, the close box and Alt+F4 close it too.
 //
 // Events reach AboutBoxEvents as follows:

@@ -8,7 +8,7 @@ add_library(tansaku_dialog_windows STATIC
     about_box_qt.h about_box_qt.cpp
     sys_info_launcher.h sys_info_launcher.cpp)
 target_link_libraries(tansaku_dialog_windows PUBLIC
-    tansaku_settings_file tansaku_ui tansaku_probes tansaku_version hikyaku_encoding
+    tansaku_settings tansaku_ui tansaku_probes tansaku_version hikyaku_encoding
     Qt6::Widgets)
 
 add_library(tansaku_dialogs STATIC dialogs.h dialogs.cpp)

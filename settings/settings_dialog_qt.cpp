@@ -34,7 +34,9 @@ frmSetting::frmSetting(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmSetting"));
-    setModal(true);
+    // Modal to the window it opens from (and that window's own owners), not to the whole
+    // program: the help window, opened from here, stays usable while this is up.
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     setSizeGripEnabled(false);
 
     // One twip is 1/1440 inch at the screen's logical resolution (15 twips a pixel at
@@ -128,7 +130,7 @@ frmSetting::frmSetting(QWidget* parent)
     cmdHelp = new QToolButton(this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
     cmdHelp->setIcon(QIcon::fromTheme(QStringLiteral("help-contents"),
-                                      style()->standardIcon(QStyle::SP_DialogHelpButton)));
+                                      style()->standardIcon(QStyle::SP_MessageBoxQuestion)));
     cmdHelp->setToolTip(QStringLiteral("ヘルプを表示します"));
     cmdHelp->setAccessibleName(QStringLiteral("ヘルプ"));
     cmdHelp->setFocusPolicy(Qt::StrongFocus);
@@ -245,7 +247,9 @@ void SettingsDialogQt::setCaption(const std::u16string& caption) {
 }
 
 void SettingsDialogQt::setFieldText(SettingsField field, const std::u16string& text) {
-    form_->field(field)->setText(QString::fromStdU16String(text));
+    QLineEdit* edit = form_->field(field);
+    edit->setText(QString::fromStdU16String(text));
+    edit->setCursorPosition(0);  // the start of a long value in view, not its end
 }
 
 std::u16string SettingsDialogQt::fieldText(SettingsField field) const {

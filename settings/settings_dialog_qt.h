@@ -5,6 +5,9 @@
 // array cmdButton (one name, told apart by the "Index" property: 0 "保存(&S)",
 // 1 "ｷｬﾝｾﾙ(&C)", 2 "ﾊﾞｰｼﾞｮﾝ情報(&A)") and the picture button cmdHelp.
 //
+// The dialog is modal to the window it is opened from: that window takes no input while
+// it is up, other windows of the program (the help window) do.
+//
 // The design is in twips (client area 5760 × 2595); it is drawn at the screen's logical
 // resolution and grown with the font, so a larger system font keeps every text inside
 // its control. No button is the default or the cancel button: Enter and Esc press none

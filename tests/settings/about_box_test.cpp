@@ -165,13 +165,14 @@ TEST_F(AboutBoxForm, ShowsItsTextsAndButtons) {
         EXPECT_EQ(form.cmdSysInfo->text(), "ｼｽﾃﾑ情報(&S)...");
         EXPECT_FALSE(form.picIcon->pixmap().isNull());
         EXPECT_TRUE(form.isModal());
+        EXPECT_GE(form.width(), 382);  // the classic about box's proportions at least
+        EXPECT_GE(form.height(), 257);
         // Every text fits: nothing is cut by the box's size.
-        for (QLabel* label : {form.lblTitle, form.lblVersion, static_cast<QLabel*>(form.lblURL)}) {
+        for (QLabel* label : {form.lblTitle, form.lblVersion, static_cast<QLabel*>(form.lblURL),
+                              form.lblDisclaimer}) {
             EXPECT_GE(label->width(), label->sizeHint().width())
                 << label->objectName().toStdString();
         }
-        EXPECT_GE(form.lblDisclaimer->height(),
-                  form.lblDisclaimer->heightForWidth(form.lblDisclaimer->width()));
         QTest::mouseClick(form.cmdOK, Qt::LeftButton);
     });
     EXPECT_FALSE(form.isVisible());
@@ -202,8 +203,9 @@ TEST_F(AboutBoxForm, EnterPressesOkAndTheBoxIsCentredOnTheScreen) {
     });
     EXPECT_FALSE(form.isVisible());
     const QRect screen = form.screen()->geometry();
-    EXPECT_LE(std::abs(place.center().x() - screen.center().x()), 2);
-    EXPECT_LE(std::abs(place.center().y() - screen.center().y()), 2);
+    // Centred within the width of a window frame (which the window system may tell late).
+    EXPECT_LE(std::abs(place.center().x() - screen.center().x()), 8);
+    EXPECT_LE(std::abs(place.center().y() - screen.center().y()), 8);
 }
 
 }  // namespace

@@ -286,3 +286,52 @@ TEST_F(SettingsDialogForm, BlankFieldGetsTheFocusAndTheDialogStaysOpen) {
 }
 
 }  // namespace
+
+// While the dialog is up, the main window under it takes no input, but a window opened from
+// it that is not its child (the help window) does: the dialog is modal to its own window.
+TEST(SettingsDialogModality, BlocksTheMainWindowButNotTheHelpWindow) {
+    dialogtest::guiApp();
+    SettingsFolder folder;
+    tansaku::IniFilePath = folder.copyFixture("dialog_load.ini").toStdU16String();
+    tansaku::ui::RecordingServices services;
+    tansaku::ui::ScopedServices scope(services);
+    RecordingMainWindow fields;
+
+    QPushButton mainWindow("main");
+    mainWindow.setGeometry(10, 10, 200, 100);
+    mainWindow.show();
+    int mainClicks = 0;
+    QObject::connect(&mainWindow, &QPushButton::clicked, [&] { ++mainClicks; });
+    std::unique_ptr<QPushButton> help;
+    int helpClicks = 0;
+
+    SettingsDialogQt view(&mainWindow, nullptr);
+    SettingsDialog dialog(view, fields, u"", [&] {
+        help = std::make_unique<QPushButton>("help");
+        help->setGeometry(300, 300, 200, 100);
+        help->show();
+        QObject::connect(help.get(), &QPushButton::clicked, [&] { ++helpClicks; });
+    });
+    view.setEvents(dialog);
+    frmSetting& form = view.form();
+
+    // Clicks as the window system delivers them, where a blocked window is refused.
+    auto click = [](QWidget* widget) {
+        QTest::mouseClick(widget->windowHandle(), Qt::LeftButton, {}, widget->rect().center());
+        QApplication::processEvents();
+    };
+    EXPECT_FALSE(dialogtest::whileModal([&] { view.showModal(); },
+                                        [&] {
+                                            QTest::mouseClick(form.cmdHelp, Qt::LeftButton);
+                                            ASSERT_TRUE(help);
+                                            click(help.get());
+                                            click(&mainWindow);
+                                            EXPECT_TRUE(form.isVisible());
+                                            form.unload();
+                                        },
+                                        [&] { form.unload(); }));
+    EXPECT_EQ(helpClicks, 1);
+    EXPECT_EQ(mainClicks, 0);
+    click(&mainWindow);  // once the dialog has closed
+    EXPECT_EQ(mainClicks, 1);
+}

@@ -68,21 +68,25 @@ class SettingsFolder {
 };
 
 // Calls `show` (which returns when the modal dialog has closed) and runs `whileShown`
-// once the dialog's loop runs. A dialog still open 10 s later is closed by `rescue`, so
-// that a test fails instead of hanging; returns whether that was needed.
+// once the dialog's loop runs. A dialog still open 10 s later is closed by `rescue`,
+// and every other modal window with it, so that a test fails instead of hanging;
+// returns whether that was needed.
 [[nodiscard]] inline bool whileModal(const std::function<void()>& show,
                                      const std::function<void()>& whileShown,
                                      const std::function<void()>& rescue) {
     QTimer::singleShot(0, whileShown);
     bool rescued = false;
     QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
+    QObject::connect(&guard, &QTimer::timeout, [&] {  // again every 10 s while it runs
         rescued = true;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isModal() && window->isVisible()) window->close();
+        }
         rescue();
     });
     guard.start(10000);
     show();
+    guard.stop();
     return rescued;
 }
 
