@@ -86,6 +86,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
     // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.
     QApplication::setDesktopFileName(QStringLiteral(TANSAKU_APP_ID));
+    // The application icon from the icon theme: installed, the prefix's share/icons is
+    // one of the theme's folders already; in the build tree the icons rendered into
+    // build/share/icons stand beside build/bin the same way.
+    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QCoreApplication::applicationDirPath() +
+                                                                QStringLiteral("/../share/icons"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tansaku")));
     UseJapaneseFont(application);
     if (!prepare(line)) return 1;

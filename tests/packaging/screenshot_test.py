@@ -89,6 +89,8 @@ class Screenshots(unittest.TestCase):
         self.assertGreaterEqual(height, MAIN_DESIGN[1])
         self.assertLessEqual(width, MAIN_DESIGN[0] * 1.5)
         self.assertLessEqual(height, MAIN_DESIGN[1] * 1.5)
+        # The window carries the application icon for the task bar and window list.
+        self.assertIn("_NET_WM_ICON(CARDINAL)", self.session.properties(self.main))
         self.assertIsNone(self.program.poll())
 
     def test_settings_dialog(self):

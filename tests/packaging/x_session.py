@@ -185,6 +185,12 @@ class XSession:
             values[key] = value.strip()
         return int(values["Width"]), int(values["Height"])
 
+    def properties(self, window):
+        """The names of the window's X properties."""
+        out = subprocess.run(["xprop", "-id", str(window)], env=self.env, capture_output=True,
+                             text=True, check=True, timeout=10).stdout
+        return [line.split(" ", 1)[0] for line in out.splitlines() if line and line[0] != "\t"]
+
     def click(self, x, y):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
                        env=self.env, check=True, timeout=10)
