@@ -92,7 +92,11 @@ int main(int argc, char** argv) {
     QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QCoreApplication::applicationDirPath() +
                                                                 QStringLiteral("/../share/icons"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tansaku")));
+    // The program ends when its main window unloads, not when the help window, the last
+    // one left open by some other path, closes.
+    QApplication::setQuitOnLastWindowClosed(false);
     UseJapaneseFont(application);
+    UseJapaneseQtTexts(application);
     if (!prepare(line)) return 1;
 
     frmSystem window(

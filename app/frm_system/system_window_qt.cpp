@@ -1,6 +1,8 @@
 #include "app/frm_system/system_window_qt.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFocusEvent>
@@ -84,6 +86,20 @@ void ValueLabel::changeEvent(QEvent* event) {
         updateGeometry();
         fit();
     }
+}
+
+void ValueLabel::copyFullText() const { QGuiApplication::clipboard()->setText(full_); }
+
+void ValueLabel::contextMenuEvent(QContextMenuEvent* event) {
+    // A shortened value would copy its shortened form: offer the whole one instead.
+    if (!elided_) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("コピー(&C)")), &QAction::triggered, this,
+            &ValueLabel::copyFullText);
+    menu.exec(event->globalPos());
 }
 
 void ValueLabel::fit() {

@@ -33,6 +33,8 @@ class ValueLabel final : public QLabel {
     // A tool-tip of its own (the WINS labels); the full text joins it when elided.
     void setFixedToolTip(const QString& tip);
     bool elided() const { return elided_; }
+    // Puts the whole value on the clipboard (what "コピー" of a shortened value copies).
+    void copyFullText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -40,6 +42,7 @@ class ValueLabel final : public QLabel {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void fit();

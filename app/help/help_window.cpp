@@ -39,6 +39,8 @@ HelpWindow* openWindow = nullptr;
 HelpWindow::HelpWindow() {
     setObjectName(QStringLiteral("helpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Closing help never ends the program; only the main window's closing does.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Tansaku ヘルプ"));
     resize(640, 520);
 

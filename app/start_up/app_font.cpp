@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace tansaku {
 
@@ -39,6 +41,16 @@ QFont JapaneseFixedFont() {
         }
     }
     return fixed;
+}
+
+void UseJapaneseQtTexts(QApplication& application) {
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QStringLiteral("qtbase_ja"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
 }
 
 }  // namespace tansaku

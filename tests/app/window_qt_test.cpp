@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -226,6 +227,8 @@ TEST_F(AppWindowQt, AValueTooLongIsElidedWithItsFullTextInTheTip) {
     EXPECT_NE(value->text().toStdU16String(), longText);
     EXPECT_EQ(value->toolTip().toStdU16String(), longText);
     EXPECT_EQ(window->view().label(Label::NetworkAdapter), longText);
+    value->copyFullText();  // the shortened value's "コピー"
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), longText);
     value->resize(4'000, value->height());
     EXPECT_FALSE(value->elided());
     EXPECT_EQ(value->text().toStdU16String(), longText);
@@ -245,9 +248,10 @@ TEST_F(AppWindowQt, AfterTheLoadTheWindowGrowsUntilEveryValueIsReadable) {
         if (value->elided()) elided << value->objectName();
     // Either every value shows whole, or the window already takes the screen's width.
     const QRect screen = form().screen()->availableGeometry();
-    if (!elided.isEmpty())
+    if (!elided.isEmpty()) {
         EXPECT_GE(form().frameGeometry().width(), screen.width() * 9 / 10)
             << elided.join(u' ').toStdString();
+    }
     EXPECT_GE(form().width(), 671);
     EXPECT_GE(form().height(), 500);
     // Centred on the screen.
