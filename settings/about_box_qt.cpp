@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ui/window_services.h"
 
@@ -143,11 +144,6 @@ frmAbout::frmAbout(QWidget* parent)
     all->addLayout(top, 1);
     all->addWidget(line);
     all->addLayout(bottom);
-
-    // About the proportions of the classic about box (5730 × 3855 twips), at least. The
-    // size is fixed once the texts are in (runModal); a layout constraint of fixed size
-    // would override this least size with the layout's own hint.
-    setMinimumSize(382, 257);
 }
 
 frmAbout::~frmAbout() = default;
@@ -157,8 +153,7 @@ void frmAbout::runModal() {
     open_ = true;
     if (events_) events_->onLoad();
     if (!open_) return;
-    adjustSize();
-    setFixedSize(size().expandedTo(minimumSize()));
+    fitToTexts();
     centreOnScreen();
     QPointer<frmAbout> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -168,6 +163,18 @@ void frmAbout::runModal() {
     cmdOK->setFocus(Qt::OtherFocusReason);
     ui::services().showModal(*this);
     if (self) open_ = false;
+}
+
+void frmAbout::fitToTexts() {
+    // The size the texts ask for (not adjustSize, which holds a window to two thirds of
+    // the screen and would cut a long line), and at least the proportions of the classic
+    // about box, 5730 × 3855 twips. Fixed from then on: the box is not resized.
+    layout()->activate();
+    QSize size = layout()->totalSizeHint().expandedTo(QSize(382, 257));
+    if (layout()->hasHeightForWidth()) {
+        size.setHeight(std::max(size.height(), layout()->totalHeightForWidth(size.width())));
+    }
+    setFixedSize(size);
 }
 
 void frmAbout::centreOnScreen() {

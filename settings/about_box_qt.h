@@ -63,6 +63,8 @@ class frmAbout final : public QDialog {
     void reject() override;  // Esc
 
   private:
+    void fitToTexts();
+
     AboutBoxEvents* events_ = nullptr;
     bool open_ = false;
 };

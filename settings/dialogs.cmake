@@ -7,6 +7,9 @@ add_library(tansaku_dialog_windows STATIC
     about_box.h about_box.cpp
     about_box_qt.h about_box_qt.cpp
     sys_info_launcher.h sys_info_launcher.cpp)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_sources(tansaku_dialog_windows PRIVATE sys_info_launcher_linux.cpp)
+endif()
 target_link_libraries(tansaku_dialog_windows PUBLIC
     tansaku_settings tansaku_ui tansaku_probes tansaku_version hikyaku_encoding
     Qt6::Widgets)

@@ -50,6 +50,9 @@ frmSetting::frmSetting(QWidget* parent)
         auto* label = new QLabel(caption, owner);
         label->setObjectName(QLatin1String(name));
         label->setTextFormat(Qt::PlainText);
+        // The design's widths fit its own font; a wider one keeps the whole caption (the
+        // captions stand well clear of the text boxes).
+        place.setWidth(std::max(place.width(), label->sizeHint().width()));
         label->setGeometry(place);
         return label;
     };

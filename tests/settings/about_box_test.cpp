@@ -209,3 +209,33 @@ TEST_F(AboutBoxForm, EnterPressesOkAndTheBoxIsCentredOnTheScreen) {
 }
 
 }  // namespace
+
+// A web page address wider than two thirds of the screen (the most a window's own size
+// hint is given) is still shown whole: the box grows to its texts.
+TEST(AboutBoxFormLongTexts, TheBoxGrowsToShowEveryLineWhole) {
+    dialogtest::guiApp();
+    tansaku::ui::RecordingServices services;
+    tansaku::ui::ScopedServices scope(services);
+    tansaku::AboutBoxQt view(nullptr);
+    frmAbout& form = view.form();
+    AboutInfo info = sampleInfo(UINT64_MAX);
+    const int screenWidth = form.screen()->geometry().width();
+    while (form.fontMetrics().horizontalAdvance(QString::fromStdU16String(info.url)) <
+           screenWidth * 3 / 4) {
+        info.url += u"/a-long-page-name";
+    }
+    AboutBox box(view, info, nullptr, nullptr);
+    view.setEvents(box);
+    EXPECT_FALSE(dialogtest::whileModal([&] { view.showModal(); },
+                                        [&] {
+                                            for (QLabel* label : {form.lblTitle, form.lblVersion,
+                                                                  static_cast<QLabel*>(form.lblURL),
+                                                                  form.lblDisclaimer}) {
+                                                EXPECT_GE(label->width(), label->sizeHint().width())
+                                                    << label->objectName().toStdString();
+                                            }
+                                            EXPECT_GE(form.height(), 257);
+                                            form.unload();
+                                        },
+                                        [&] { form.unload(); }));
+}

@@ -106,11 +106,29 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
         EXPECT_EQ(row.widget->toolTip(), row.tip);
         EXPECT_EQ(row.widget->parentWidget(), row.frame);
         EXPECT_EQ(row.widget->x(), form.px(row.left));
-        EXPECT_EQ(row.widget->width(), form.px(row.width));
+        if (qobject_cast<QLabel*>(row.widget)) {
+            EXPECT_GE(row.widget->width(), form.px(row.width));  // grown to a wider font
+        } else {
+            EXPECT_EQ(row.widget->width(), form.px(row.width));
+        }
         // A one-line control may have grown about its middle to fit the font.
         EXPECT_LE(row.widget->y(), form.px(row.top));
         EXPECT_TRUE(row.widget->geometry().intersects(
             QRect(form.px(row.left), form.px(row.top), form.px(row.width), form.px(180))));
+    }
+    // Every caption fits its control in this desktop's font.
+    for (const Row& row : rows) {
+        if (row.caption.isEmpty() || qobject_cast<QGroupBox*>(row.widget)) continue;
+        QString shown = row.caption;
+        shown.remove(u'&');
+        EXPECT_LE(row.widget->fontMetrics().horizontalAdvance(shown), row.widget->width())
+            << row.name << " " << row.caption.toStdString();
+    }
+    // ... and no caption reaches into a text box.
+    for (QLabel* label :
+         {form.lblSmtpServer, form.lblSmtpPort, form.lblTo, form.lblFrom, form.lblSubject}) {
+        EXPECT_LT(label->geometry().right(), form.txtSmtpServer->x())
+            << label->text().toStdString();
     }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(form.cmdButton[i]->property("Index").toInt(), i);
     EXPECT_FALSE(form.cmdHelp->icon().isNull());
