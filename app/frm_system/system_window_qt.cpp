@@ -35,7 +35,7 @@ QString q(const std::u16string& text) { return QString::fromStdU16String(text); 
 std::size_t at(Label label) { return static_cast<std::size_t>(label); }
 std::size_t at(MailField field) { return static_cast<std::size_t>(field); }
 
-// The design's client area, 10,065 by 7,500 twips at 15 twips a pixel.
+// The smallest client area, 10,065 by 7,500 twips at 15 twips a pixel.
 constexpr int DesignWidth = 671;
 constexpr int DesignHeight = 500;
 
