@@ -1,25 +1,25 @@
-#libhikyaku : the shared library that carries the whole mail component(job, send window,
-#composition, SMTP, encodings) behind clsSendEmail, its C interface and the four library
-#exports; the component registry; the installed CMake package and pkg - config file.
+# libhikyaku: the shared library that carries the whole mail component (job, send window,
+# composition, SMTP, encodings) behind clsSendEmail, its C interface and the four library
+# exports; the component registry; the installed CMake package and pkg-config file.
 
-#Where the system registry lies relative to an installed program(<prefix> / bin).
-if (IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
+# Where the system registry lies relative to an installed program (<prefix>/bin).
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
     set(HIKYAKU_REGISTRY_FROM_BINDIR "${CMAKE_INSTALL_FULL_DATADIR}/hikyaku/components")
 else()
     file(RELATIVE_PATH HIKYAKU_REGISTRY_FROM_BINDIR "/p/${CMAKE_INSTALL_BINDIR}"
          "/p/${CMAKE_INSTALL_DATADIR}/hikyaku/components")
 endif()
 
-#The registry and the identifiers : in the library, and in every host that finds it.
+# The registry and the identifiers: in the library, and in every host that finds it.
 add_library(hikyaku_registry STATIC component_registry.cpp component_registry.h hikyaku.h)
 target_compile_definitions(hikyaku_registry
     PRIVATE HIKYAKU_REGISTRY_FROM_BINDIR="${HIKYAKU_REGISTRY_FROM_BINDIR}")
 
-#What a host links to create the component at run time(no link to libhikyaku).
+# What a host links to create the component at run time (no link to libhikyaku).
 add_library(hikyaku_client STATIC component_client.cpp component_client.h)
 target_link_libraries(hikyaku_client PUBLIC hikyaku_registry ${CMAKE_DL_LIBS})
 
-#The C face and the class objects; linked into libhikyaku(and into test doubles of it).
+# The C face and the class objects; linked into libhikyaku (and into test doubles of it).
 add_library(hikyaku_cinterface OBJECT c_interface.cpp class_object.cpp class_object.h)
 target_link_libraries(hikyaku_cinterface PUBLIC hikyaku_registry Qt6::Core ${CMAKE_DL_LIBS})
 
@@ -31,48 +31,46 @@ endif()
 add_library(hikyaku SHARED)
 target_link_libraries(hikyaku PRIVATE hikyaku_cinterface
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,hikyaku_job,hikyaku_forms>")
-#hikyaku_job also names hikyaku_forms(and each may come in again through the other).
+# hikyaku_job also names hikyaku_forms (and each may come in again through the other).
 set_target_properties(hikyaku PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
     LINK_LIBRARY_OVERRIDE_hikyaku_job WHOLE_ARCHIVE
     LINK_LIBRARY_OVERRIDE_hikyaku_forms WHOLE_ARCHIVE
-#The library needs no run path of its own(its dependencies are system libraries);
-#the build's would hold empty entries, which the loader reads as the current folder.
+    # The library needs no run path of its own (its dependencies are system libraries);
+    # the build's would hold empty entries, which the loader reads as the current folder.
     SKIP_BUILD_RPATH ON
     INSTALL_RPATH "")
 target_include_directories(hikyaku INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
-#The library shows its interface and nothing else : the rooms linked into it(window
-#services, encodings, socket layer) stay private, so they never clash with a host's own.
+# The library shows its interface and nothing else: the rooms linked into it (window
+# services, encodings, socket layer) stay private, so they never clash with a host's own.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map [=[
 HIKYAKU_1 {
-    global:
-        HikyakuSendEmail;
-        HikyakuSendEmailEx;
-        DllRegisterServer;
-        DllUnregisterServer;
-        DllGetClassObject;
-        DllCanUnloadNow;
-        HIKYAKU_CLSID_clsSendEmail;
-        HIKYAKU_IID_clsSendEmailInterface;
-        HIKYAKU_LIBID_Hikyaku;
-        HIKYAKU_IID_IUnknown;
-        HIKYAKU_IID_IClassFactory;
-        extern "C++" {
-        hikyaku::clsSendEmail::*;
-        };
-    local:
-        *;
+  global:
+    HikyakuSendEmail;
+    HikyakuSendEmailEx;
+    DllRegisterServer;
+    DllUnregisterServer;
+    DllGetClassObject;
+    DllCanUnloadNow;
+    HIKYAKU_CLSID_clsSendEmail;
+    HIKYAKU_IID_clsSendEmailInterface;
+    HIKYAKU_LIBID_Hikyaku;
+    HIKYAKU_IID_IUnknown;
+    HIKYAKU_IID_IClassFactory;
+    extern "C++" {
+      hikyaku::clsSendEmail::*;
+    };
+  local:
+    *;
 };
 ]=])
 target_link_options(hikyaku PRIVATE
     "LINKER:--version-script=${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map" "LINKER:--no-undefined")
 set_property(TARGET hikyaku APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map)
 
-#-- - installation( \
-    component       \
-    "hikyaku") -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --
+# --- installation (component "hikyaku") --------------------------------------------------
 include(CMakePackageConfigHelpers)
 set(HIKYAKU_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Hikyaku)
 
@@ -94,7 +92,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/HikyakuConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/HikyakuConfigVersion.cmake
     DESTINATION ${HIKYAKU_CMAKE_DIR} COMPONENT hikyaku)
 
-#pkg - config : relocatable, the prefix is found from the.pc file's own folder.
+# pkg-config: relocatable, the prefix is found from the .pc file's own folder.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
     set(HIKYAKU_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
     set(HIKYAKU_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
@@ -109,15 +107,15 @@ configure_file(hikyaku.pc.in ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT hikyaku)
 
-#The system registry entry names the installed library, so it is written when the
-#prefix is known : at install time(cmake-- install-- prefix may differ from configure).
+# The system registry entry names the installed library, so it is written when the
+# prefix is known: at install time (cmake --install --prefix may differ from configure).
 install(CODE "
     set(HIKYAKU_LIBRARY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_SONAME_FILE_NAME:hikyaku>\")
     if(IS_ABSOLUTE \"${CMAKE_INSTALL_LIBDIR}\")
         set(HIKYAKU_LIBRARY \"${CMAKE_INSTALL_LIBDIR}/$<TARGET_SONAME_FILE_NAME:hikyaku>\")
     endif()
-#One staging folder per destination, so that installs into two prefixes at once
-#do not write each other's entry.
+    # One staging folder per destination, so that installs into two prefixes at once
+    # do not write each other's entry.
     string(MD5 _stage \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
     set(_stage \"${CMAKE_CURRENT_BINARY_DIR}/installed/\${_stage}\")
     configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/hikyaku.component.in\"
