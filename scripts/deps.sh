@@ -7,10 +7,10 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev libgl-dev
-            libcups2-dev libblkid-dev libc-bin)
+            libcups2-dev libblkid-dev libc-bin libssl-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
-           dbus-daemon python3-dbus python3-gi)
-run_pkgs=(fonts-ipafont-gothic)
+           dbus-daemon python3-dbus python3-gi openssl)
+run_pkgs=(fonts-ipafont-gothic libssl3 ca-certificates)
 
 wanted=("${build_pkgs[@]}")
 for what in "$@"; do
