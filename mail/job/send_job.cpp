@@ -234,6 +234,12 @@ void SendJob::PortConnect_MouseUp(const SocketNotice& notice) {
     }
 }
 
+void SendJob::connecting(const std::u16string& address) {
+    if (ended_ || Phase != PhaseConnecting) return;
+    if (address == Request.SmtpServer) return;  // an address given as it is: said already
+    setStatus(Request.SmtpServer + u"（" + address + u"）に接続しています･･･");
+}
+
 void SendJob::CloseJobSockets() {
     Phase = PhaseIdle;
     std::u16string ignored;
