@@ -46,6 +46,9 @@ class MessageStream {
     bool Open(const SendRequest& request, std::u16string& errorText);
     // The same with a given Date and Message-ID.
     bool Open(const SendRequest& request, const MessageStamp& stamp, std::u16string& errorText);
+    // A temporary request would be gone before its message text is read.
+    bool Open(SendRequest&&, std::u16string&) = delete;
+    bool Open(SendRequest&&, const MessageStamp&, std::u16string&) = delete;
 
     // Appends the next whole lines of the message to `out`, as code-page bytes with every
     // line ended by CR LF and no dot-stuffing, until `out` holds about `bytes` or the
