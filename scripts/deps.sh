@@ -3,6 +3,8 @@
 #   scripts/deps.sh build   compiler, CMake, Qt and the libraries the programs link
 #   scripts/deps.sh test    the above plus the test frameworks and test peers
 #   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows
+#   scripts/deps.sh windows the above for "build" plus the Windows cross compiler
+#                           (mingw-w64), GoogleTest's sources and Wine to run the tests
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
@@ -10,6 +12,7 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libcups2-dev
             libc-bin)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd)
 run_pkgs=(fonts-ipafont-gothic)
+windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools)
 
 wanted=("${build_pkgs[@]}")
 for what in "$@"; do
@@ -17,7 +20,8 @@ for what in "$@"; do
         build) ;;
         test) wanted+=("${test_pkgs[@]}") ;;
         run) wanted+=("${run_pkgs[@]}") ;;
-        *) echo "deps.sh: unknown group '$what' (build, test, run)" >&2; exit 2 ;;
+        windows) wanted+=("${windows_pkgs[@]}") ;;
+        *) echo "deps.sh: unknown group '$what' (build, test, run, windows)" >&2; exit 2 ;;
     esac
 done
 

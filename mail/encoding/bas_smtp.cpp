@@ -1,20 +1,14 @@
 #include "mail/encoding/bas_smtp.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "mail/encoding/cp932.h"
-#include "mail/encoding/file_names.h"
+#include "mail/encoding/file_pieces.h"
 #include "mail/encoding/large_buffer.h"
 
 namespace hikyaku {
@@ -414,47 +408,12 @@ namespace {
 
 constexpr std::size_t kPiece = 32766;  // a multiple of 3: padding only at the very end
 
-// Opens a regular file and hands its size, then every piece of kPiece bytes (the last
-// one shorter), to the callbacks. False when the file cannot be opened or read.
-template <typename OnSize, typename OnPiece>
-bool readPiecesOrThrow(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
-    std::string name = platformFileName(path);
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    onSize(static_cast<std::uint64_t>(st.st_size));
-
-    auto piece = std::make_unique<std::uint8_t[]>(kPiece);
-    for (;;) {
-        // Fill a whole piece (or reach the end), so that every piece but the last is
-        // a multiple of 3 bytes even when reads come back short.
-        std::size_t got = 0;
-        while (got < kPiece) {
-            ssize_t r = ::read(fd, piece.get() + got, kPiece - got);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return false;
-            if (r == 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        if (got == 0) break;
-        onPiece(piece.get(), got);
-        if (got < kPiece) break;
-    }
-    return true;
-}
-
-// The same; a result too large for the memory is a failure like a read error.
+// The file's size, then its pieces of kPiece bytes, to the callbacks (file_pieces.h);
+// a result too large for the memory is a failure like a read error.
 template <typename OnSize, typename OnPiece>
 bool readPieces(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
     try {
-        return readPiecesOrThrow(path, onSize, onPiece);
+        return readFilePieces(path, kPiece, onSize, onPiece);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
