@@ -34,8 +34,9 @@ std::u16string ReadIniValue(const std::u16string& section, const std::u16string&
 
 // Writes `value` for `key` in `section` of the file named by IniFilePath, creating the
 // file, the section or the key as needed and leaving every other line as it was. A
-// failed write shows one message box (IniFilePath + " ファイルの書き込み時にエラーが発生しました。",
-// exclamation, caption "返信 - Tansaku") through the window services.
+// failed write shows one message box (IniFilePath + "
+// ファイルの書き込み時にエラーが発生しました。", exclamation, caption "返信 - Tansaku") through the
+// window services.
 void WriteIniValue(const std::u16string& section, const std::u16string& key,
                    const std::u16string& value);
 

@@ -12,23 +12,6 @@
 namespace tansaku::probes::linuxfs {
 
 namespace {
-// Mount points in mountinfo write blanks, tabs, newlines and backslashes as \ooo.
-std::string unescapeMountField(std::string_view field) {
-    std::string text;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && field.size() - i >= 4) {
-            const auto code = parseUnsigned(field.substr(i + 1, 3), 8);
-            if (code && *code < 256) {
-                text.push_back(static_cast<char>(*code));
-                i += 3;
-                continue;
-            }
-        }
-        text.push_back(field[i]);
-    }
-    return text;
-}
-
 // udev writes unsafe characters of a label as \xHH.
 std::string unescapeUdevName(std::string_view name) {
     std::string text;
@@ -43,20 +26,6 @@ std::string unescapeUdevName(std::string_view name) {
         text.push_back(name[i]);
     }
     return text;
-}
-
-std::vector<std::string_view> splitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    while (!line.empty()) {
-        const auto start = line.find_first_not_of(' ');
-        if (start == std::string_view::npos) break;
-        line.remove_prefix(start);
-        const auto end = line.find(' ');
-        fields.push_back(line.substr(0, end));
-        if (end == std::string_view::npos) break;
-        line.remove_prefix(end);
-    }
-    return fields;
 }
 
 std::string withoutTrailingSlash(std::string path) {
@@ -90,6 +59,36 @@ std::optional<std::string> udevLink(const LinuxRoots& roots, const char* kind,
 }
 }  // namespace
 
+std::string unescapeMountField(std::string_view field) {
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && field.size() - i >= 4) {
+            const auto code = parseUnsigned(field.substr(i + 1, 3), 8);
+            if (code && *code < 256) {
+                text.push_back(static_cast<char>(*code));
+                i += 3;
+                continue;
+            }
+        }
+        text.push_back(field[i]);
+    }
+    return text;
+}
+
+std::vector<std::string_view> mountInfoFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    while (!line.empty()) {
+        const auto start = line.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        line.remove_prefix(start);
+        const auto end = line.find(' ');
+        fields.push_back(line.substr(0, end));
+        if (end == std::string_view::npos) break;
+        line.remove_prefix(end);
+    }
+    return fields;
+}
+
 std::optional<MountFacts> findMount(const LinuxRoots& roots, const std::string& path) {
     const auto text = readFile(roots.proc + "/self/mountinfo");
     if (!text) return std::nullopt;
@@ -97,7 +96,7 @@ std::optional<MountFacts> findMount(const LinuxRoots& roots, const std::string& 
     std::optional<MountFacts> found;
     for (std::string_view line : splitLines(*text)) {
         // id parent major:minor root mountpoint options [optional...] - fstype source super
-        const auto fields = splitFields(line);
+        const auto fields = mountInfoFields(line);
         if (fields.size() < 5) continue;
         std::size_t dash = 5;
         while (dash < fields.size() && fields[dash] != "-") ++dash;

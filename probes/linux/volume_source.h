@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "probes/linux/linux_roots.h"
 
@@ -19,6 +21,13 @@ struct MountFacts {
     std::string fileSystem;  // "ext4", "vfat", ...
     std::string majorMinor;  // "254:0", the device number
 };
+
+// The blank-separated fields of one mountinfo line.
+std::vector<std::string_view> mountInfoFields(std::string_view line);
+
+// A path field of mountinfo as the path itself: blanks, tabs, newlines and backslashes
+// are written there as \ooo.
+std::string unescapeMountField(std::string_view field);
 
 // The mount whose mount point is `path` (a trailing "/" is ignored); the last one mounted
 // there wins, as it hides the others.
