@@ -34,6 +34,8 @@ function(tansaku_add_gtest name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
+        # The checks come first: CMake 3.25 splits the ENVIRONMENT list below into
+        # separate words when it writes the cases, and what follows it is lost.
         PROPERTIES ${tansaku_gtest_checks}
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${T_ENV}"
                    TIMEOUT 300)
