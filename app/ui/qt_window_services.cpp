@@ -29,6 +29,11 @@ void QtWindowServices::messageBox(const MessageBoxCall& box) {
     QMessageBox dialog(toQtIcon(box.icon), box.caption, box.text, QMessageBox::Ok,
                        QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("MessageBox"));
+    // A box may hold text from outside (a server's reply): it is shown as it stands,
+    // never read as markup.
+    dialog.setTextFormat(Qt::PlainText);
+    // Closing a box never ends the host's event loop, even when no other window shows.
+    dialog.setAttribute(Qt::WA_QuitOnClose, false);
     dialog.exec();
 }
 

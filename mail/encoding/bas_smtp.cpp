@@ -307,6 +307,18 @@ std::u16string EncodeWord(std::u16string_view run) {
     return word;
 }
 
+namespace {
+
+// Only characters with a JIS form join a header word, so that each is two bytes of it;
+// the others are written as one byte ("?" like a character the code page lacks).
+bool joinsWord(std::u16string_view text, std::size_t i, const std::uint16_t* forms) {
+    std::uint8_t lead, trail;
+    return !pairAt(text, i) && classOf(cp932::encodeChar(text[i])) != CharClass::Ascii &&
+           jisBytes(forms[text[i]], forms, lead, trail);
+}
+
+}  // namespace
+
 std::u16string EncodeHeader(std::u16string_view block) {
     const std::uint16_t* forms = cp932::formTable();
     std::u16string out;
@@ -317,11 +329,7 @@ std::u16string EncodeHeader(std::u16string_view block) {
         char16_t c = block[i];
         bool pair = pairAt(block, i);
         auto f = cp932::encodeChar(c);
-        std::uint8_t lead, trail;
-        // Only characters with a JIS form join a run, so that each is two bytes of
-        // its word; the others are written as "?" like a character the code page lacks.
-        bool japanese =
-            !pair && classOf(f) != CharClass::Ascii && jisBytes(forms[c], forms, lead, trail);
+        bool japanese = joinsWord(block, i, forms);
         if (!japanese) {
             if (word) {
                 out += EncodeWord(run);
@@ -348,6 +356,125 @@ std::u16string EncodeHeader(std::u16string_view block) {
     if (word) {
         out += EncodeWord(run);
         out.push_back(u' ');
+    }
+    return out;
+}
+
+std::u16string EscapeQuoted(std::u16string_view text) {
+    const std::uint16_t* forms = cp932::formTable();
+    std::u16string out;
+    out.reserve(text.size() + 8);
+    for (char16_t c : text) {
+        if (forms[c] == u'"' || forms[c] == u'\\') out.push_back(u'\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::u16string EncodeLongRuns(std::u16string_view text, std::size_t longest, bool quoted) {
+    const std::uint16_t* forms = cp932::formTable();
+    constexpr std::size_t kWordBytes = 42;  // 56 base64 characters: a word of 74
+    std::u16string out;
+    out.reserve(text.size() + 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == u' ' || joinsWord(text, i, forms)) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        // One run: its one-byte forms as the line would hold them (`length`, escapes
+        // included) and as a reader should get them back (`bytes`, escapes removed).
+        const std::size_t start = i;
+        std::size_t length = 0;
+        std::string bytes;
+        while (i < text.size() && text[i] != u' ' && !joinsWord(text, i, forms)) {
+            if (quoted && forms[text[i]] == u'\\' && i + 1 < text.size() && text[i + 1] != u' ' &&
+                !joinsWord(text, i + 1, forms)) {
+                ++length;
+                ++i;
+            }
+            auto f = cp932::encodeChar(text[i]);
+            CharClass k = classOf(f);
+            char form = k == CharClass::StrayHigh ? '.'
+                        : k != CharClass::Ascii || pairAt(text, i) || f.bytes[0] == 0x1B
+                            ? '?'
+                            : static_cast<char>(asciiForm(f));
+            bytes.push_back(form);
+            ++length;
+            i += pairAt(text, i) ? 2 : 1;
+        }
+        if (length <= longest) {
+            out.append(text.substr(start, i - start));
+            continue;
+        }
+        if (start == 0) out.push_back(u' ');
+        for (std::size_t at = 0; at < bytes.size(); at += kWordBytes) {
+            if (at) out.push_back(u' ');
+            const std::size_t n = std::min(kWordBytes, bytes.size() - at);
+            out += u"=?ISO-2022-JP?B?";
+            out += EncodeBase64(reinterpret_cast<const std::uint8_t*>(bytes.data() + at), n);
+            out += u"?=";
+        }
+        if (i == text.size()) out.push_back(u' ');
+    }
+    return out;
+}
+
+std::u16string BreakLongLines(std::u16string_view jis, std::size_t limit) {
+    std::u16string out;
+    reserveLarge(out, jis.size() + jis.size() / 64 + 8);
+    std::size_t start = 0;
+    while (start <= jis.size()) {
+        std::size_t end = jis.find(u"\r\n", start);
+        const bool last = end == std::u16string_view::npos;
+        if (last) end = jis.size();
+        const std::u16string_view line = jis.substr(start, end - start);
+        if (line.size() <= limit) {
+            out += line;
+        } else {
+            // Escape sequences (3 bytes) and kanji pairs (2) are never split; a kanji
+            // pair is only written where its run can still be closed on the same line.
+            bool kanji = false;
+            std::size_t column = 0;
+            for (std::size_t i = 0; i < line.size();) {
+                const char16_t c = line[i];
+                std::size_t size = kanji ? 2 : 1;
+                std::size_t room = kanji ? 2 + kJisOut.size() : 1;
+                if (c == 0x1B && i + 2 < line.size()) {
+                    size = 3;
+                    const bool opens = line.substr(i, 3) == kJisIn;
+                    // Opening a run needs room for one pair and the closing sequence.
+                    room = opens ? kJisIn.size() + 2 + kJisOut.size() : 0;
+                    if (column + room > limit) {
+                        out += u"\r\n";
+                        column = 0;
+                    }
+                    out += line.substr(i, 3);
+                    column += 3;
+                    kanji = opens;
+                    i += 3;
+                    continue;
+                }
+                size = std::min(size, line.size() - i);
+                if (column + room > limit) {
+                    if (kanji) {
+                        out += kJisOut;
+                        out += u"\r\n";
+                        out += kJisIn;
+                        column = kJisIn.size();
+                    } else {
+                        out += u"\r\n";
+                        column = 0;
+                    }
+                }
+                out += line.substr(i, size);
+                column += size;
+                i += size;
+            }
+        }
+        if (last) break;
+        out += u"\r\n";
+        start = end + 2;
     }
     return out;
 }
@@ -411,13 +538,13 @@ constexpr std::size_t kPiece = 32766;  // a multiple of 3: padding only at the v
 // The file's size, then its pieces of kPiece bytes, to the callbacks (file_pieces.h);
 // a result too large for the memory is a failure like a read error.
 template <typename OnSize, typename OnPiece>
-bool readPieces(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
+ReadResult readPieces(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
     try {
         return readFilePieces(path, kPiece, onSize, onPiece);
     } catch (const std::bad_alloc&) {
-        return false;
+        return ReadResult::Failed;
     } catch (const std::length_error&) {
-        return false;
+        return ReadResult::Failed;
     }
 }
 
@@ -425,14 +552,15 @@ bool readPieces(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
 
 std::u16string EncodeFileBase64(const std::u16string& path, bool* ok) {
     std::u16string out;
-    bool read = readPieces(
-        path, [&](std::uint64_t size) { reserveLarge(out, base64Length(size)); },
-        [&](const std::uint8_t* bytes, std::size_t count) {
-            // Straight into the result: nothing but the piece is held besides it.
-            std::size_t at = out.size();
-            out.resize(at + base64Length(count));
-            encodeBase64Into(bytes, count, out.data() + at);
-        });
+    bool read = ReadResult::Read ==
+                readPieces(
+                    path, [&](std::uint64_t size) { reserveLarge(out, base64Length(size)); },
+                    [&](const std::uint8_t* bytes, std::size_t count) {
+                        // Straight into the result: nothing but the piece is held besides it.
+                        std::size_t at = out.size();
+                        out.resize(at + base64Length(count));
+                        encodeBase64Into(bytes, count, out.data() + at);
+                    });
     if (ok) *ok = read;
     if (!read) return {};
     return out;
@@ -443,13 +571,14 @@ std::size_t Base64LinesLength(std::uint64_t size, std::size_t lineLength) {
     return chars + (chars + lineLength - 1) / lineLength * 2;
 }
 
-bool AppendFileBase64Lines(const std::u16string& path, std::u16string& out,
-                           std::size_t lineLength) {
+bool AppendFileBase64Lines(const std::u16string& path, std::u16string& out, std::size_t lineLength,
+                           bool* changed) {
+    if (changed) *changed = false;
     if (lineLength == 0) return false;
     std::size_t start = out.size();
     std::size_t column = 0;
     std::u16string chars;
-    bool read = readPieces(
+    const ReadResult result = readPieces(
         path,
         [&](std::uint64_t size) { reserveLarge(out, start + Base64LinesLength(size, lineLength)); },
         [&](const std::uint8_t* bytes, std::size_t count) {
@@ -476,7 +605,8 @@ bool AppendFileBase64Lines(const std::u16string& path, std::u16string& out,
                 }
             }
         });
-    if (!read) {
+    if (result != ReadResult::Read) {
+        if (changed) *changed = result == ReadResult::Changed;
         out.resize(start);
         return false;
     }

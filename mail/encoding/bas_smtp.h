@@ -45,6 +45,27 @@ std::u16string EncodeHeader(std::u16string_view block);
 // unless a single piece is longer.
 std::u16string FoldHeader(std::u16string_view block);
 
+// The inside of a quoted string: a backslash before every character whose one-byte
+// form is `"` or `\` (U+00A5 too, which the code page writes as the byte 5C), so that
+// the text can neither close the string nor escape its closing quote.
+std::u16string EscapeQuoted(std::u16string_view text);
+
+// A header text whose runs too long for a line are written as encoded words. A run is a
+// stretch without a space and without a character that EncodeHeader puts into a word;
+// a run of more than `longest` one-byte forms becomes words of at most 42 bytes (74
+// characters) separated by one space, so that FoldHeader can fold between them and a
+// reader decodes exactly the run. A space sets the words off at the start and the end
+// of the text. With `quoted` the text is the inside of a quoted string (EscapeQuoted):
+// a backslash escapes the next character, and the words hold the unescaped text.
+// Shorter runs, and everything else, are left as they are.
+std::u16string EncodeLongRuns(std::u16string_view text, std::size_t longest, bool quoted);
+
+// An ISO-2022-JP text (one character a byte, lines ended by CR LF) with every line of
+// more than `limit` bytes broken before the limit at a character boundary: a kanji run
+// is closed with ESC ( B before the break and reopened with ESC $ B after it. Lines of
+// `limit` bytes or fewer are left untouched.
+std::u16string BreakLongLines(std::u16string_view jis, std::size_t limit = 998);
+
 // RFC 4648 base64, "=" padding, one unbroken line.
 std::u16string EncodeBase64(const std::uint8_t* bytes, std::size_t count);
 inline std::u16string EncodeBase64(const std::vector<std::uint8_t>& bytes) {
@@ -55,17 +76,18 @@ inline std::u16string EncodeBase64(const std::vector<std::uint8_t>& bytes) {
 std::u16string Base64Char(std::int32_t value);
 
 // A whole file as base64, read in pieces of 32,766 bytes. `ok` (when given) is set to
-// false when the file cannot be opened or read, is not a regular file, or its text
-// does not fit in memory; the result is then empty. The path is text; on Linux it is handed to the
-// system as UTF-8.
+// false when the file cannot be opened or read, is not a regular file, its text does
+// not fit in memory, or the bytes read differ in number from its size at open (it
+// changed while it was read); the result is then empty. The path is text; on Linux it is handed to
+// the system as UTF-8.
 std::u16string EncodeFileBase64(const std::u16string& path, bool* ok = nullptr);
 
 // The same base64 text appended to `out` in lines of at most `lineLength` characters,
 // each ended by CR LF (RFC 2045 asks for 76); an empty file appends nothing. `out` is
 // grown once, from the file's size. False, with `out` as it was, when the file cannot
-// be read.
+// be read or changed while it was read; `changed` (when given) tells the second case.
 bool AppendFileBase64Lines(const std::u16string& path, std::u16string& out,
-                           std::size_t lineLength = 76);
+                           std::size_t lineLength = 76, bool* changed = nullptr);
 
 // How many characters AppendFileBase64Lines writes for a file of `size` bytes.
 std::size_t Base64LinesLength(std::uint64_t size, std::size_t lineLength = 76);

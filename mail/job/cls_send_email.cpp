@@ -87,11 +87,22 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     request.AutoExit = std::move(AutoExit);
     request.TimedOut = std::move(TimedOut);
 
-    JobApplication application;
+    // Nothing leaves SendEmail as an error: a failure to make the application object, the
+    // timer or the window (out of memory) ends the job as not sent, with its sockets and
+    // the socket library released.
     SendJob& job = TheSendJob();
-    job.Begin(request);
-    RunSendJob();
-    return job.SendOutcome;
+    try {
+        JobApplication application;
+        job.Begin(request);
+        RunSendJob();
+        return job.SendOutcome;
+    } catch (...) {
+        try {
+            job.Abandon();
+        } catch (...) {
+        }
+        return 1;
+    }
 }
 
 }  // namespace hikyaku

@@ -62,6 +62,13 @@ extern "C" {
  * PopupMessageFlag "1" turns message boxes on; AutoRun and AutoExit "1" start at once and
  * close the send window at the end; TimedOut is the watchdog period in seconds.
  * Returns the outcome (HIKYAKU_OUTCOME_...). A call made while a job runs returns 1 at once.
+ * HIKYAKU_OUTCOME_BAD_REQUEST (12), before any connection, refuses control characters in the
+ * texts (TAB aside in subject and display name), addresses holding "<", ">", a space or a
+ * character outside ASCII (or longer than 254), and attachments that cannot be read or that
+ * change while they are read.
+ * No line of the message passes 998 octets: a longer body line is broken at a character
+ * boundary before the limit (ISO-2022-JP kanji mode closed before the break and reopened
+ * after it); shorter lines go as given.
  * The job makes the library's folder the process's current directory, so give absolute
  * attachment paths.
  */

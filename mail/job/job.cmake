@@ -4,8 +4,6 @@ add_library(hikyaku_job STATIC
     ${CMAKE_CURRENT_LIST_DIR}/cls_send_email.h
     ${CMAKE_CURRENT_LIST_DIR}/cls_send_email.cpp
     ${CMAKE_CURRENT_LIST_DIR}/send_outcome.h
-    ${CMAKE_CURRENT_LIST_DIR}/send_request.h
-    ${CMAKE_CURRENT_LIST_DIR}/job_phase.h
     ${CMAKE_CURRENT_LIST_DIR}/send_job.h
     ${CMAKE_CURRENT_LIST_DIR}/send_job.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bas_send_email.h

@@ -75,7 +75,7 @@ set(HIKYAKU_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Hikyaku)
 
 install(TARGETS hikyaku EXPORT HikyakuTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hikyaku NAMELINK_COMPONENT hikyaku)
-install(FILES cls_send_email.h send_outcome.h send_request.h hikyaku.h
+install(FILES cls_send_email.h send_outcome.h hikyaku.h ${CMAKE_SOURCE_DIR}/mail/smtp/send_request.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hikyaku COMPONENT hikyaku)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/hikyaku.md
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/hikyaku COMPONENT hikyaku)

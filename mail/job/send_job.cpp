@@ -56,7 +56,12 @@ void SendJob::ShowWindow() {
     tmrUnload_->setHandler([this] { tmrUnload_Timer(); });
     view_ = factory() ? factory()(*this) : createSendWindow(*this);
     view_->showModal();
+    Abandon();
+}
+
+void SendJob::Abandon() {
     ended_ = true;
+    conversation_.Abandon();
     releaseAfterClose();
     std::u16string().swap(Message.MailText);  // the message is not needed after the job
     view_.reset();
@@ -76,12 +81,16 @@ void SendJob::onLoad() {
     if (closing_ || !view_->isOpen()) return;
     view_->setStatusText(q(Request.SmtpPort));
     view_->setTitleText(QStringLiteral("メール送信中…"));
+    // The period must fit the timer (0 to 65 535 ms): seconds are checked before they
+    // are multiplied, so that no figure can wrap round into range.
+    const bool isNumber = ReadNumber(Request.TimedOut).has_value();
     const auto seconds = ReadWholeNumber(Request.TimedOut);
-    if (!seconds || *seconds < 0 || *seconds * 1000 > 65535) {
+    constexpr std::int64_t MaxSeconds = 65535 / 1000;
+    if (!seconds || *seconds < 0 || *seconds > MaxSeconds) {
         const std::u16string description =
-            !seconds ? u"TimedOut の値「" + Request.TimedOut + u"」は数値ではありません。"
-                     : u"TimedOut の値「" + Request.TimedOut +
-                           u"」は監視時間の範囲（0～65 秒）を超えています。";
+            !isNumber ? u"TimedOut の値「" + Request.TimedOut + u"」は数値ではありません。"
+                      : u"TimedOut の値「" + Request.TimedOut +
+                            u"」は監視時間の範囲（0～65 秒）を超えています。";
         if (popups_) ShowApplicationError(description);
         return;
     }
@@ -182,16 +191,8 @@ std::int16_t SendJob::ConnectToServer() {
     setStatus(u"ソケットが生成されました！");
     Phase = PhaseConnecting;
     SocketAddress address;
-    const std::u16string unreachable =
-        ConnectAsync(CreatedSocket, address, Request.SmtpServer, Request.SmtpPort, portConnect_);
+    ConnectAsync(CreatedSocket, address, Request.SmtpServer, Request.SmtpPort, portConnect_);
     if (ended_) return 1;
-    if (!unreachable.empty()) {
-        Phase = PhaseFailed;
-        setStatus(unreachable);
-        if (popups_) ShowApplicationError(unreachable);
-        setBusyPointer(false);
-        return -1;
-    }
     setStatus(Request.SmtpServer + u"に接続しています･･･");
     startWatchdog();
     WaitWhile([this] { return Phase == PhaseConnecting && !ended_; });
@@ -208,10 +209,12 @@ std::int16_t SendJob::ConnectToServer() {
 }
 
 void SendJob::PortConnect_MouseUp(const SocketNotice& notice) {
-    if (ended_) return;
+    if (ended_ || Phase != PhaseConnecting) return;
     if (notice.error != 0) {
-        if (popups_) ShowInformation(u"接続できませんでした！");
+        // Decided before the box: nothing that happens while it is open changes it.
         Phase = PhaseFailed;
+        stopWatchdog();
+        if (popups_) ShowInformation(u"接続できませんでした！");
         return;
     }
     processPendingOnce();

@@ -27,11 +27,11 @@
 #include <string>
 
 #include "app/ui/window_services.h"
-#include "mail/job/job_phase.h"
-#include "mail/job/send_request.h"
 #include "mail/job/send_window_view.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/smtp/compose_message.h"
+#include "mail/smtp/job_phase.h"
+#include "mail/smtp/send_request.h"
 #include "mail/smtp/smtp_conversation.h"
 
 namespace hikyaku {
@@ -64,6 +64,10 @@ class SendJob final : public SendWindowEvents, private ConversationHost {
     void Begin(const SendRequest& request);
     // Makes the window and shows it modally; returns when it has closed.
     void ShowWindow();
+    // Ends the job however far it got: sockets closed, the socket library released, the
+    // window and the watchdog gone. What ShowWindow does once the window has closed, and
+    // what SendEmail does when the job could not go on (out of memory).
+    void Abandon();
 
     SmtpStep Step() const { return conversation_.step(); }
     int WatchdogPeriod() const;

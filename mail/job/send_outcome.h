@@ -6,19 +6,19 @@
 namespace hikyaku {
 
 enum SendOutcomeCode : std::int32_t {
-    OutcomeSent = 0,               // the server answered the end-of-data line with 2xx
-    OutcomeNotSent = 1,            // watchdog, window closed, socket start-up, never started
-    OutcomeReceiveFailed = 2,      // a read notice carried an error or recv failed
-    OutcomeServerClosed = 3,       // the server closed the connection
-    OutcomeSendFailed = 4,         // a command or message line could not be sent
-    OutcomeBadGreeting = 5,        // greeting not 220
-    OutcomeHeloRefused = 6,        // reply to HELO not 250
-    OutcomeRecipientRefused = 7,   // MAIL FROM or a RCPT TO but the last not 250
+    OutcomeSent = 0,                  // the server answered the end-of-data line with 2xx
+    OutcomeNotSent = 1,               // watchdog, window closed, socket start-up, never started
+    OutcomeReceiveFailed = 2,         // a read notice carried an error or recv failed
+    OutcomeServerClosed = 3,          // the server closed the connection
+    OutcomeSendFailed = 4,            // a command or message line could not be sent
+    OutcomeBadGreeting = 5,           // greeting not 220
+    OutcomeHeloRefused = 6,           // reply to HELO not 250
+    OutcomeRecipientRefused = 7,      // MAIL FROM or a RCPT TO but the last not 250
     OutcomeLastRecipientRefused = 8,  // the last RCPT TO not 250
-    OutcomeDataRefused = 9,        // reply to DATA not 354
-    OutcomeNoConnection = 10,      // socket not made or connection failed
-    OutcomeMessageRefused = 11,    // the reply to the end-of-data line did not begin with 2
-    OutcomeBadRequest = 12,        // unsafe request text or unreadable attachment; nothing sent
+    OutcomeDataRefused = 9,           // reply to DATA not 354
+    OutcomeNoConnection = 10,         // socket not made or connection failed
+    OutcomeMessageRefused = 11,       // the reply to the end-of-data line did not begin with 2
+    OutcomeBadRequest = 12,           // unsafe request text or unreadable attachment; nothing sent
 };
 
 }  // namespace hikyaku

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,9 @@ frmSendEmail::frmSendEmail(SendWindowEvents& events, QWidget* parent)
     setObjectName(QStringLiteral("frmSendEmail"));
     setWindowTitle(QStringLiteral("メール送信"));
     setModal(true);
+    // The host's event loop goes on when the send window closes, even in a host that
+    // shows no window of its own.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(px(ClientWidthTwips), px(ClientHeightTwips));
     setSizeGripEnabled(false);
     setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
@@ -160,7 +164,8 @@ void frmSendEmail::closeEvent(QCloseEvent* event) {
     unload(0);
 }
 
-void frmSendEmail::reject() { unload(0); }
+// Escape is no way to close the send window: the close box and Alt+X are.
+void frmSendEmail::reject() {}
 
 void frmSendEmail::closeByProgram() { unload(1); }
 
@@ -211,7 +216,13 @@ void SendWindowQt::setStatusText(const QString& text) {
     line.replace(u'\r', u' ');
     line.replace(u'\n', u' ');
     form_->StatusPanel1->setText(line.trimmed());
-    form_->StatusPanel1->setToolTip(line == text ? QString() : text);
+    // A tool-tip that looks like markup would be read as markup: it is given as rich text
+    // made from the plain text, so that it always shows the text as it stands.
+    QString tip = text;
+    tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (tip.endsWith(u'\n')) tip.chop(1);
+    form_->StatusPanel1->setToolTip(
+        line == text ? QString() : Qt::convertFromPlainText(tip, Qt::WhiteSpacePre));
 }
 
 QString SendWindowQt::statusText() const { return statusText_; }

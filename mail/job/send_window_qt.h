@@ -14,7 +14,7 @@
 //                   re-activated after a message box does not report it again.
 //   onButton        cmdButton clicked (mouse, Alt+S, Alt+X; the access keys work from the
 //                   moment the window is shown, also before the system activates it)
-//   onQueryUnload   0 for the close box, Alt+F4 or Escape; 1 for close(). Reported once
+//   onQueryUnload   0 for the close box or Alt+F4; 1 for close(). Reported once
 //                   per display; a close() made from inside it is absorbed.
 
 #include <QDialog>
@@ -57,7 +57,7 @@ class frmSendEmail final : public QDialog {
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;  // Escape
+    void reject() override;  // Escape: ignored
 
   private:
     void unload(int reason);

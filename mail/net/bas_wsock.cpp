@@ -1,9 +1,11 @@
 #include "mail/net/bas_wsock.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -164,64 +166,41 @@ std::uint32_t ResolveHost(std::u16string_view host) {
         SetLastSocketError(ErrorHostNotFound);
         return AddressNone;
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
-    if (rc != 0 || !found) {
-        SetLastSocketError(rc != 0 ? SocketErrorFromResolver(rc) : ErrorHostNotFound);
-        return AddressNone;
-    }
-    std::uint32_t address = AddressNone;
-    for (addrinfo* a = found; a; a = a->ai_next) {
-        if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in)) {
-            address = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
-            break;
-        }
-    }
-    ::freeaddrinfo(found);
-    if (address == AddressNone) SetLastSocketError(ErrorHostNotFound);
+    int error = 0;
+    const std::uint32_t address = notices::lookupName(name, error);
+    if (address == AddressNone) SetLastSocketError(error);
     return address;
 }
 
-std::u16string ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_view host,
-                            std::u16string_view port, NoticeSink& sink) {
+void ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_view host,
+                  std::u16string_view port, NoticeSink& sink) {
     address = SocketAddress{};
     address.family = AddressFamilyInet;
-    address.address = ResolveHost(host);
     const auto portNumber = ReadWholeNumber(port);
     address.port = htons(static_cast<std::uint16_t>(portNumber.value_or(0) & 0xFFFF));
+    AsyncSelect(socket, &sink, EventConnect);
 
-    // Never aim at the "not resolved" value (the broadcast address): stop here instead.
-    if (address.address == AddressNone) {
-        SetLastSocketError(ErrorHostNotFound);
-        return SocketErrorText(ErrorHostNotFound);
-    }
+    // Every way an attempt can fail ends in the connect notice, so the job has one place
+    // that reports a failed connection. Nothing is ever aimed at the "not resolved" value
+    // (the broadcast address) or at port 0.
+    const std::string name = cp932::encode(host);
+    in_addr dotted{};
     if (address.port == 0) {
         SetLastSocketError(ErrorAddressNotAvailable);
-        return SocketErrorText(ErrorAddressNotAvailable);
-    }
-
-    AsyncSelect(socket, &sink, EventConnect);
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = address.port;
-    target.sin_addr.s_addr = address.address;
-    int rc;
-    do {
-        rc = ::connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof target);
-    } while (rc != 0 && errno == EINTR);
-    if (rc == 0) {
-        notices::connectStarted(socket, 0);
-    } else if (errno == EINPROGRESS) {
-        notices::connectStarted(socket, -1);
+        notices::connectStarted(socket, ErrorAddressNotAvailable);
+    } else if (name.empty() || name.find('\0') != std::string::npos) {
+        address.address = AddressNone;
+        SetLastSocketError(ErrorHostNotFound);
+        notices::connectStarted(socket, ErrorHostNotFound);
+    } else if (::inet_aton(name.c_str(), &dotted) != 0 && dotted.s_addr != AddressNone) {
+        address.address = dotted.s_addr;
+        notices::startConnect(socket, address.address, address.port);
     } else {
-        SetLastSocketError(SocketErrorFromErrno(errno));
-        notices::connectStarted(socket, lastError);
+        // A name: looked up off this thread; the address is not known yet.
+        address.address = AddressNone;
+        notices::lookupThenConnect(socket, name, address.port);
     }
     processPendingOnce();
-    return {};
 }
 
 int AsyncSelect(SocketHandle socket, NoticeSink* sink, int events) {
@@ -243,8 +222,12 @@ int SendBytes(SocketHandle socket, const char* bytes, int count) {
         sent = ::send(socket, bytes, static_cast<std::size_t>(count), MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     if (sent < 0) {
-        SetLastSocketError(SocketErrorFromErrno(errno));
-        if (errno == EAGAIN) notices::sendBlocked(socket);
+        const int savedErrno = errno;
+        SetLastSocketError(SocketErrorFromErrno(savedErrno));
+        if (savedErrno == EAGAIN) notices::sendBlocked(socket);
+        if (savedErrno == EPIPE && notices::laterError(socket) != 0) {
+            SetLastSocketError(notices::laterError(socket));  // the reset is the cause
+        }
         return -1;
     }
     return static_cast<int>(sent);
@@ -265,10 +248,28 @@ int ReceiveBytes(SocketHandle socket, char* buffer, int size) {
         SetLastSocketError(SocketErrorFromErrno(savedErrno));
         return -1;
     }
+    // A reset that came before the connect notice was handled is this receive's error.
+    if (got == 0 && notices::laterError(socket) != 0) {
+        SetLastSocketError(notices::laterError(socket));
+        return -1;
+    }
     // Data taken: the next notice comes with the next data. After the end of the stream
     // there is nothing more to tell.
     if (got > 0) notices::received(socket);
     return static_cast<int>(got);
+}
+
+int QueuedSendBytes(SocketHandle socket) {
+    if (!notices::isOpen(socket)) {
+        SetLastSocketError(10038);
+        return -1;
+    }
+    int queued = 0;
+    if (::ioctl(socket, SIOCOUTQ, &queued) != 0) {
+        SetLastSocketError(SocketErrorFromErrno(errno));
+        return -1;
+    }
+    return queued;
 }
 
 void ShowWarning(std::u16string_view text) { showBox(text, tansaku::ui::MessageIcon::Exclamation); }

@@ -4,9 +4,11 @@
 //   WinsockStartup / WinsockCleanup   start and release the library (counted)
 //   CreateSocket / CloseSocket        IPv4 stream sockets (sent without delay: no Nagle)
 //   ResolveHost                       dotted address or name lookup, AddressNone on failure
-//   ConnectAsync                      non-blocking connect; the result comes as a connect notice
+//   ConnectAsync                      non-blocking connect (names looked up off the thread);
+//                                     the result comes as a connect notice
 //   AsyncSelect / ArmReadNotice       register a socket for notices to a sink
 //   SendBytes / ReceiveBytes          send and recv; a receive re-arms the read notice
+//   QueuedSendBytes                   what the peer has not yet acknowledged
 //   SocketErrorText                   the Japanese text of a socket error code
 //   ShowWarning / ShowApplicationError / ShowInformation   the component's message boxes
 //
@@ -103,13 +105,14 @@ int CloseSocket(SocketHandle socket, std::u16string& errorText);
 std::uint32_t ResolveHost(std::u16string_view host);
 
 // Fills `address` from `host` and `port` (a decimal text whose low 16 bits are the port),
-// registers the socket for the connect notice with `sink`, starts the connection and
-// processes pending messages once. The result of the attempt arrives as the connect
-// notice. When no attempt can be made at all (the name does not resolve, the port is 0
-// or not a number), nothing is registered or sent, the last error is set and its text
-// is returned; otherwise the result is empty.
-std::u16string ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_view host,
-                            std::u16string_view port, NoticeSink& sink);
+// registers the socket for the connect notice with `sink`, starts the attempt and
+// processes pending messages once. A host name is looked up off the user-interface
+// thread, so the watchdog and the close box keep working while a name server is slow.
+// The result of the attempt arrives as the connect notice, also when no attempt can be
+// made at all: a name that does not resolve (11001), a port that is 0 or not a number
+// (10049). `address.address` stays AddressNone until a name's address is known.
+void ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_view host,
+                  std::u16string_view port, NoticeSink& sink);
 
 // Registers `socket` for `events` (a sum of SocketEvent) with `sink`, replacing any
 // earlier registration, and makes the socket non-blocking. `events` 0 or a null sink
@@ -124,6 +127,8 @@ void ArmReadNotice(SocketHandle socket, NoticeSink& sink);
 int SendBytes(SocketHandle socket, const char* bytes, int count);
 // recv(): the number of bytes received, 0 when the peer closed the connection, or −1.
 int ReceiveBytes(SocketHandle socket, char* buffer, int size);
+// The bytes handed to the socket that the peer has not yet acknowledged (SIOCOUTQ), or −1.
+int QueuedSendBytes(SocketHandle socket);
 
 int LastSocketError();
 void SetLastSocketError(int code);

@@ -2,6 +2,9 @@
 // The registry behind AsyncSelect: one registration per open socket, turned into
 // notices by QSocketNotifier on the registering thread. Internal to the socket layer.
 
+#include <cstdint>
+#include <string>
+
 #include "mail/net/bas_wsock.h"
 
 namespace hikyaku::notices {
@@ -23,5 +26,31 @@ void connectStarted(SocketHandle socket, int error);
 // (re-arms the write notice).
 void received(SocketHandle socket);
 void sendBlocked(SocketHandle socket);
+
+// Starts connect() to `address` and `port` (network byte order) and reports through
+// connectStarted.
+void startConnect(SocketHandle socket, std::uint32_t address, std::uint16_t port);
+
+// Looks `name` up on a worker thread, so that the user-interface thread keeps handling
+// events (the watchdog, the close box) meanwhile; then connects as startConnect does, or
+// delivers the connect notice with the lookup's error. Closing the socket abandons the
+// lookup: its answer is dropped when it comes.
+void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port);
+
+// The lookup the worker runs: the IPv4 address in network byte order, or AddressNone and
+// a socket error code in `error`. Tests may put a slow one in force; nullptr restores the
+// resolver's.
+using NameLookup = std::uint32_t (*)(const std::string& name, int& error);
+void setNameLookup(NameLookup lookup);
+std::uint32_t lookupName(const std::string& name, int& error);
+
+// What the connect notice says once the attempt has ended with `soError` (SO_ERROR, an
+// errno value): 0 when the connection was made, a socket error code when it was not. A
+// connection that was made and then reset or broken before the notice was handled
+// counts as made; the reset comes later, as the error of the next receive (`later`).
+int connectNoticeError(int soError, int& later);
+
+// The error a reset connection left for the next receive or send (0 for none).
+int laterError(SocketHandle socket);
 
 }  // namespace hikyaku::notices

@@ -1,7 +1,7 @@
 #include "mail/net/text_number.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace hikyaku {
@@ -20,7 +20,8 @@ std::optional<double> ReadNumber(std::u16string_view text) {
     while (end > i && isSpace(text[end - 1])) --end;
     if (i == end) return std::nullopt;
 
-    // Validate the shape first, then let strtod read the plain ASCII copy.
+    // Validate the shape first, then read the plain ASCII copy with from_chars, which
+    // knows no locale: under a locale with a decimal comma "3.5" still reads 3.5.
     std::string ascii;
     std::size_t p = i;
     if (text[p] == u'+' || text[p] == u'-') ascii += static_cast<char>(text[p++]);
@@ -41,8 +42,12 @@ std::optional<double> ReadNumber(std::u16string_view text) {
         if (expDigits == 0) return std::nullopt;
     }
     if (p != end) return std::nullopt;
-    const double value = std::strtod(ascii.c_str(), nullptr);
-    if (!std::isfinite(value)) return std::nullopt;
+    // from_chars takes no sign "+".
+    const char* first = ascii.data() + (ascii.front() == '+' ? 1 : 0);
+    const char* last = ascii.data() + ascii.size();
+    double value = 0;
+    const auto [stop, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || stop != last || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

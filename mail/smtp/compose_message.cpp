@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <random>
 
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/file_names.h"
@@ -17,6 +18,10 @@ namespace {
 constexpr std::u16string_view kCrLf = u"\r\n";
 constexpr std::u16string_view kBoundary = u"HikyakuBin Attachment Boundary";
 constexpr std::size_t kBase64LineLength = 76;  // RFC 2045
+constexpr std::size_t kLongestAddress = 254;   // RFC 5321: a path of 256 with its "<" ">"
+// A header run longer than this would not fit a line of 998 octets beside its field
+// name ("Subject:") or quotes, so it is written as encoded words.
+constexpr std::size_t kLongestHeaderRun = 990;
 
 bool hasLineBreakOrNul(std::u16string_view s) {
     return s.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string_view::npos;
@@ -82,6 +87,43 @@ std::u16string attachmentProblem(const std::u16string& path) {
     return {};
 }
 
+// C0 controls (TAB aside) and DEL: in a header they would reach readers raw.
+bool hasControl(std::u16string_view s) {
+    for (char16_t c : s)
+        if ((c < 0x20 && c != u'\t') || c == 0x7F) return true;
+    return false;
+}
+
+// The recipients of SmtpTo as RCPT TO gets them: split at ";", surrounding spaces removed.
+std::vector<std::u16string> recipients(std::u16string_view list) {
+    std::vector<std::u16string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t semicolon = list.find(u';', start);
+        std::u16string_view entry = list.substr(
+            start, semicolon == std::u16string_view::npos ? semicolon : semicolon - start);
+        const std::size_t first = entry.find_first_not_of(u' ');
+        entry = first == std::u16string_view::npos
+                    ? std::u16string_view()
+                    : entry.substr(first, entry.find_last_not_of(u' ') - first + 1);
+        out.emplace_back(entry);
+        if (semicolon == std::u16string_view::npos) return out;
+        start = semicolon + 1;
+    }
+}
+
+// An address goes between "<" and ">" of MAIL FROM or RCPT TO: nothing in it may close
+// the brackets, start a parameter or leave ASCII.
+std::u16string addressProblem(std::u16string_view address, std::u16string_view field) {
+    if (address.size() > kLongestAddress)
+        return std::u16string(field) + u"が長すぎます（254文字まで）。";
+    for (char16_t c : address)
+        if (c == u'<' || c == u'>' || c <= u' ' || c >= 0x7F)
+            return std::u16string(field) +
+                   u"に使えない文字（<、>、空白、制御文字、ASCII以外の文字）が含まれています。";
+    return {};
+}
+
 std::u16string fieldProblem(const SendRequest& r) {
     const struct {
         const std::u16string& text;
@@ -95,6 +137,13 @@ std::u16string fieldProblem(const SendRequest& r) {
     for (const auto& f : fields)
         if (hasLineBreakOrNul(f.text))
             return std::u16string(f.field) + u"に改行文字またはNUL文字が含まれています。";
+    for (const auto& f : {fields[1], fields[3]})
+        if (hasControl(f.text)) return std::u16string(f.field) + u"に制御文字が含まれています。";
+    if (auto problem = addressProblem(r.SmtpFrom, u"差出人のアドレス"); !problem.empty())
+        return problem;
+    for (const auto& address : recipients(r.SmtpTo))
+        if (auto problem = addressProblem(address, u"宛先のアドレス"); !problem.empty())
+            return problem;
     return {};
 }
 
@@ -112,7 +161,46 @@ namespace {
 
 bool hasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
 
-bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16string& errorText) {
+// The To header's address list: the recipients separated by ", " (RFC 5322), empty
+// entries left out; FoldHeader folds it after a comma.
+std::u16string addressList(std::u16string_view list) {
+    std::u16string out;
+    for (const auto& address : recipients(list)) {
+        if (address.empty()) continue;
+        if (!out.empty()) out += u", ";
+        out += address;
+    }
+    return out;
+}
+
+// Whether a line of the text begins with "--" and the boundary (a reader would take it
+// for a delimiter whatever follows).
+bool holdsDelimiter(std::u16string_view text, std::u16string_view boundary) {
+    const std::u16string delimiter = u"--" + std::u16string(boundary);
+    for (std::size_t at = text.find(delimiter); at != std::u16string_view::npos;
+         at = text.find(delimiter, at + 1))
+        if (at == 0 || text[at - 1] == u'\n') return true;
+    return false;
+}
+
+// The usual boundary, unless the text part could end the multipart or forge a part with
+// it; then the boundary gets a random suffix of letters and digits that the text lacks.
+std::u16string chooseBoundary(std::u16string_view text) {
+    if (!holdsDelimiter(text, kBoundary)) return std::u16string(kBoundary);
+    static constexpr char16_t kAlphabet[] =
+        u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<int> pick(0, 61);
+    for (;;) {
+        std::u16string suffix(16, u'0');
+        for (auto& c : suffix) c = kAlphabet[pick(random)];
+        if (text.find(suffix) == std::u16string_view::npos)
+            return std::u16string(kBoundary) + suffix;
+    }
+}
+
+bool composeOrThrow(const SendRequest& request, const MessageStamp& stamp, ComposedMessage& m,
+                    std::u16string& errorText) {
     m = ComposedMessage{};
     // A caller that skipped CheckRequest still cannot put its texts into header lines.
     if (auto problem = fieldProblem(request); !problem.empty()) {
@@ -124,15 +212,21 @@ bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16stri
     m.MailFromName = request.SmtpFromName;
     m.MailTo = request.SmtpTo;
 
-    m.MailHeader = u"Subject:" + m.MailSubject + u"\r\n";
-    m.MailHeader += u"From:\"" + m.MailFromName + u"\" <" + m.MailFrom + u">\r\n";
-    m.MailHeader += u"To:" + m.MailTo + u"\r\n";
+    m.MailHeader = u"Subject:" + EncodeLongRuns(m.MailSubject, kLongestHeaderRun, false) + u"\r\n";
+    m.MailHeader += u"From:\"" +
+                    EncodeLongRuns(EscapeQuoted(m.MailFromName), kLongestHeaderRun, true) +
+                    u"\" <" + m.MailFrom + u">\r\n";
+    m.MailHeader += u"To:" + addressList(m.MailTo) + u"\r\n";
+    m.MailHeader += u"Date: " + stamp.Date + u"\r\n";
+    m.MailHeader += u"Message-ID: " + stamp.MessageId + u"\r\n";
+    m.MailHeader += u"MIME-Version: 1.0\r\n";
 
     bool nulInText = false;
     const std::u16string message = normalizeLineBreaks(request.SmtpMessage);
     const bool blank = isBlank(message);
+    // Lines longer than SMTP allows are broken; shorter ones go as they are.
     auto jisBody = [&message] {
-        return ConvertToJis(ToFullWidthKana(message)) + std::u16string(kCrLf);
+        return BreakLongLines(ConvertToJis(ToFullWidthKana(message))) + std::u16string(kCrLf);
     };
 
     if (request.SmtpFile.empty()) {
@@ -147,13 +241,19 @@ bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16stri
         m.MailText = m.MailHeader;
         if (!blank) m.MailText += jisBody();
     } else {
+        const std::u16string body = blank ? std::u16string() : jisBody();
+        const std::u16string boundary = chooseBoundary(body);
+        // The usual line is 72 characters; a longer boundary goes on a line of its own
+        // rather than being folded inside its quotes.
         m.MailHeader +=
-            u"Content-type: multipart/mixed; boundary=\"" + std::u16string(kBoundary) + u"\"\r\n";
+            boundary.size() == kBoundary.size()
+                ? u"Content-type: multipart/mixed; boundary=\"" + boundary + u"\"\r\n"
+                : u"Content-type: multipart/mixed;\r\n boundary=\"" + boundary + u"\"\r\n";
         std::u16string textPart;
         if (!blank) {
-            textPart = u"--" + std::u16string(kBoundary) + u"\r\n";
+            textPart = u"--" + boundary + u"\r\n";
             textPart += u"Content-Type: text/plain; charset=iso-2022-jp\r\n\r\n";
-            textPart += jisBody();
+            textPart += body;
         }
         CheckJapanese(m.MailHeader);
         m.MailHeader = FoldHeader(EncodeHeader(m.MailHeader)) + std::u16string(kCrLf);
@@ -162,13 +262,13 @@ bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16stri
         for (const auto& path : m.AttachPaths) m.AttachNames.push_back(nameOf(path));
 
         // The whole message is one text; grow it once from the files' sizes.
-        std::size_t total = m.MailHeader.size() + textPart.size() + kBoundary.size() + 8;
+        std::size_t total = m.MailHeader.size() + textPart.size() + boundary.size() + 8;
         for (std::size_t k = 0; k < m.AttachPaths.size(); ++k) {
             struct stat st {};
             std::uint64_t size = 0;
             if (::stat(platformFileName(m.AttachPaths[k]).c_str(), &st) == 0)
                 size = static_cast<std::uint64_t>(st.st_size);
-            total += 140 + kBoundary.size() + m.AttachNames[k].size() +
+            total += 140 + boundary.size() + 2 * m.AttachNames[k].size() +
                      Base64LinesLength(size, kBase64LineLength);
         }
         reserveLarge(m.MailText, total);
@@ -183,20 +283,21 @@ bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16stri
                 errorText = problem;
                 return false;
             }
-            m.MailText += u"--" + std::u16string(kBoundary) + u"\r\n";
-            m.MailText +=
-                u"Content-Type: application/octet-stream; name=\"" + m.AttachNames[k] + u"\"\r\n";
+            m.MailText += u"--" + boundary + u"\r\n";
+            m.MailText += u"Content-Type: application/octet-stream; name=\"" +
+                          EscapeQuoted(m.AttachNames[k]) + u"\"\r\n";
             m.MailText += u"Content-Transfer-Encoding: base64\r\n\r\n";
             std::size_t before = m.MailText.size();
-            if (!AppendFileBase64Lines(path, m.MailText, kBase64LineLength)) {
-                errorText = u"添付ファイルを読み込めません: " + path;
+            bool changed = false;
+            if (!AppendFileBase64Lines(path, m.MailText, kBase64LineLength, &changed)) {
+                errorText = changed ? u"添付ファイルが読み込みの間に変わりました: " + path
+                                    : u"添付ファイルを読み込めません: " + path;
                 return false;
             }
             // An empty file still has its (empty) base64 line.
             if (m.MailText.size() == before) m.MailText += kCrLf;
             m.MailText += kCrLf;
-            if (k + 1 == m.AttachPaths.size())
-                m.MailText += u"--" + std::u16string(kBoundary) + u"--\r\n";
+            if (k + 1 == m.AttachPaths.size()) m.MailText += u"--" + boundary + u"--\r\n";
         }
     }
 
@@ -211,9 +312,14 @@ bool composeOrThrow(const SendRequest& request, ComposedMessage& m, std::u16stri
 }  // namespace
 
 bool ComposeMessage(const SendRequest& request, ComposedMessage& m, std::u16string& errorText) {
+    return ComposeMessage(request, CurrentMessageStamp(request.SmtpFrom), m, errorText);
+}
+
+bool ComposeMessage(const SendRequest& request, const MessageStamp& stamp, ComposedMessage& m,
+                    std::u16string& errorText) {
     errorText.clear();
     try {
-        return composeOrThrow(request, m, errorText);
+        return composeOrThrow(request, stamp, m, errorText);
     } catch (const std::exception&) {
         // Only a message too large for the memory gets here.
         m = ComposedMessage{};

@@ -1,22 +1,36 @@
 #pragma once
 // Builds the complete Internet message of one send job from its request: the header
-// block (subject, sender, recipients, content type), an empty line, and either one
-// ISO-2022-JP text or a multipart/mixed body with base64 attachments. Also checks a
-// request before anything goes out.
+// block (subject, sender, recipients, date, message identifier, MIME version, content
+// type), an empty line, and either one ISO-2022-JP text or a multipart/mixed body with
+// base64 attachments. Also checks a request before anything goes out.
 //
 // - A CR or LF of the message text that is not part of a CR LF pair becomes CR LF first.
 // - The message is blank (no text part, no body) when it holds nothing but spaces
 //   (U+0020); an ideographic space (U+3000) is text and is sent.
+// - No line of the message passes 998 octets (RFC 5322): a body line longer than that is
+//   broken at a character boundary before the limit (a kanji run closed with ESC ( B
+//   and reopened after the break), and a run of more than 990 characters without a
+//   space in the subject or display name is written as encoded words that fold like
+//   the others. Shorter lines are sent as they are.
+// - The To header lists the recipients separated by ", " (empty entries left out);
+//   RCPT TO still goes by the ";"-separated list.
+// - In quoted strings (the display name, an attachment's name) a `"` or `\` (or the
+//   "¥" that the code page writes as `\`) is escaped with a backslash.
+// - The boundary is "HikyakuBin Attachment Boundary" unless a line of the text begins
+//   with "--" and it; then it gets a random suffix of 16 letters and digits that the
+//   text does not hold, and goes on a line of its own after "multipart/mixed;".
 // - SmtpFile is a ","-separated list of paths, used exactly as they stand (spaces
 //   included). An attachment's name is the text after the last "/" of its path. Its
 //   base64 text is written in lines of 76 characters ended by CR LF. Any number of
-//   attachments is accepted.
+//   attachments is accepted. A file whose bytes read differ in number from its size at
+//   open (it changed while it was read) refuses the request.
 // - The message never holds a NUL.
 
 #include <string>
 #include <vector>
 
-#include "mail/job/send_request.h"
+#include "mail/smtp/compose_message_stamp.h"
+#include "mail/smtp/send_request.h"
 
 namespace hikyaku {
 
@@ -32,13 +46,21 @@ struct ComposedMessage {
 };
 
 // Empty when the request may be sent; otherwise a Japanese text naming the field or
-// the attachment path that stops it (a CR, LF or NUL in a sender, recipient or subject
-// text; an attachment that is missing, unreadable or an empty path).
+// the attachment path that stops it: a CR, LF or NUL in a sender, recipient or subject
+// text; another control character (TAB aside) or DEL in the display name or subject;
+// an address (the sender, or a recipient once its surrounding spaces are removed) that
+// holds "<", ">", a space, a control character or a character outside ASCII, or is
+// longer than 254 characters; an attachment that is missing, unreadable or an empty path.
 std::u16string CheckRequest(const SendRequest& request);
 
-// Composes the message. Returns false, with a Japanese text naming the path in
-// `errorText`, when an attachment cannot be read.
+// Composes the message, dated and identified by CurrentMessageStamp. Returns false, with
+// a Japanese text in `errorText`, for a request CheckRequest refuses or when an
+// attachment cannot be read or changes while it is read.
 bool ComposeMessage(const SendRequest& request, ComposedMessage& message,
+                    std::u16string& errorText);
+
+// The same with a given Date and Message-ID.
+bool ComposeMessage(const SendRequest& request, const MessageStamp& stamp, ComposedMessage& message,
                     std::u16string& errorText);
 
 }  // namespace hikyaku

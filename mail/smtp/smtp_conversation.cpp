@@ -4,25 +4,16 @@
 #include <climits>
 #include <exception>
 
-#include "app/ui/window_services.h"
 #include "mail/encoding/cp932.h"
-#include "mail/net/event_wait.h"
 #include "mail/smtp/compose_message.h"
-#include "mail/smtp/smtp_reply.h"
 
 namespace hikyaku {
-
-namespace {
-
-void processPendingOnce() { tansaku::ui::services().processPendingMessages(); }
-
-}  // namespace
 
 void SmtpConversation::Sink::onNotice(const SocketNotice& notice) {
     // Nothing may escape into the event loop: running out of memory while the message
     // goes out ends the job as a failed send.
     try {
-        if (write_) {
+        if (notice.event == EventWrite) {
             owner_.PortData2_MouseUp(notice);
         } else {
             owner_.PortData_MouseUp(notice);
@@ -35,10 +26,19 @@ void SmtpConversation::Sink::onNotice(const SocketNotice& notice) {
 
 SmtpConversation::SmtpConversation(ConversationHost& host) : host_(host) {}
 
+SmtpConversation::~SmtpConversation() = default;
+
 void SmtpConversation::StartSmtpConversation(ComposedMessage& message) {
     message_ = &message;
+    finished_ = false;
     textOffset_ = 0;
-    replyBytes_.clear();
+    toOffset_ = 0;
+    out_.clear();
+    outOffset_ = 0;
+    endQueued_ = false;
+    draining_ = false;
+    lastQueued_ = -1;
+    reply_.clear();
     step_ = AwaitGreeting;
     host_.setPhase(PhaseConversing);
     host_.startWatchdog();
@@ -46,30 +46,31 @@ void SmtpConversation::StartSmtpConversation(ComposedMessage& message) {
     host_.setBusyPointer(false);
 }
 
+void SmtpConversation::Abandon() {
+    finished_ = true;
+    stopDrainTimer();
+    releaseMessage();
+    std::string().swap(out_);
+    reply_.clear();
+}
+
+bool SmtpConversation::over() const { return finished_ || host_.jobEnded(); }
+
 void SmtpConversation::PortData_MouseUp(const SocketNotice& notice) {
-    if (host_.jobEnded()) return;  // a notice left over from an ended job
-    host_.stopWatchdog();
+    if (over()) return;  // a notice left over from an ended job
     if (notice.error != 0) {
+        if (!settle(PhaseFailed, 2)) return;
         if (host_.popupsOn()) ShowApplicationError(u"データ受信エラーが発生しました！");
-        end(PhaseFailed, 2);
+        host_.shutdownJob();
         return;
     }
-    processPendingOnce();
-    if (host_.jobEnded()) return;
-    if (host_.phase() == PhaseSendingBody) {
-        host_.setPhase(PhaseConversing);
-        step_ = AwaitDataReply;
-        return;
-    }
-    if (host_.phase() != PhaseConversing) return;
+    const JobPhase phase = host_.phase();
+    if (phase != PhaseConversing && phase != PhaseSendingBody) return;
 
     char ReplyBuffer[4096];
     const int got = ReceiveBytes(host_.dataSocket(), ReplyBuffer, sizeof ReplyBuffer);
     if (got < 0) {
-        if (LastSocketError() == ErrorWouldBlock) {  // nothing there after all: keep waiting
-            host_.startWatchdog();
-            return;
-        }
+        if (LastSocketError() == ErrorWouldBlock) return;  // nothing there after all
         failSocket(2);
         return;
     }
@@ -77,67 +78,91 @@ void SmtpConversation::PortData_MouseUp(const SocketNotice& notice) {
         const std::u16string text = LastSocketError() == ErrorConnectionReset
                                         ? u"接続が切れました！"
                                         : u"切断されています！";
+        if (!settle(PhaseDisconnected, 3)) return;
         host_.setStatus(text);
         if (host_.popupsOn()) ShowInformation(text);
-        end(PhaseDisconnected, 3);
+        host_.shutdownJob();
         return;
     }
 
-    // A reply is judged once it is whole; until then the next piece is awaited.
-    replyBytes_.append(ReplyBuffer, static_cast<std::size_t>(got));
-    if (!ReplyComplete(replyBytes_) && replyBytes_.size() < MaxReplyBytes) {
-        host_.startWatchdog();
+    const bool first = reply_.empty();
+    reply_.add(std::string_view(ReplyBuffer, static_cast<std::size_t>(got)));
+    if (phase == PhaseSendingBody) {
+        // The server speaks before the data is over: no more data goes out, and the
+        // watchdog now bounds the wait for the rest of this reply.
+        if (first) {
+            stopDrainTimer();
+            listen(false);
+            host_.startWatchdog();
+        }
+        if (reply_.complete()) judgeEarlyReply();
         return;
     }
-    const std::u16string reply = cp932::decode(replyBytes_);
-    replyBytes_.clear();
-    judgeReply(reply);
+    // Until the final line has come the watchdog keeps counting: it bounds the whole reply.
+    if (!reply_.complete()) return;
+    host_.stopWatchdog();
+    judgeReply();
 }
 
 void SmtpConversation::PortData2_MouseUp(const SocketNotice&) {
+    if (over()) return;
     if (host_.phase() == PhaseSendingBody) {
-        host_.setPhase(PhaseConversing);
-        step_ = AwaitDataReply;
+        if (reply_.empty()) pumpData();
+        return;
+    }
+    if (host_.phase() != PhaseConversing || outOffset_ >= out_.size()) return;
+    // The rest of a command that the socket took only in part.
+    switch (flush()) {
+        case Flush::Failed:
+            return failSocket(4);
+        case Flush::Pending:
+            return;
+        case Flush::Done:
+            if (endQueued_) return dataHandedOver();
+            if (!listen(false)) failSocket(4);
+            return;
     }
 }
 
-void SmtpConversation::judgeReply(const std::u16string& reply) {
-    const std::u16string_view code = ReplyCode(reply);
+void SmtpConversation::judgeReply() {
+    const std::u16string reply = cp932::decode(reply_.text());
+    const std::string code = reply_.code();
+    reply_.clear();
     switch (step_) {
         case AwaitGreeting:
-            if (code != u"220") return failReply(5, reply);
+            if (code != "220") return failReply(5, reply);
             return SendSmtpLine(u"HELO " + host_.heloName(), AwaitHeloReply, true, reply);
         case AwaitHeloReply:
-            if (code != u"250") return failReply(6, reply);
+            if (code != "250") return failReply(6, reply);
             return SendSmtpLine(u"MAIL FROM:<" + message_->MailFrom + u">", AwaitRecipientReply,
                                 true, reply);
         case AwaitRecipientReply: {
-            if (code != u"250") return failReply(7, reply);
-            std::u16string& to = message_->MailTo;
-            const std::size_t semicolon = to.find(u';');
-            if (semicolon != std::u16string::npos) {
-                const std::u16string address(
-                    TrimSpaces(std::u16string_view(to).substr(0, semicolon)));
-                to.erase(0, semicolon + 1);
-                return SendSmtpLine(u"RCPT TO:<" + address + u">", AwaitRecipientReply, false,
-                                    reply);
-            }
-            const std::u16string address(TrimSpaces(to));
-            to.clear();
-            return SendSmtpLine(u"RCPT TO:<" + address + u">", AwaitLastRecipientReply, true,
-                                reply);
+            if (code != "250") return failReply(7, reply);
+            bool last = false;
+            const std::u16string address(NextRecipient(message_->MailTo, toOffset_, last));
+            if (last) std::u16string().swap(message_->MailTo);  // consumed: empty at the end
+            return SendSmtpLine(u"RCPT TO:<" + address + u">",
+                                last ? AwaitLastRecipientReply : AwaitRecipientReply, last, reply);
         }
         case AwaitLastRecipientReply:
-            if (code != u"250") return failReply(8, reply);
+            if (code != "250") return failReply(8, reply);
             return SendSmtpLine(u"DATA", AwaitDataReply, true, reply);
         case AwaitDataReply:
-            if (code != u"354") return failReply(9, reply);
-            return sendMessageLines(reply);
+            if (code != "354") return failReply(9, reply);
+            return startData(reply);
         case AwaitEndReply:
             // The message counts as sent only when the server accepted it.
-            if (reply.empty() || reply.front() != u'2') return failReply(11, reply);
+            if (code.empty() || code.front() != '2') return failReply(11, reply);
             return succeed();
     }
+}
+
+void SmtpConversation::judgeEarlyReply() {
+    const std::u16string reply = cp932::decode(reply_.text());
+    const std::string code = reply_.code();
+    reply_.clear();
+    const bool refusal = !code.empty() && (code.front() == '4' || code.front() == '5');
+    failReply(refusal ? 11 : 2, reply);
 }
 
 void SmtpConversation::SendSmtpLine(const std::u16string& line, SmtpStep next, bool progress,
@@ -145,93 +170,135 @@ void SmtpConversation::SendSmtpLine(const std::u16string& line, SmtpStep next, b
     host_.setStatus(reply);
     host_.setPhase(PhaseConversing);
     step_ = next;
-    const SocketHandle socket = host_.dataSocket();
-    AsyncSelect(socket, &portData_, EventRead);
-    std::string bytes = cp932::encode(line);
-    bytes += "\r\n";
-    const SendResult sent = sendWhole(bytes);
-    if (sent == SendResult::JobEnded) return;
+    out_ = cp932::encode(line);
+    out_ += "\r\n";
+    outOffset_ = 0;
+    if (!listen(false)) return failSocket(4);
+    const Flush sent = flush();
+    if (sent == Flush::Failed) return failSocket(4);
     host_.setStatus(line + u"\r\n");
     if (progress) host_.advanceProgress();
+    // The wait for the reply begins now; the reply is handled from the event loop.
     host_.startWatchdog();
-    processPendingOnce();
-    if (sent == SendResult::Failed) failSocket(4);
 }
 
-void SmtpConversation::sendMessageLines(const std::u16string& reply) {
-    const std::u16string_view text = message_->MailText;
-    const SocketHandle socket = host_.dataSocket();
-    std::string batch;
-    while (textOffset_ < text.size()) {
-        host_.stopWatchdog();
-        // A batch of whole lines, converted at once.
-        const std::size_t end = BatchEnd(text, textOffset_, BatchChars);
-        const std::u16string_view lines = text.substr(textOffset_, end - textOffset_);
-        textOffset_ = end;
-        const std::string bytes = cp932::encode(lines);
-        std::string_view wire = bytes;
-        if (!IsWireReady(bytes)) {
-            batch.clear();
-            batch.reserve(bytes.size() + 64);
-            AppendWireLines(batch, bytes);
-            wire = batch;
+void SmtpConversation::startData(const std::u16string& reply) {
+    dataReply_ = reply;
+    host_.setStatus(reply);
+    host_.setPhase(PhaseSendingBody);
+    step_ = AwaitDataReply;
+    out_.clear();
+    outOffset_ = 0;
+    endQueued_ = false;
+    draining_ = false;
+    lastQueued_ = -1;
+    drainTimer_ = tansaku::ui::services().createTimer();
+    drainTimer_->setInterval(DrainPollMilliseconds);
+    drainTimer_->setHandler([this] { pollQueue(); });
+    drainTimer_->setEnabled(true);
+    pumpData();
+}
+
+void SmtpConversation::pumpData() {
+    if (outOffset_ >= out_.size()) {
+        const std::u16string_view text = message_->MailText;
+        if (textOffset_ < text.size()) {
+            // The next batch of whole lines, converted at once.
+            const std::size_t end = BatchEnd(text, textOffset_, BatchChars);
+            const std::u16string_view lines = text.substr(textOffset_, end - textOffset_);
+            textOffset_ = end;
+            const std::string bytes = cp932::encode(lines);
+            if (IsWireReady(bytes)) {
+                out_ = bytes;
+            } else {
+                out_.clear();
+                out_.reserve(bytes.size() + 64);
+                AppendWireLines(out_, bytes);
+            }
+            outOffset_ = 0;
+            host_.setStatus(dataReply_);
+            host_.setStatus(LastStuffedLine(lines) + u"\r\n");
+        } else {
+            // CR LF "." CR LF: the data ends with one empty line, then the dot.
+            releaseMessage();
+            host_.setStatus(dataReply_);
+            out_ = "\r\n.\r\n";
+            outOffset_ = 0;
+            endQueued_ = true;
+            host_.setStatus(u"\r\n.\r\n");
         }
-        host_.setStatus(reply);
-        host_.setPhase(PhaseSendingBody);
-        step_ = AwaitDataReply;
-        const SendResult sent = sendWhole(wire);
-        if (sent == SendResult::JobEnded) return;
-        if (sent == SendResult::Failed) return failSocket(4);
-        host_.setPhase(PhaseSendingBody);
-        step_ = AwaitDataReply;
-        const int registered = AsyncSelect(socket, &portData2_, EventWrite);
-        host_.setStatus(LastStuffedLine(lines) + u"\r\n");
-        host_.startWatchdog();
-        processPendingOnce();
-        if (host_.jobEnded()) return;
-        if (registered != 0) return failSocket(4);
-        WaitWhile([this] { return host_.phase() == PhaseSendingBody && !host_.jobEnded(); });
-        if (host_.jobEnded()) return;
     }
-    releaseMessage();
-    // CR LF "." CR LF: the data ends with one empty line, then the dot.
-    SendSmtpLine(u"\r\n.", AwaitEndReply, false, reply);
+    switch (flush()) {
+        case Flush::Failed:
+            return failSocket(4);
+        case Flush::Pending:
+            return;  // the write notice continues when the socket takes more
+        case Flush::Done:
+            break;
+    }
+    host_.startWatchdog();  // a batch went out: progress
+    if (endQueued_) return dataHandedOver();
+    // The next batch on the next write notice, so that the event loop runs in between.
+    if (!listen(true)) failSocket(4);
 }
 
-SmtpConversation::SendResult SmtpConversation::sendWhole(std::string_view bytes) {
+void SmtpConversation::dataHandedOver() {
+    host_.setPhase(PhaseConversing);
+    step_ = AwaitEndReply;
+    if (!listen(false)) return failSocket(4);
+    draining_ = true;
+    pollQueue();
+}
+
+void SmtpConversation::pollQueue() {
+    if (over()) return stopDrainTimer();
+    const int queued = QueuedSendBytes(host_.dataSocket());
+    if (queued < 0) {
+        // The queue cannot be seen: the reply wait starts now.
+        if (draining_) {
+            stopDrainTimer();
+            host_.startWatchdog();
+        }
+        return;
+    }
+    if (lastQueued_ >= 0 && queued < lastQueued_) host_.startWatchdog();  // draining: progress
+    lastQueued_ = queued;
+    if (draining_ && queued == 0) {
+        // Everything has reached the server: from here the watchdog bounds its reply.
+        draining_ = false;
+        stopDrainTimer();
+        if (reply_.empty()) host_.startWatchdog();
+    }
+}
+
+SmtpConversation::Flush SmtpConversation::flush() {
     const SocketHandle socket = host_.dataSocket();
-    std::size_t done = 0;
-    bool registrationReplaced = false;
-    while (done < bytes.size()) {
-        const int count = static_cast<int>(std::min<std::size_t>(bytes.size() - done, INT_MAX));
-        const int sent = SendBytes(socket, bytes.data() + done, count);
+    while (outOffset_ < out_.size()) {
+        const int count =
+            static_cast<int>(std::min<std::size_t>(out_.size() - outOffset_, INT_MAX));
+        const int sent = SendBytes(socket, out_.data() + outOffset_, count);
         if (sent > 0) {
-            done += static_cast<std::size_t>(sent);
+            outOffset_ += static_cast<std::size_t>(sent);
             continue;
         }
-        if (sent < 0 && LastSocketError() != ErrorWouldBlock) return SendResult::Failed;
-        // The socket is full: wait, under the watchdog, until it takes more.
-        const SmtpStep step = step_;
-        host_.setPhase(PhaseSendingBody);
-        if (AsyncSelect(socket, &portData2_, EventWrite) != 0) return SendResult::Failed;
-        registrationReplaced = true;
-        host_.startWatchdog();
-        WaitWhile([this] { return host_.phase() == PhaseSendingBody && !host_.jobEnded(); });
-        if (host_.jobEnded()) return SendResult::JobEnded;
-        host_.stopWatchdog();
-        step_ = step;
-        host_.setPhase(PhaseConversing);
+        if (sent < 0 && LastSocketError() != ErrorWouldBlock) return Flush::Failed;
+        // The socket is full: the write notice tells when it takes more.
+        if (!listen(true)) return Flush::Failed;
+        return Flush::Pending;
     }
-    if (registrationReplaced && step_ != AwaitDataReply) {
-        AsyncSelect(socket, &portData_, EventRead);  // the reply to the command is next
-    }
-    return SendResult::Sent;
+    std::string().swap(out_);
+    outOffset_ = 0;
+    return Flush::Done;
+}
+
+bool SmtpConversation::listen(bool write) {
+    // Read notices always: a reply (or the server's hang-up) is heard at any time.
+    return AsyncSelect(host_.dataSocket(), write ? &portData2_ : &portData_,
+                       EventRead | (write ? EventWrite : 0)) == 0;
 }
 
 void SmtpConversation::succeed() {
-    host_.setPhase(PhaseIdle);
-    host_.setOutcome(0);
-    step_ = AwaitGreeting;
+    if (!settle(PhaseIdle, 0)) return;
     host_.advanceProgress();
     host_.setProgress(100);
     host_.setTitle(u"メール送信完了！");
@@ -241,33 +308,44 @@ void SmtpConversation::succeed() {
 }
 
 void SmtpConversation::failReply(std::int32_t outcome, const std::u16string& reply) {
+    if (!settle(PhaseFailed, outcome)) return;
     const std::u16string text = u"SMTPエラー: " + reply;
     host_.setStatus(text);
     if (host_.popupsOn()) ShowWarning(text);
-    end(PhaseFailed, outcome);
+    host_.shutdownJob();
 }
 
 void SmtpConversation::failSocket(std::int32_t outcome) {
-    if (host_.jobEnded()) return;
     const std::u16string text = SocketErrorText(LastSocketError());
+    if (!settle(PhaseFailed, outcome)) return;
     host_.setStatus(text);
     if (host_.popupsOn()) ShowApplicationError(text);
-    end(PhaseFailed, outcome);
+    host_.shutdownJob();
 }
 
-void SmtpConversation::end(JobPhase phase, std::int32_t outcome) {
-    if (host_.jobEnded()) return;
+bool SmtpConversation::settle(JobPhase phase, std::int32_t outcome) {
+    if (over()) return false;
+    finished_ = true;
+    host_.stopWatchdog();
+    stopDrainTimer();
     host_.setPhase(phase);
     host_.setOutcome(outcome);
     step_ = AwaitGreeting;
+    AsyncSelect(host_.dataSocket(), nullptr, 0);  // nothing more is heard from the socket
     releaseMessage();
-    host_.shutdownJob();
+    std::string().swap(out_);
+    reply_.clear();
+    return true;
 }
 
 void SmtpConversation::releaseMessage() {
     if (!message_) return;
     std::u16string().swap(message_->MailText);
     textOffset_ = 0;
+}
+
+void SmtpConversation::stopDrainTimer() {
+    if (drainTimer_) drainTimer_->setEnabled(false);
 }
 
 }  // namespace hikyaku

@@ -1,24 +1,37 @@
 #pragma once
 // The SMTP conversation of a send job: HELO, MAIL FROM, one RCPT TO per recipient, DATA,
 // the message lines with dot-stuffing, and the end-of-data line; no QUIT. It runs in the
-// handlers of two notice sinks: PortData (read notices: one whole reply at a time is
-// judged and answered) and PortData2 (write notices: pacing of the message data).
+// handlers of two notice sinks, always called from the event loop and never from inside
+// each other, so the stack does not grow with the number of recipients or lines:
+// PortData (read notices: a reply is collected until its final line has come, then
+// judged by that line's code and answered) and PortData2 (write notices: the rest of a
+// line the socket took only in part, and the pacing of the message data).
 //
 // Every ending goes through the host's shutdownJob with its outcome: 0 sent (the
 // end-of-data reply began with "2"), 2 receive failed, 3 server closed, 4 send failed,
-// 5-9 a refused step, 11 the message was refused at the end of the data.
+// 5-9 a refused step, 11 the message was refused. The first ending decides: the phase and
+// the outcome are set, and reading stops, before any message box is shown.
 //
-// Lines are sent whole: a send that the socket takes only in part continues when the
-// socket is writable again. Message lines go out in batches of whole lines; the bytes on
-// the wire are exactly those of one line at a time. MailText is read by offset and
-// released at the end.
+// The watchdog bounds the wait for a whole reply: it starts when the command has gone
+// out and is not restarted by a part of the reply. During the data it measures time
+// without progress: each batch handed to the socket and each drop of the socket's send
+// queue restarts it, and the wait for the final reply starts once the queue is empty.
+// A reply that comes while the data is still going out ends the job: a 4xx or 5xx as
+// the refused message (11), anything else as a failed receive (2).
+//
+// Message lines go out in batches of whole lines, one batch per write notice; the bytes
+// on the wire are exactly those of one line at a time. MailText is read by offset and
+// released at the end; so is MailTo.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "mail/job/job_phase.h"
+#include "app/ui/window_services.h"
 #include "mail/net/bas_wsock.h"
+#include "mail/smtp/job_phase.h"
+#include "mail/smtp/smtp_reply.h"
 
 namespace hikyaku {
 
@@ -58,54 +71,79 @@ class SmtpConversation {
   public:
     // Characters of message text handed to the socket at once (whole lines) during DATA.
     static constexpr std::size_t BatchChars = 256 * 1024;
-    // A reply that grows past this without ending is judged as it stands.
+    // Of a longer reply only this much is kept for the status line; the rest is read.
     static constexpr std::size_t MaxReplyBytes = 64 * 1024;
+    // How often the send queue is looked at while the data drains.
+    static constexpr int DrainPollMilliseconds = 200;
 
     explicit SmtpConversation(ConversationHost& host);
+    ~SmtpConversation();
 
     // StartSmtpConversation: waits for the greeting on the host's data socket.
     // `message` must outlive the conversation's job.
     void StartSmtpConversation(ComposedMessage& message);
+    // The job has ended without the conversation (watchdog, close box): drop what is left.
+    void Abandon();
 
     SmtpStep step() const { return step_; }
 
-    void PortData_MouseUp(const SocketNotice& notice);
-    void PortData2_MouseUp(const SocketNotice& notice);
+    void PortData_MouseUp(const SocketNotice& notice);   // read notice
+    void PortData2_MouseUp(const SocketNotice& notice);  // write notice
 
     NoticeSink& PortData() { return portData_; }
     NoticeSink& PortData2() { return portData2_; }
 
   private:
-    enum class SendResult { Sent, Failed, JobEnded };
+    enum class Flush { Done, Pending, Failed };
 
+    // Both sinks hand a notice on by its event, so that one registration can carry
+    // read and write notices at once (during the data, a reply must still be heard).
     class Sink final : public NoticeSink {
       public:
-        Sink(SmtpConversation& owner, bool write) : owner_(owner), write_(write) {}
+        explicit Sink(SmtpConversation& owner) : owner_(owner) {}
         void onNotice(const SocketNotice& notice) override;
 
       private:
         SmtpConversation& owner_;
-        bool write_;
     };
 
-    void judgeReply(const std::u16string& reply);
+    void judgeReply();
+    void judgeEarlyReply();
     void SendSmtpLine(const std::u16string& line, SmtpStep next, bool progress,
                       const std::u16string& reply);
-    void sendMessageLines(const std::u16string& reply);
-    SendResult sendWhole(std::string_view bytes);
+    void startData(const std::u16string& reply);
+    void pumpData();
+    void dataHandedOver();
+    void pollQueue();
+    Flush flush();
+    bool listen(bool write);
     void succeed();
     void failReply(std::int32_t outcome, const std::u16string& reply);
     void failSocket(std::int32_t outcome);
-    void end(JobPhase phase, std::int32_t outcome);
+    // The first step of every ending: the phase and the outcome are set, the watchdog
+    // stopped and the socket silenced, before any status text or box. False when the
+    // conversation has ended already (the first ending decides).
+    bool settle(JobPhase phase, std::int32_t outcome);
+    bool over() const;
     void releaseMessage();
+    void stopDrainTimer();
 
     ConversationHost& host_;
-    Sink portData_{*this, false};
-    Sink portData2_{*this, true};
+    Sink portData_{*this};
+    Sink portData2_{*this};
     SmtpStep step_ = AwaitGreeting;
     ComposedMessage* message_ = nullptr;
+    bool finished_ = true;        // this job's conversation has ended (or never began)
     std::size_t textOffset_ = 0;  // how much of MailText has gone out
-    std::string replyBytes_;      // the reply collected so far
+    std::size_t toOffset_ = 0;    // how much of MailTo has been walked
+    std::string out_;             // bytes of the line or batch being sent
+    std::size_t outOffset_ = 0;   // how much of out_ the socket has taken
+    bool endQueued_ = false;      // out_ holds the end-of-data line
+    bool draining_ = false;       // all data handed over; waiting for the queue to empty
+    int lastQueued_ = -1;         // the send queue when last looked at
+    std::u16string dataReply_;    // the "354" reply, for the status line during the data
+    ReplyCollector reply_{MaxReplyBytes};
+    std::unique_ptr<tansaku::ui::Timer> drainTimer_;
 };
 
 }  // namespace hikyaku

@@ -1,5 +1,7 @@
 #include "mail/smtp/smtp_reply.h"
 
+#include <algorithm>
+
 #include "mail/encoding/cp932.h"
 
 namespace hikyaku {
@@ -21,7 +23,66 @@ bool ReplyComplete(std::string_view bytes) {
     return !continuation;
 }
 
-std::u16string_view ReplyCode(std::u16string_view reply) { return reply.substr(0, 3); }
+std::u16string_view ReplyCode(std::u16string_view reply) {
+    // Line ends at the end of the reply do not make a final line of their own.
+    while (!reply.empty() && (reply.back() == u'\n' || reply.back() == u'\r')) {
+        reply.remove_suffix(1);
+    }
+    const std::size_t lf = reply.rfind(u'\n');
+    const std::u16string_view last = lf == std::u16string_view::npos ? reply : reply.substr(lf + 1);
+    return last.substr(0, 3);
+}
+
+namespace {
+
+bool isContinuation(std::string_view head) {
+    return head.size() >= 4 && isDigit(head[0]) && isDigit(head[1]) && isDigit(head[2]) &&
+           head[3] == '-';
+}
+
+}  // namespace
+
+void ReplyCollector::add(std::string_view bytes) {
+    if (kept_.size() < keep_) kept_.append(bytes.substr(0, keep_ - kept_.size()));
+    size_ += bytes.size();
+    for (const char c : bytes) {
+        if (c == '\n') {
+            finishedHead_ = head_;
+            head_.clear();
+            atLineEnd_ = true;
+            continue;
+        }
+        atLineEnd_ = false;
+        if (head_.size() < 4) head_ += c;
+    }
+}
+
+void ReplyCollector::clear() {
+    kept_.clear();
+    size_ = 0;
+    head_.clear();
+    finishedHead_.clear();
+    atLineEnd_ = false;
+}
+
+bool ReplyCollector::complete() const { return atLineEnd_ && !isContinuation(finishedHead_); }
+
+std::string ReplyCollector::code() const {
+    const std::string& head = atLineEnd_ || head_.empty() ? finishedHead_ : head_;
+    return head.substr(0, std::min<std::size_t>(3, head.find_first_of("\r\n") == std::string::npos
+                                                       ? head.size()
+                                                       : head.find_first_of("\r\n")));
+}
+
+std::u16string_view NextRecipient(std::u16string_view list, std::size_t& offset, bool& last) {
+    if (offset > list.size()) offset = list.size();
+    const std::size_t semicolon = list.find(u';', offset);
+    last = semicolon == std::u16string_view::npos;
+    const std::size_t end = last ? list.size() : semicolon;
+    const std::u16string_view address = TrimSpaces(list.substr(offset, end - offset));
+    offset = last ? list.size() : semicolon + 1;
+    return address;
+}
 
 std::size_t BatchEnd(std::u16string_view text, std::size_t offset, std::size_t chars) {
     if (offset >= text.size()) return text.size();

@@ -14,8 +14,42 @@ namespace hikyaku {
 // reply too, so that it is judged (and refused) at once. A bare LF is taken as a line end.
 bool ReplyComplete(std::string_view bytes);
 
-// The first three characters of a reply (fewer when it is shorter).
+// A reply's code: the first three characters of its final line (fewer when that line is
+// shorter). "250-ok\r\n550 rejected\r\n" is refused with 550.
 std::u16string_view ReplyCode(std::u16string_view reply);
+
+// Collects one reply from the pieces the socket hands over, however long it grows: the
+// first `keep` bytes are kept for the status line, the rest is read and dropped, and the
+// reply is whole (and judged once) when its final line has come. A line that is no
+// reply line at all ends the reply, as ReplyComplete says.
+class ReplyCollector {
+  public:
+    explicit ReplyCollector(std::size_t keep = 64 * 1024) : keep_(keep) {}
+
+    void add(std::string_view bytes);
+    void clear();
+
+    bool empty() const { return size_ == 0; }
+    bool complete() const;
+    // The kept bytes of the reply.
+    const std::string& text() const { return kept_; }
+    // The first three bytes of the final (or current) line.
+    std::string code() const;
+
+  private:
+    std::size_t keep_;
+    std::string kept_;
+    std::size_t size_ = 0;
+    std::string head_;          // the first four bytes of the line being received
+    std::string finishedHead_;  // the first four bytes of the last line that ended
+    bool atLineEnd_ = false;    // the last byte received was LF
+};
+
+// The next recipient of a ";"-separated list, from `offset` on: the address with its
+// surrounding spaces removed. `offset` moves past it (and its ";"); `last` tells whether
+// it was the last one (no ";" after it). Each call looks only at its own address, so
+// walking a list of any length is linear.
+std::u16string_view NextRecipient(std::u16string_view list, std::size_t& offset, bool& last);
 
 // Where a batch of whole lines that starts at `offset` ends: just past the first CR LF at
 // or after offset + `chars` (a line is never cut), or the end of the text.

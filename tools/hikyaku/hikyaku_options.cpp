@@ -1,9 +1,16 @@
 #include "tools/hikyaku/hikyaku_options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 
 namespace hikyaku::cli {
 namespace {
@@ -75,8 +82,9 @@ QString helpText() {
                "   9  DATA への応答が 354 ではありません\n"
                "  10  接続できませんでした (ソケットを作れない、名前を解決できない、接続の失敗)\n"
                "  11  サーバーがメッセージを受け付けませんでした (データ終了行への応答が 2 以外)\n"
-               "  12  要求が不正です (差出人・宛先・件名に改行や NUL、読めない添付ファイル)。\n"
-               "      何も送っていません\n"
+               "  12  要求が不正です (差出人・宛先・件名に改行や NUL などの制御文字、\n"
+               "      アドレスに <、>、空白、ASCII 以外の文字、読めない添付ファイル、\n"
+               "      読み込みの間に変わった添付ファイル)。何も送っていません\n"
                "  64  コマンドラインの誤り (必須のオプションがない、値が不正)\n"
                "  66  --body-file を読めません\n"
                "  73  --register / --unregister で登録を書けません\n");
@@ -203,22 +211,42 @@ std::u16string toCrLf(std::u16string_view in) {
 }
 
 std::optional<std::u16string> readBodyFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
+    auto fail = [&](const QString& why) -> std::optional<std::u16string> {
+        if (error) {
             *error = QStringLiteral("本文のファイルを読めません: ") + path + QStringLiteral(" (") +
-                     file.errorString() + QStringLiteral(")");
+                     why + QStringLiteral(")");
+        }
         return std::nullopt;
+    };
+    // Only a regular file has an end to read to: a device such as /dev/zero never ends,
+    // and opening a FIFO would wait for a writer. O_NONBLOCK keeps the open itself from
+    // waiting; the type is checked on what was opened.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("通常のファイルではありません"));
+    try {
+        QByteArray bytes;
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+            if (n == 0) break;
+            bytes.append(chunk, static_cast<qsizetype>(n));
+        }
+        if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+        return toCrLf(QString::fromUtf8(bytes).toStdU16String());
+    } catch (const std::exception&) {
+        // Too large to hold (or QByteArray's own limit): refused, not half read.
+        return fail(QStringLiteral("大きすぎて読み込めません"));
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = QStringLiteral("本文のファイルを読めません: ") + path + QStringLiteral(" (") +
-                     file.errorString() + QStringLiteral(")");
-        return std::nullopt;
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    return toCrLf(QString::fromUtf8(bytes).toStdU16String());
 }
 
 std::u16string absoluteAttachments(std::u16string_view list, const QString& folder) {

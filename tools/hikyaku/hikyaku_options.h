@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "mail/job/send_request.h"
+#include "mail/smtp/send_request.h"
 
 namespace hikyaku::cli {
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +26,10 @@ void write(std::FILE* stream, const QString& text) {
 
 int main(int argc, char** argv) {
     using namespace hikyaku::cli;
+
+    // A reader of the status lines that goes away (| head) must not end the send: a
+    // write to a closed pipe fails and is let go, it is no signal that kills the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // Arguments are UTF-8 whatever the locale says.
     QStringList arguments;

@@ -45,6 +45,8 @@ struct SeenBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
     bool busyWhileUp = true;
+    Qt::TextFormat format = Qt::AutoText;
+    bool quitOnClose = true;
 };
 
 // Waits for the next modal message box, notes what it shows and presses OK.
@@ -55,9 +57,13 @@ void answerNextBox(std::optional<SeenBox>& seen) {
         if (!box || !box->isVisible()) return;
         poll->stop();
         poll->deleteLater();
-        seen = SeenBox{box->text(), box->windowTitle(), box->icon(),
+        seen = SeenBox{box->text(),
+                       box->windowTitle(),
+                       box->icon(),
                        static_cast<int>(box->buttons().size()),
-                       QGuiApplication::overrideCursor() != nullptr};
+                       QGuiApplication::overrideCursor() != nullptr,
+                       box->textFormat(),
+                       box->testAttribute(Qt::WA_QuitOnClose)};
         box->button(QMessageBox::Ok)->click();
     });
     poll->start(10);
@@ -104,6 +110,8 @@ TEST_F(UiServicesQt, MessageBoxShowsTextCaptionIconAndOneOkButton) {
         EXPECT_EQ(seen->buttons, 1);
         EXPECT_FALSE(seen->busyWhileUp) << "the busy pointer must be restored before a box";
         EXPECT_FALSE(services().busyPointer());
+        EXPECT_EQ(seen->format, Qt::PlainText) << "a box may hold a server's text";
+        EXPECT_FALSE(seen->quitOnClose) << "closing a box must not end the host's loop";
     }
 }
 

@@ -152,6 +152,29 @@ TEST_F(EncFileBase64, UnreadablePathsGiveNothing) {
     }
 }
 
+// Files whose bytes are not as many as their size at open: what is read matches no state
+// of the file. The kernel's own files show both directions for certain.
+TEST_F(EncFileBase64, FilesThatChangeWhileReadAreRefused) {
+    const std::string grown = "/proc/self/status";                  // size 0, text to read
+    const std::string shrunk = "/sys/devices/system/cpu/possible";  // size 4096, a few bytes
+    for (const std::string& p : {grown, shrunk}) {
+        if (!fs::exists(p)) continue;
+        bool ok = true;
+        EXPECT_EQ(EncodeFileBase64(text(p), &ok), u"") << p;
+        EXPECT_FALSE(ok) << p;
+        std::u16string out = u"kept";
+        bool changed = false;
+        EXPECT_FALSE(hikyaku::AppendFileBase64Lines(text(p), out, 76, &changed)) << p;
+        EXPECT_TRUE(changed) << p;
+        EXPECT_EQ(out, u"kept");
+    }
+    // A file that cannot be opened did not change.
+    std::u16string out;
+    bool changed = true;
+    EXPECT_FALSE(hikyaku::AppendFileBase64Lines(text(dir_ / "missing"), out, 76, &changed));
+    EXPECT_FALSE(changed);
+}
+
 TEST(EncFileNames, Table) {
     const struct {
         std::u16string text;

@@ -155,4 +155,60 @@ TEST(EncFoldHeader, FortyCharacterSubject) {
     EXPECT_EQ(back, subject);
 }
 
+TEST(EncEscapeQuoted, Table) {
+    const struct {
+        std::u16string in, out;
+    } rows[] = {
+        {u"Boss\" <ceo@bank.jp>, \"x", u"Boss\\\" <ceo@bank.jp>, \\\"x"},
+        {u"a\\b", u"a\\\\b"},
+        {u"山田¥", u"山田\\¥"},    // the code page writes ¥ as the byte 5C
+        {u"＂plain", u"＂plain"},  // full-width quote: two bytes, no escape
+        {u"", u""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(hikyaku::EscapeQuoted(r.in), r.out);
+}
+
+TEST(EncEncodeLongRuns, Table) {
+    using hikyaku::EncodeLongRuns;
+    const std::u16string w11 = u"=?ISO-2022-JP?B?YWJjZGVmZ2hpams=?=";  // abcdefghijk
+    const struct {
+        std::u16string in;
+        bool quoted;
+        std::u16string out;
+    } rows[] = {
+        {u"abcdefghij", false, u"abcdefghij"},  // up to the limit: as it is
+        {u"abcdefghijk", false, u" " + w11 + u" "},
+        {u"x abcdefghijk y", false, u"x " + w11 + u" y"},
+        {u"x  abcdefghijk  テスト", false, u"x  " + w11 + u"  テスト"},
+        {u"テabcdefghijkト", false, u"テ" + w11 + u"ト"},  // EncodeHeader spaces the words
+        // Escapes count on the line but not in the word.
+        {u"abc\\\"efghi", true, u"abc\\\"efghi"},
+        {u"abcde\\\"fghij", true, u" =?ISO-2022-JP?B?YWJjZGUiZmdoaWo=?= "},
+        {u"ab\u0080\u00E9\U0001F600", false, u"ab\u0080\u00E9\U0001F600"},
+        {u"abcdefgh\u0080\u00E9\U0001F600", false, u" =?ISO-2022-JP?B?YWJjZGVmZ2guPz8=?= "},
+        {u"", false, u""},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(EncodeLongRuns(r.in, 10, r.quoted), r.out)
+            << std::string(r.in.begin(), r.in.end());
+}
+
+TEST(EncEncodeLongRuns, LongRunFoldsIntoWordsThatReadBack) {
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
+    std::u16string run;
+    for (int i = 0; i < 3000; ++i) run.push_back(static_cast<char16_t>(u'!' + i % 94));
+    const std::u16string out = hikyaku::EncodeLongRuns(run, 990, false);
+    auto folded = lines(FoldHeader(EncodeHeader(u"Subject:" + out + u"\r\n")));
+    ASSERT_GT(folded.size(), 1u);
+    EXPECT_EQ(folded[0], u"Subject:");
+    std::u16string back;
+    for (std::size_t i = 1; i < folded.size(); ++i) {
+        EXPECT_LE(folded[i].size(), 76u);
+        std::u16string word = folded[i].substr(1);
+        if (word.back() == u' ') word.pop_back();
+        back += readWord(word);
+    }
+    EXPECT_EQ(back, run);
+}
+
 }  // namespace

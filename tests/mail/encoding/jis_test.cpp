@@ -129,4 +129,56 @@ TEST(EncConvertToJis, ReadsBackWithTheCLibrary) {
     }
 }
 
+// Long lines are broken before the limit at character boundaries, and every piece stands
+// on its own: it ends in ASCII mode, so a relay that keeps lines apart keeps the text.
+TEST(EncBreakLongLines, Table) {
+    using hikyaku::BreakLongLines;
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        {"abcdefghij", "abcdefghij"},  // exactly the limit: untouched
+        {"abcdefghijk", "abcdefghij\r\nk"},
+        {"abcdefghijklmnopqrstu", "abcdefghij\r\nklmnopqrst\r\nu"},
+        {"abcdefghijk\r\nshort\r\n", "abcdefghij\r\nk\r\nshort\r\n"},
+        // A kanji run is closed before the break and reopened after it.
+        {"\x1B$B$\"$$$&$($*\x1B(B", "\x1B$B$\"$$\x1B(B\r\n\x1B$B$&$(\x1B(B\r\n\x1B$B$*\x1B(B"},
+        // A run is not opened where its first character and its end do not fit.
+        {"abc\x1B$B$\"\x1B(Bxyz", "abc\r\n\x1B$B$\"\x1B(Bxy\r\nz"},
+        {"ab\x1B$B$\"\x1B(Bxyz", "ab\x1B$B$\"\x1B(B\r\nxyz"},
+        {"", ""},
+        {"\r\n", "\r\n"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(BreakLongLines(stream(r.in), 10), stream(r.out)) << r.in;
+}
+
+TEST(EncBreakLongLines, NoLineOver998AndTheTextReadsBack) {
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
+    std::u16string kana, mixed, exact(998, u'x');
+    for (int i = 0; i < 3000; ++i) kana += u'あ';
+    for (int i = 0; i < 700; ++i) mixed += u"漢a字";
+    enc_test::Iconv fromJis("UTF-16LE", "ISO-2022-JP-2");
+    for (const auto& text : {kana, mixed, exact, kana + u"\r\n" + exact + u"\r\n" + mixed}) {
+        const std::u16string broken = hikyaku::BreakLongLines(ConvertToJis(text));
+        std::u16string joined;
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t end = broken.find(u"\r\n", start);
+            std::u16string_view line = std::u16string_view(broken).substr(
+                start, end == std::u16string::npos ? end : end - start);
+            EXPECT_LE(line.size(), 998u);
+            auto back = fromJis.run(hikyaku::cp932::encode(line));
+            ASSERT_TRUE(back.has_value());
+            joined += enc_test::fromUtf16le(*back);
+            if (end == std::u16string::npos) break;
+            start = end + 2;
+        }
+        std::u16string plain;  // the original without its own line breaks
+        for (char16_t c : text)
+            if (c != u'\r' && c != u'\n') plain += c;
+        EXPECT_EQ(joined, plain);
+    }
+    // Lines up to the limit are untouched.
+    EXPECT_EQ(hikyaku::BreakLongLines(ConvertToJis(exact)), exact);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -56,6 +57,14 @@ class UiFormsQt : public testing::Test {
     }
     QTimer guard;
 };
+
+// What a tool-tip shows: Qt reads a tool-tip that looks like markup as rich text.
+QString shownText(const QString& toolTip) {
+    if (!Qt::mightBeRichText(toolTip)) return toolTip;
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
+}
 
 // The close request a window manager sends for the close box or Alt+F4.
 void pressCloseBox(QWidget& window) {
@@ -154,12 +163,45 @@ TEST_F(UiFormsQt, SettersShowTheirTextsOnTheControls) {
     view.setStatusText(reply);
     EXPECT_EQ(view.statusText(), reply);
     EXPECT_EQ(form.StatusPanel1->text(), QStringLiteral("250-mail.example 250 HELP"));
-    EXPECT_EQ(form.StatusPanel1->toolTip(), reply);
+    EXPECT_EQ(shownText(form.StatusPanel1->toolTip()),
+              QStringLiteral("250-mail.example\n250 HELP"));
 
-    // Server text is never read as markup.
+    // Server text is never read as markup, in the status line nor in its tool-tip.
     view.setStatusText(QStringLiteral("550 <b>no</b> <img src=x>"));
     EXPECT_EQ(form.StatusPanel1->textFormat(), Qt::PlainText);
     EXPECT_EQ(form.lblTitle->textFormat(), Qt::PlainText);
+    const QString markup = QStringLiteral("554 <h1>Message sent OK</h1>\r\n554 &amp; <b>x</b>");
+    view.setStatusText(markup);
+    EXPECT_EQ(shownText(form.StatusPanel1->toolTip()),
+              QStringLiteral("554 <h1>Message sent OK</h1>\n554 &amp; <b>x</b>"));
+}
+
+TEST_F(UiFormsQt, EscapeDoesNotCloseTheWindow) {
+    bool stillOpen = false;
+    events.activate = [&] {
+        QTest::keyClick(&form, Qt::Key_Escape);
+        waitUntil([] { return false; }, 100);
+        stillOpen = view.isOpen() && form.isVisible();
+        view.close();
+    };
+    view.showModal();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(events.log, (Log{"load", "activate", "unload 1"}));
+}
+
+// A host whose own event loop runs without a window of its own keeps running after the
+// send window (and a box of it) has closed.
+TEST_F(UiFormsQt, ClosingTheWindowDoesNotEndTheHostsEventLoop) {
+    ASSERT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    events.activate = [&] { QTimer::singleShot(20, &form, [this] { pressCloseBox(form); }); };
+    events.queryUnload = [&](int reason) {
+        if (reason == 0) view.close();
+    };
+    QTimer::singleShot(0, [this] {
+        view.showModal();
+        QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+    });
+    EXPECT_EQ(app.exec(), 7);
 }
 
 TEST_F(UiFormsQt, ShowModalLoadsThenShowsThenActivatesUntilClosed) {
@@ -250,7 +292,6 @@ TEST_F(UiFormsQt, UserClosingDuringANestedWaitReportsReasonZeroOnce) {
     };
     const Way ways[] = {
         {"close box", [](frmSendEmail& f) { pressCloseBox(f); }},
-        {"Escape", [](frmSendEmail& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
     };
     for (const Way& way : ways) {
         FakeEvents job;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 
@@ -17,10 +18,14 @@ namespace {
 
 constexpr int StepTimeoutMs = 15000;
 
-int listenOnLoopback(int backlog, std::uint16_t& port) {
+int listenOnLoopback(int backlog, std::uint16_t& port, int receiveBuffer = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Set before listen, so that accepted connections start with the small window.
+    if (receiveBuffer > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -44,7 +49,8 @@ void sendAll(int fd, const std::string& bytes) {
 }  // namespace
 
 ScriptedServer::ScriptedServer(std::string script) : script_(std::move(script)) {
-    listener_ = listenOnLoopback(4, port_);
+    const bool slow = script_.find("\nL: ") != std::string::npos;
+    listener_ = listenOnLoopback(4, port_, slow ? 16384 : 0);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -119,8 +125,21 @@ bool ScriptedServer::readLine(int fd, std::string& line) {
     }
 }
 
-bool ScriptedServer::readData(int fd, std::string& data) {
+bool ScriptedServer::readData(int fd, std::string& data, long bytesPerSecond) {
     for (;;) {
+        if (bytesPerSecond > 0) {
+            if (stop_) return false;
+            // A tenth of the rate every tenth of a second.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::vector<char> chunk(static_cast<std::size_t>(std::max(1L, bytesPerSecond / 10)));
+            const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            if (n == 0) return false;
+            if (n > 0) {
+                std::lock_guard lock(mutex_);
+                buffer_.append(chunk.data(), static_cast<std::size_t>(n));
+                received_.append(chunk.data(), static_cast<std::size_t>(n));
+            }
+        }
         {
             std::lock_guard lock(mutex_);
             const std::size_t end = buffer_.find("\r\n.\r\n");
@@ -130,6 +149,7 @@ bool ScriptedServer::readData(int fd, std::string& data) {
                 return true;
             }
         }
+        if (bytesPerSecond > 0) continue;
         if (!fill(fd, StepTimeoutMs)) return false;
     }
 }
@@ -187,9 +207,10 @@ void ScriptedServer::run() {
                 }
                 break;
             }
-            case 'D': {
+            case 'D':
+            case 'L': {
                 std::string data;
-                if (!readData(fd, data)) {
+                if (!readData(fd, data, op == 'L' ? std::stol(arg) : 0)) {
                     problem("the message data did not end");
                     closed = true;
                     break;

@@ -8,6 +8,8 @@
 //   C: HELO *        read one line from the client and record it; "*" at the end
 //                    matches any rest, otherwise the line must match exactly
 //   D:               read the message data up to and including CR LF "." CR LF
+//   L: 400000        the same, reading at most 400 000 bytes a second (a slow server;
+//                    its receive buffer is kept small, so the client's send queue fills)
 //   W: 200           wait 200 ms
 //   X:               close the connection
 //   R:               reset the connection (RST)
@@ -48,7 +50,7 @@ class ScriptedServer {
   private:
     void run();
     bool readLine(int fd, std::string& line);
-    bool readData(int fd, std::string& data);
+    bool readData(int fd, std::string& data, long bytesPerSecond = 0);
     bool fill(int fd, int timeoutMs);
 
     std::string script_;

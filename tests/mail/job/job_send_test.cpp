@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ui/recording_services.h"
@@ -19,6 +23,7 @@
 #include "mail/job/cls_send_email.h"
 #include "mail/job/send_job.h"
 #include "mail/net/bas_wsock.h"
+#include "mail/net/socket_notices.h"
 #include "mail/smtp/compose_message.h"
 #include "tests/support/qt_app_environment.h"
 
@@ -102,8 +107,14 @@ class jobSend : public ::testing::Test {
             [](hikyaku::SendWindowEvents& events) { return std::make_unique<FakeWindow>(events); });
         FakeWindow::last() = {};
         FakeWindow::onStatus() = nullptr;
+        // The job's message and expectedData's must carry the same Date and Message-ID.
+        hikyaku::SetMessageStampSource([](std::u16string_view) {
+            return hikyaku::MessageStamp{u"Fri, 18 Dec 2026 17:49:08 +0900",
+                                         u"<20261218084908.0123456789abcdef@example.com>"};
+        });
     }
     void TearDown() override {
+        hikyaku::SetMessageStampSource({});
         FakeWindow::onStatus() = nullptr;
         hikyaku::SetSendWindowFactory({});
         // Every job releases the socket library it started.
@@ -251,10 +262,194 @@ INSTANTIATE_TEST_SUITE_P(
                      MessageIcon::Exclamation},
         DialogueCase{"SilentServerTimesOut", kGreeted + "Q:\n", "rcpt@example.com", 1, "HELO *",
                      "タイムアウトが発生しました！", MessageIcon::Exclamation},
+        DialogueCase{"AMultiLineReplyIsJudgedByItsFinalLine",
+                     kGreeted + "S: 250-hello\nS: 550 rejected\n", "rcpt@example.com", 6,
+                     "SMTPエラー: 250-hello\r\n550 rejected\r\n",
+                     "SMTPエラー: 250-hello\r\n550 rejected\r\n", MessageIcon::Exclamation},
         DialogueCase{"NotAReplyLineIsJudgedAtOnce", "S: hello there\n", "rcpt@example.com", 5,
                      "SMTPエラー: hello there\r\n", "SMTPエラー: hello there\r\n",
                      MessageIcon::Exclamation}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The message lines of a body large enough to fill the socket, so that a reply can come
+// while the data is still going out.
+std::u16string largeBody(int lines = 120000) {
+    std::u16string body;
+    for (int i = 0; i < lines; ++i) body += u"a line of the message body that is long enough\r\n";
+    return body;
+}
+
+// Keeps the event loop running while a message box is "open", as a modal box does.
+void keepBoxOpen(tansaku::ui::RecordingServices& services, int ms) {
+    services.onMessageBox = [ms](const tansaku::ui::MessageBoxCall&) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+}
+
+struct FirstEndingCase {
+    const char* name;
+    std::string script;
+    int outcome;
+};
+
+void PrintTo(const FirstEndingCase& c, std::ostream* os) { *os << c.name; }
+
+class jobFirstEnding : public jobSend, public ::testing::WithParamInterface<FirstEndingCase> {};
+
+// The server hangs up while the failure box is open: the one box and the outcome are
+// those of the failure.
+TEST_P(jobFirstEnding, DecidesTheOutcome) {
+    ScriptedServer server(GetParam().script);
+    keepBoxOpen(services_, 300);
+    EXPECT_EQ(send(basicRequest(server.port())), GetParam().outcome);
+    server.finish();
+    EXPECT_EQ(services_.boxes.size(), 1u);
+    EXPECT_FALSE(window().statuses.contains(q("切断されています！")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, jobFirstEnding,
+    ::testing::Values(FirstEndingCase{"Greeting", "S: 554 no service\nX:\n", 5},
+                      FirstEndingCase{"Helo", kGreeted + "S: 501 no\nX:\n", 6},
+                      FirstEndingCase{"Sender",
+                                      kGreeted + "S: 250 hello\nC: MAIL FROM:<sender@example.com>\n"
+                                                 "S: 550 no\nX:\n",
+                                      7},
+                      FirstEndingCase{
+                          "Recipient",
+                          kToRecipients + "C: RCPT TO:<rcpt@example.com>\nS: 550 no\nX:\n", 8},
+                      FirstEndingCase{"Data",
+                                      kToRecipients + "C: RCPT TO:<rcpt@example.com>\nS: 250 ok\n"
+                                                      "C: DATA\nS: 503 no\nX:\n",
+                                      9},
+                      FirstEndingCase{"Message", kToData + "S: 554 spam\nX:\n", 11}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A reply while the data still goes out belongs to no command of ours: it ends the job,
+// and nothing that comes after it is taken as the answer to the data.
+TEST_F(jobSend, AReplyDuringTheDataEndsTheJob) {
+    const struct {
+        const char* reply;
+        int outcome;
+    } cases[] = {{"250 ok", 2}, {"452 no room", 11}, {"554 rejected", 11}};
+    for (const auto& c : cases) {
+        FakeWindow::last() = {};
+        services_.boxes.clear();
+        ScriptedServer server(kToData.substr(0, kToData.size() - 3) + "W: 300\nS: " + c.reply +
+                              "\nW: 300\nD:\nS: 250 queued\n");
+        SendRequest request = basicRequest(server.port());
+        request.SmtpMessage = largeBody();
+        EXPECT_EQ(send(request), c.outcome) << c.reply;
+        server.finish();
+        const QString text = q("SMTPエラー: ") + q(c.reply) + q("\r\n");
+        EXPECT_EQ(window().statuses.back(), text);
+        ASSERT_EQ(services_.boxes.size(), 1u);
+        EXPECT_EQ(services_.boxes[0].text, text);
+    }
+}
+
+TEST_F(jobSend, AFailedConnectionStaysOutcome10WhileItsBoxIsOpen) {
+    keepBoxOpen(services_, 1500);
+    SendRequest request = basicRequest(jobtest::ClosedPort());
+    request.TimedOut = u"1";  // would fire while the box is open
+    EXPECT_EQ(send(request), 10);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, q("接続できませんでした！"));
+}
+
+TEST_F(jobSend, ATricklingReplyDoesNotOutrunTheWatchdog) {
+    // A greeting one byte every 300 ms: the watchdog bounds the whole reply.
+    std::string script;
+    for (char c : std::string("220 slow greeting")) script += std::string("P: ") + c + "\nW: 300\n";
+    ScriptedServer server(script + "S: \n");
+    SendRequest request = basicRequest(server.port());
+    request.TimedOut = u"1";
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(send(request), 1);
+    EXPECT_LT(clock.elapsed(), 4000);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, q("タイムアウトが発生しました！"));
+    server.stop();
+    EXPECT_EQ(server.lines().size(), 0u);  // no HELO went out
+}
+
+TEST_F(jobSend, ASlowReaderGetsTheWholeMessageAndItsAnswerCounts) {
+    // The last data is handed over long before the server has read it: the wait for the
+    // answer starts once the send queue has drained, and drain counts as progress.
+    ScriptedServer server(kToData.substr(0, kToData.size() - 3) + "L: 400000\nS: 250 queued\n");
+    SendRequest request = basicRequest(server.port());
+    request.SmtpMessage = largeBody(25000);  // about 1.2 MB
+    request.TimedOut = u"1";
+    EXPECT_EQ(send(request), 0);
+    server.finish();
+    EXPECT_TRUE(server.problems().empty()) << server.problems().front();
+    EXPECT_EQ(server.data(), expectedData(request));
+}
+
+TEST_F(jobSend, AnOverlongReplyIsReadToItsEndAndJudgedOnce) {
+    std::string script;
+    for (int i = 0; i < 800; ++i) script += "S: 220-" + std::string(100, 'x') + "\n";  // > 64 KiB
+    ScriptedServer server(script + "S: 220 ready\n" + kAccepted.substr(kAccepted.find("C: HELO")));
+    EXPECT_EQ(send(basicRequest(server.port())), 0);
+    server.finish();
+    EXPECT_TRUE(server.problems().empty()) << server.problems().front();
+    EXPECT_EQ(server.lines().size(), 4u);
+}
+
+// Window services whose pass over pending messages takes a few milliseconds, as a real
+// window system's may (repaints): long enough for a loopback server's reply to arrive
+// during it.
+class SlowPassServices final : public tansaku::ui::WindowServices {
+  public:
+    explicit SlowPassServices(tansaku::ui::WindowServices& inner) : inner_(inner) {}
+    void messageBox(const tansaku::ui::MessageBoxCall& box) override { inner_.messageBox(box); }
+    void setBusyPointer(bool busy) override { inner_.setBusyPointer(busy); }
+    bool busyPointer() const override { return inner_.busyPointer(); }
+    void processPendingMessages() override {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    void showModal(QDialog& dialog) override { inner_.showModal(dialog); }
+    std::unique_ptr<tansaku::ui::Timer> createTimer() override { return inner_.createTimer(); }
+    bool hasDisplay() const override { return inner_.hasDisplay(); }
+
+  private:
+    tansaku::ui::WindowServices& inner_;
+};
+
+// Each reply is handled from the event loop, never inside the handler that sent the
+// command: thousands of recipients against a fast server fit a small stack.
+TEST_F(jobSend, ManyRecipientsDoNotDeepenTheStack) {
+    SlowPassServices slow(services_);
+    tansaku::ui::ScopedServices scope(slow);
+    constexpr int Recipients = 3000;
+    std::string script = kToRecipients;
+    std::u16string to;
+    for (int i = 0; i < Recipients; ++i) {
+        const std::string address = "r" + std::to_string(i) + "@example.com";
+        script += "C: RCPT TO:<" + address + ">\nS: 250 ok\n";
+        to += (i ? u";" : u"") + u(address);
+    }
+    script += "C: DATA\nS: 354 go\nD:\nS: 250 queued\n";
+    ScriptedServer server(script);
+    SendRequest request = basicRequest(server.port());
+    request.SmtpTo = to;
+    request.PopupMessageFlag = u"0";
+    int outcome = -1;
+    QThread* thread = QThread::create([&] { outcome = send(request); });
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    thread->wait();
+    delete thread;
+    EXPECT_EQ(outcome, 0);
+    server.finish();
+    EXPECT_TRUE(server.problems().empty()) << server.problems().front();
+    EXPECT_EQ(server.lines().size(), static_cast<std::size_t>(Recipients + 3));
+}
 
 TEST_F(jobSend, JudgesARepliesOnlyWhenWhole) {
     // A multi-line greeting in two writes, and a reply cut in the middle of its line.
@@ -361,19 +556,21 @@ TEST_P(jobConnect, FailsWithOutcome10) {
 // A label of more than 63 characters: the resolver refuses it without asking a server.
 const std::string kUnresolvable = std::string(70, 'a') + ".example";
 
+// Every attempt that cannot be made or fails ends the same way: the status line and an
+// information box say "接続できませんでした！".
 INSTANTIATE_TEST_SUITE_P(
     Failures, jobConnect,
-    ::testing::Values(
-        ConnectCase{"NothingListens", "", 0, "", "接続できませんでした！", "接続できませんでした！",
-                    MessageIcon::Information},
-        ConnectCase{"NameDoesNotResolve", kUnresolvable.c_str(), -1, "25", "ホストが見つからない。",
-                    "アプリケーションエラー！\r\nホストが見つからない。", MessageIcon::Exclamation},
-        ConnectCase{"PortIsNotANumber", "", -1, "smtp", "指定されたアドレスは使用できない。",
-                    "アプリケーションエラー！\r\n指定されたアドレスは使用できない。",
-                    MessageIcon::Exclamation},
-        ConnectCase{"PortLow16BitsAreZero", "", -1, "65536", "指定されたアドレスは使用できない。",
-                    "アプリケーションエラー！\r\n指定されたアドレスは使用できない。",
-                    MessageIcon::Exclamation}),
+    ::testing::Values(ConnectCase{"NothingListens", "", 0, "", "接続できませんでした！",
+                                  "接続できませんでした！", MessageIcon::Information},
+                      ConnectCase{"NameDoesNotResolve", kUnresolvable.c_str(), -1, "25",
+                                  "接続できませんでした！", "接続できませんでした！",
+                                  MessageIcon::Information},
+                      ConnectCase{"PortIsNotANumber", "", -1, "smtp", "接続できませんでした！",
+                                  "接続できませんでした！", MessageIcon::Information},
+                      ConnectCase{"PortIsZero", "", -1, "0", "接続できませんでした！",
+                                  "接続できませんでした！", MessageIcon::Information},
+                      ConnectCase{"PortLow16BitsAreZero", "", -1, "65536", "接続できませんでした！",
+                                  "接続できませんでした！", MessageIcon::Information}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(jobSend, PortKeepsItsLow16Bits) {
@@ -393,6 +590,41 @@ TEST_F(jobSend, WatchdogEndsAStalledConnection) {
     EXPECT_EQ(services_.boxes[0].icon, MessageIcon::Exclamation);
     EXPECT_FALSE(window().statuses.contains(q("127.0.0.1に接続しました！")));
     EXPECT_EQ(window().statuses.back(), q("127.0.0.1に接続しています･･･"));
+}
+
+// A name server that never answers: the lookup runs under the watchdog and the close box.
+std::uint32_t silentNameServer(const std::string&, int& error) {
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    error = 11002;
+    return hikyaku::AddressNone;
+}
+
+TEST_F(jobSend, TheWatchdogAndTheCloseBoxEndASlowNameLookup) {
+    hikyaku::notices::setNameLookup(silentNameServer);
+    SendRequest request = basicRequest(25);
+    request.SmtpServer = u"mail.example.test";
+    request.TimedOut = u"1";
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(send(request), 1);
+    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, q("タイムアウトが発生しました！"));
+
+    FakeWindow::last() = {};
+    services_.boxes.clear();
+    FakeWindow::onStatus() = [](FakeWindow& w, const QString& status) {
+        if (status.endsWith(q("に接続しています･･･"))) {
+            QTimer::singleShot(100, [&w] { w.closeBox(); });
+        }
+    };
+    request.TimedOut = u"0";
+    clock.restart();
+    EXPECT_EQ(send(request), 1);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(window().queryUnloads, std::vector<int>{0});
+    EXPECT_TRUE(services_.boxes.empty());
+    hikyaku::notices::setNameLookup(nullptr);
 }
 
 TEST_F(jobSend, CloseBoxWhileConnectingEndsTheJobWithOutcome1) {
@@ -516,7 +748,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PeriodCase{"65", 65000, false}, PeriodCase{"2.5", 2000, false},
                       PeriodCase{"3.5", 4000, false}, PeriodCase{"66", 10000, true},
                       PeriodCase{"-1", 10000, true}, PeriodCase{"abc", 10000, true},
-                      PeriodCase{"", 10000, true}));
+                      PeriodCase{"65.4", 65000, false}, PeriodCase{"65.6", 10000, true},
+                      PeriodCase{"2305843009213693952", 10000, true},
+                      PeriodCase{"18446744073709551616", 10000, true},
+                      PeriodCase{"1e300", 10000, true}, PeriodCase{"", 10000, true}));
 
 TEST_F(jobSend, WithoutAutoRunTheWindowWaitsForTheSendButton) {
     ScriptedServer server(kAccepted);
@@ -590,6 +825,40 @@ TEST_F(jobSend, TwoCallsInARowKeepTheirOwnResults) {
             QTimer::singleShot(50, [&w] { w.closeBox(); });
     };
     EXPECT_EQ(send(noStart), 1);
+}
+
+// A window that runs out of memory once the job has started the socket library.
+class FailingWindow final : public hikyaku::SendWindowView {
+  public:
+    explicit FailingWindow(hikyaku::SendWindowEvents& events) : events_(events) {}
+    void setCaption(const QString&) override {}
+    void setTitleText(const QString&) override {}
+    QString titleText() const override { return {}; }
+    void setProgress(int) override {}
+    int progress() const override { return 0; }
+    void setStatusText(const QString&) override {}
+    QString statusText() const override { return {}; }
+    void placeOnScreen() override {}
+    void showModal() override {
+        events_.onLoad();
+        throw std::bad_alloc();
+    }
+    void close() override {}
+    bool isOpen() const override { return true; }
+
+  private:
+    hikyaku::SendWindowEvents& events_;
+};
+
+TEST_F(jobSend, AnExceptionInsideTheJobIsOutcome1AndReleasesEverything) {
+    hikyaku::SetSendWindowFactory(
+        [](hikyaku::SendWindowEvents& events) { return std::make_unique<FailingWindow>(events); });
+    EXPECT_EQ(send(basicRequest(25)), 1);
+    // The socket library was released (TearDown checks it); the next job runs normally.
+    hikyaku::SetSendWindowFactory(
+        [](hikyaku::SendWindowEvents& events) { return std::make_unique<FakeWindow>(events); });
+    ScriptedServer server(kAccepted);
+    EXPECT_EQ(send(basicRequest(server.port())), 0);
 }
 
 TEST_F(jobSend, ChangesToTheComponentFolder) {

@@ -6,6 +6,9 @@
 
 #include <QString>
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <string>
 
 #include "mail/net/bas_wsock.h"
 #include "mail/net/text_number.h"
@@ -137,4 +140,32 @@ TEST(jobNetNumbers, ReadsRequestTexts) {
     }
     EXPECT_EQ(ReadNumber(u"1.0"), 1.0);
     EXPECT_EQ(ReadNumber(u"1.4"), 1.4);
+}
+
+// A locale whose decimal separator is "," must not change how request texts read: the
+// application object sets the user's locale, and a host may have set one of its own.
+TEST(jobNetNumbers, ReadTheSameInALocaleWithADecimalComma) {
+    char folder[] = "/tmp/jobnet-locale-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string out = std::string(folder) + "/de_DE.UTF-8";
+    const std::string make = "localedef -i de_DE -f UTF-8 " + out + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+        std::system(("rm -rf " + std::string(folder)).c_str());
+        GTEST_SKIP() << "localedef cannot build de_DE here";
+    }
+    ::setenv("LOCPATH", folder, 1);
+    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+    const struct {
+        const char16_t* text;
+        std::optional<std::int64_t> whole;
+    } cases[] = {{u"3.5", 4}, {u"0.6", 1}, {u"2.5", 2}, {u"1.0", 1}, {u"1,5", std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadWholeNumber(c.text), c.whole) << q(c.text).toStdString();
+    }
+    EXPECT_EQ(ReadNumber(u"1.4"), 1.4);
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    std::system(("rm -rf " + std::string(folder)).c_str());
 }

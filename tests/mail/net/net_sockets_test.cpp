@@ -9,11 +9,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <cerrno>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "app/ui/recording_services.h"
 #include "mail/net/bas_wsock.h"
+#include "mail/net/socket_notices.h"
 #include "tests/support/qt_app_environment.h"
 
 using namespace hikyaku;
@@ -22,6 +28,8 @@ namespace {
 
 [[maybe_unused]] auto* const environment =
     ::testing::AddGlobalTestEnvironment(new testsupport::QtAppEnvironment<QCoreApplication>);
+
+QString q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 struct Recorder : NoticeSink {
     std::vector<SocketNotice> got;
@@ -115,8 +123,7 @@ class jobNetSockets : public ::testing::Test {
         EXPECT_NE(socket_, InvalidSocket);
         Recorder connect;
         SocketAddress address;
-        EXPECT_TRUE(
-            ConnectAsync(socket_, address, u"127.0.0.1", listener.portText(), connect).empty());
+        ConnectAsync(socket_, address, u"127.0.0.1", listener.portText(), connect);
         pumpUntil([&] { return !connect.got.empty(); });
         EXPECT_EQ(connect.got.size(), 1u);
         listener.accept();
@@ -145,7 +152,7 @@ TEST_F(jobNetSockets, ConnectNoticeCarriesTheResult) {
     socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
     Recorder sink;
     SocketAddress address;
-    EXPECT_TRUE(ConnectAsync(socket_, address, u"127.0.0.1", listener.portText(), sink).empty());
+    ConnectAsync(socket_, address, u"127.0.0.1", listener.portText(), sink);
     EXPECT_EQ(address.family, 2);
     EXPECT_EQ(address.port, htons(listener.port()));
     EXPECT_EQ(address.address, htonl(INADDR_LOOPBACK));
@@ -159,27 +166,118 @@ TEST_F(jobNetSockets, ConnectNoticeCarriesTheResult) {
     const std::u16string port = closedPortText();
     SocketHandle second = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
     Recorder refused;
-    EXPECT_TRUE(ConnectAsync(second, address, u"127.0.0.1", port, refused).empty());
+    ConnectAsync(second, address, u"127.0.0.1", port, refused);
     pumpUntil([&] { return !refused.got.empty(); });
     ASSERT_EQ(refused.got.size(), 1u);
     EXPECT_EQ(refused.got[0].error, 10061);
     EXPECT_EQ(CloseSocket(second, text), 0);
 }
 
-TEST_F(jobNetSockets, NoAttemptForAnUnresolvableNameOrPortZero) {
+// No attempt for a name that does not resolve or a port that is 0 or not a number: the
+// connect notice says so, as for any failed attempt.
+TEST_F(jobNetSockets, NoAttemptEndsInAConnectNoticeWithTheError) {
+    const struct {
+        std::u16string host;
+        const char16_t* port;
+        int error;
+    } cases[] = {
+        {std::u16string(64, u'x') + u".invalid", u"25", 11001},
+        {u"", u"25", 11001},
+        {u"127.0.0.1", u"65536", 10049},
+        {u"127.0.0.1", u"smtp", 10049},
+        {u"127.0.0.1", u"0", 10049},
+    };
+    for (const auto& c : cases) {
+        std::u16string text;
+        const SocketHandle s = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+        Recorder sink;
+        SocketAddress address;
+        ConnectAsync(s, address, c.host, c.port, sink);
+        pumpUntil([&] { return !sink.got.empty(); });
+        ASSERT_EQ(sink.got.size(), 1u) << q(c.host).toStdString();
+        EXPECT_EQ(sink.got[0].event, EventConnect);
+        EXPECT_EQ(sink.got[0].error, c.error) << q(c.host).toStdString();
+        EXPECT_EQ(CloseSocket(s, text), 0);
+    }
+}
+
+// A name server that does not answer must not hold up the thread: events go on being
+// handled while the name is looked up, and closing the socket abandons the lookup.
+std::uint32_t slowLookup(const std::string&, int& error) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    error = 11002;
+    return AddressNone;
+}
+
+std::uint32_t loopbackLookup(const std::string& name, int& error) {
+    error = 0;
+    if (name == "mail.test") return htonl(INADDR_LOOPBACK);
+    error = 11001;
+    return AddressNone;
+}
+
+TEST_F(jobNetSockets, NamesAreLookedUpWithoutBlockingTheThread) {
+    notices::setNameLookup(slowLookup);
     std::u16string text;
     socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
     Recorder sink;
     SocketAddress address;
-    EXPECT_EQ(ConnectAsync(socket_, address, std::u16string(64, u'x') + u".invalid", u"25", sink),
-              u"ホストが見つからない。");
-    EXPECT_EQ(address.address, AddressNone);
-    EXPECT_EQ(ConnectAsync(socket_, address, u"127.0.0.1", u"65536", sink),
-              u"指定されたアドレスは使用できない。");
-    EXPECT_EQ(ConnectAsync(socket_, address, u"127.0.0.1", u"smtp", sink),
-              u"指定されたアドレスは使用できない。");
+    bool timerFired = false;
+    QTimer::singleShot(50, [&] { timerFired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    ConnectAsync(socket_, address, u"slow.test", u"25", sink);
+    EXPECT_LT(clock.elapsed(), 1000);
+    pumpUntil([&] { return timerFired; }, 1000);
+    EXPECT_TRUE(timerFired);
+    EXPECT_TRUE(sink.got.empty());
+    EXPECT_EQ(CloseSocket(socket_, text), 0);  // abandons the lookup
+    socket_ = InvalidSocket;
     pump(100);
     EXPECT_TRUE(sink.got.empty());
+    notices::setNameLookup(nullptr);
+}
+
+TEST_F(jobNetSockets, ALookedUpNameIsConnectedTo) {
+    notices::setNameLookup(loopbackLookup);
+    Listener listener;
+    std::u16string text;
+    socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    Recorder sink;
+    SocketAddress address;
+    ConnectAsync(socket_, address, u"mail.test", listener.portText(), sink);
+    pumpUntil([&] { return !sink.got.empty(); });
+    ASSERT_EQ(sink.got.size(), 1u);
+    EXPECT_EQ(sink.got[0].error, 0);
+    Recorder other;
+    SocketHandle second = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    ConnectAsync(second, address, u"unknown.test", listener.portText(), other);
+    pumpUntil([&] { return !other.got.empty(); });
+    ASSERT_EQ(other.got.size(), 1u);
+    EXPECT_EQ(other.got[0].error, 11001);
+    EXPECT_EQ(CloseSocket(second, text), 0);
+    notices::setNameLookup(nullptr);
+}
+
+// A connection that was made and reset before its notice was handled was made: the
+// reset is the error of the next receive, not a failed connection.
+TEST(jobNetConnectResult, AResetAfterTheConnectionIsNoFailedConnect) {
+    const struct {
+        int soError;
+        int notice;
+        int later;
+    } cases[] = {
+        {0, 0, 0},
+        {ECONNREFUSED, 10061, 0},
+        {ETIMEDOUT, 10060, 0},
+        {EHOSTUNREACH, 10065, 0},
+        {ECONNRESET, 0, 10054},
+    };
+    for (const auto& c : cases) {
+        int later = 0;
+        EXPECT_EQ(notices::connectNoticeError(c.soError, later), c.notice) << c.soError;
+        EXPECT_EQ(later, c.later) << c.soError;
+    }
 }
 
 // A small send (the end-of-data line after the last batch) must not wait for the

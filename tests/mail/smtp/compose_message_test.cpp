@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -48,18 +51,25 @@ SendRequest request(std::u16string subject, std::u16string fromName, std::u16str
     return r;
 }
 
+// Every composition here is dated and identified alike, so that messages compare whole.
+const hikyaku::MessageStamp kStamp = {u"Fri, 18 Dec 2026 17:49:08 +0900",
+                                      u"<20261218084908.0123456789abcdef01234567@example.com>"};
+const std::u16string kStampLines =
+    u"Date: " + kStamp.Date + u"\r\nMessage-ID: " + kStamp.MessageId + u"\r\nMIME-Version: 1.0\r\n";
+
 ComposedMessage compose(const SendRequest& r) {
     ComposedMessage m;
     std::u16string error;
-    EXPECT_TRUE(ComposeMessage(r, m, error)) << std::string(error.begin(), error.end());
+    EXPECT_TRUE(ComposeMessage(r, kStamp, m, error)) << std::string(error.begin(), error.end());
     EXPECT_EQ(error, u"");
     return m;
 }
 
 std::u16string jis(std::u16string_view text) { return hikyaku::ConvertToJis(text); }
 
-const std::u16string kHeaderLines =
-    u"From:\"Taro\" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n";
+// The lines after From: the recipients as an address list, then the stamp.
+const std::u16string kToLines = u"To:a@example.com, b@example.com\r\n" + kStampLines;
+const std::u16string kHeaderLines = u"From:\"Taro\" <taro@example.com>\r\n" + kToLines;
 
 TEST(EncCompose, SimpleLayouts) {
     const struct {
@@ -72,20 +82,17 @@ TEST(EncCompose, SimpleLayouts) {
         {"japanese only in the message", request(u"Hello", u"Taro", u"本文"),
          u"Subject:Hello\r\n" + kHeaderLines + kJapaneseText + u"\r\n" + jis(u"本文") + u"\r\n"},
         {"japanese only in the display name", request(u"Hello", u"山田", u"Hi"),
-         u"Subject:Hello\r\nFrom:\" " + kYamada +
-             u" \" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n" + kJapaneseText +
-             u"\r\nHi\r\n"},
+         u"Subject:Hello\r\nFrom:\" " + kYamada + u" \" <taro@example.com>\r\n" + kToLines +
+             kJapaneseText + u"\r\nHi\r\n"},
         {"the example", request(u"テスト", u"山田", u"こんにちは"),
-         u"Subject: " + kTest + u" \r\nFrom:\" " + kYamada +
-             u" \" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n" + kJapaneseText +
-             u"\r\n" + jis(u"こんにちは") + u"\r\n"},
+         u"Subject: " + kTest + u" \r\nFrom:\" " + kYamada + u" \" <taro@example.com>\r\n" +
+             kToLines + kJapaneseText + u"\r\n" + jis(u"こんにちは") + u"\r\n"},
         {"empty message", request(u"Hello", u"Taro", u""),
          u"Subject:Hello\r\n" + kHeaderLines + kAsciiText + u"\r\n"},
         {"message of spaces", request(u"Hello", u"Taro", u"   "),
          u"Subject:Hello\r\n" + kHeaderLines + kAsciiText + u"\r\n"},
         {"empty display name", request(u"Hi", u"", u"x"),
-         u"Subject:Hi\r\nFrom:\"\" <taro@example.com>\r\nTo:a@example.com;b@example.com\r\n" +
-             kAsciiText + u"\r\nx\r\n"},
+         u"Subject:Hi\r\nFrom:\"\" <taro@example.com>\r\n" + kToLines + kAsciiText + u"\r\nx\r\n"},
         // The header is widened one character at a time, the body with voiced marks merged.
         {"half-width kana", request(u"ｶﾞ", u"Taro", u"ｶﾞｲﾄﾞ"),
          u"Subject: " + hikyaku::EncodeWord(u"カ゛") + u" \r\n" + kHeaderLines + kJapaneseText +
@@ -292,6 +299,240 @@ TEST(EncCheckRequest, UnsafeTexts) {
             EXPECT_FALSE(ComposeMessage(r, m, error));
             EXPECT_EQ(error, f.message);
         }
+}
+
+// Texts that would reach a header raw or add parameters and syntax to an envelope
+// command are refused before anything goes out, naming the field.
+TEST(EncCheckRequest, AddressesAndControlCharacters) {
+    const std::u16string badAddress =
+        u"に使えない文字（<、>、空白、制御文字、ASCII以外の文字）が含まれています。";
+    const struct {
+        std::u16string SendRequest::*field;
+        std::u16string value, message;
+    } rows[] = {
+        {&SendRequest::SmtpTo, u"x@y.jp> NOTIFY=SUCCESS ORCPT=rfc822;evil@z.jp",
+         u"宛先のアドレス" + badAddress},
+        {&SendRequest::SmtpTo, u"a@b.jp;c@d.jp> NOTIFY=SUCCESS", u"宛先のアドレス" + badAddress},
+        {&SendRequest::SmtpFrom, u"a@b.jp> SIZE=1 BODY=8BITMIME", u"差出人のアドレス" + badAddress},
+        {&SendRequest::SmtpFrom, u"<a@b.jp", u"差出人のアドレス" + badAddress},
+        {&SendRequest::SmtpFrom, u" a@b.jp", u"差出人のアドレス" + badAddress},
+        {&SendRequest::SmtpTo, u"a b@c.jp", u"宛先のアドレス" + badAddress},
+        {&SendRequest::SmtpTo, u"a\tb@c.jp", u"宛先のアドレス" + badAddress},
+        {&SendRequest::SmtpTo, u"a\x7F@c.jp", u"宛先のアドレス" + badAddress},
+        {&SendRequest::SmtpTo, u"山田@c.jp", u"宛先のアドレス" + badAddress},
+        {&SendRequest::SmtpFrom, u"a@b.jp\u00A5", u"差出人のアドレス" + badAddress},
+        {&SendRequest::SmtpTo, std::u16string(250, u'a') + u"@b.jp",
+         u"宛先のアドレスが長すぎます（254文字まで）。"},
+        {&SendRequest::SmtpSubject, u"a\x1B$Bb", u"件名に制御文字が含まれています。"},
+        {&SendRequest::SmtpSubject, u"bell\a", u"件名に制御文字が含まれています。"},
+        {&SendRequest::SmtpSubject, u"\v\f", u"件名に制御文字が含まれています。"},
+        {&SendRequest::SmtpSubject, u"del\x7F", u"件名に制御文字が含まれています。"},
+        {&SendRequest::SmtpFromName, u"\x1B[31mBoss", u"差出人の名前に制御文字が含まれています。"},
+        // Accepted: spaces around recipients and empty entries (RCPT TO:<>), a TAB in a
+        // text, an empty sender (MAIL FROM:<>), an address of 254 characters.
+        {&SendRequest::SmtpTo, u" a@b.jp ; c@d.jp ;", u""},
+        {&SendRequest::SmtpTo, u"", u""},
+        {&SendRequest::SmtpSubject, u"a\tb", u""},
+        {&SendRequest::SmtpFromName, u"a\tb", u""},
+        {&SendRequest::SmtpFrom, u"", u""},
+        {&SendRequest::SmtpFrom, std::u16string(249, u'a') + u"@b.jp", u""},
+    };
+    for (const auto& r : rows) {
+        SendRequest q = request(u"Hi", u"Taro", u"x");
+        q.*r.field = r.value;
+        EXPECT_EQ(CheckRequest(q), r.message) << std::string(r.value.begin(), r.value.end());
+        ComposedMessage m;
+        std::u16string error;
+        EXPECT_EQ(ComposeMessage(q, m, error), r.message.empty());
+        EXPECT_EQ(error, r.message);
+    }
+}
+
+// What the header block holds for texts that could change its structure.
+TEST(EncCompose, QuotedStringsAndAddressList) {
+    const struct {
+        const char* name;
+        std::u16string fromName, to, from, toLine;
+    } rows[] = {
+        {"a quote and an address in the name", u"Boss\" <ceo@bank.jp>, \"x", u"a@example.com",
+         u"From:\"Boss\\\" <ceo@bank.jp>, \\\"x\" <taro@example.com>\r\n", u"To:a@example.com\r\n"},
+        // ¥ is the byte 5C: escaped like the backslash it becomes.
+        {"a yen sign and a backslash", u"\\¥", u"a@example.com",
+         u"From:\"\\\\\\\\\" <taro@example.com>\r\n", u"To:a@example.com\r\n"},
+        {"recipients as a list", u"Taro", u" a@x.jp;;b@y.jp ; c@z.jp;",
+         u"From:\"Taro\" <taro@example.com>\r\n", u"To:a@x.jp, b@y.jp, c@z.jp\r\n"},
+        {"no recipient", u"Taro", u"", u"From:\"Taro\" <taro@example.com>\r\n", u"To:\r\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        SendRequest q = request(u"Hi", r.fromName, u"x");
+        q.SmtpTo = r.to;
+        ComposedMessage m = compose(q);
+        EXPECT_EQ(m.MailText,
+                  u"Subject:Hi\r\n" + r.from + r.toLine + kStampLines + kAsciiText + u"\r\nx\r\n");
+        EXPECT_EQ(m.MailTo, r.to);  // RCPT TO still goes by the caller's list
+    }
+}
+
+// The To header of many recipients folds after its commas.
+TEST(EncCompose, LongAddressListFoldsAfterCommas) {
+    SendRequest q = request(u"Hi", u"Taro", u"x");
+    q.SmtpTo.clear();
+    for (int i = 0; i < 5000; ++i) q.SmtpTo += u"recipient@example.com;";
+    ComposedMessage m = compose(q);
+    const std::size_t to = m.MailText.find(u"\r\nTo:") + 2;
+    const std::size_t end = m.MailText.find(u"\r\nDate:", to);
+    std::size_t lines = 0;
+    for (std::size_t start = to, br; start < end; start = br + 2, ++lines) {
+        br = m.MailText.find(u"\r\n", start);
+        const std::u16string line = m.MailText.substr(start, br - start);
+        EXPECT_LE(line.size(), 75u);
+        if (br < end) {
+            EXPECT_EQ(line.back(), u',');
+        }
+    }
+    EXPECT_GT(lines, 1000u);
+}
+
+TEST(EncCompose, LongHeaderRunsBecomeWords) {
+    const std::u16string run(3000, u'a');
+    ComposedMessage m = compose(request(run, run, u"x"));
+    for (std::size_t start = 0, br; (br = m.MailText.find(u"\r\n", start)) != std::u16string::npos;
+         start = br + 2)
+        EXPECT_LE(br - start, 998u);
+    EXPECT_EQ(m.MailText.substr(0, 27), u"Subject:\r\n =?ISO-2022-JP?B?");
+    EXPECT_NE(m.MailText.find(u"\r\nFrom:\"\r\n =?ISO-2022-JP?B?"), std::u16string::npos);
+    // A run of 990 still fits its line and goes as it is.
+    const std::u16string fits(990, u'a');
+    EXPECT_EQ(compose(request(fits, fits, u"x")).MailText.substr(0, 1000),
+              u"Subject:" + fits + u"\r\n");
+}
+
+TEST(EncCompose, LongBodyLinesAreBroken) {
+    const std::u16string exact(998, u'x');
+    ComposedMessage m = compose(request(u"Hi", u"Taro", exact + u"\r\n" + exact + u"y"));
+    EXPECT_EQ(m.MailText.substr(m.MailHeader.size()), exact + u"\r\n" + exact + u"\r\ny\r\n");
+}
+
+TEST(EncMessageStamp, DateAndDomain) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 18;
+    t.tm_wday = 5;
+    t.tm_hour = 17;
+    t.tm_min = 49;
+    t.tm_sec = 8;
+    EXPECT_EQ(hikyaku::FormatMailDate(t, 9 * 3600), u"Fri, 18 Dec 2026 17:49:08 +0900");
+    EXPECT_EQ(hikyaku::FormatMailDate(t, 0), u"Fri, 18 Dec 2026 17:49:08 +0000");
+    EXPECT_EQ(hikyaku::FormatMailDate(t, -(3 * 3600 + 30 * 60)),
+              u"Fri, 18 Dec 2026 17:49:08 -0330");
+    t.tm_mday = 1;
+    t.tm_mon = 0;
+    t.tm_wday = 0;
+    EXPECT_EQ(hikyaku::FormatMailDate(t, 5 * 3600 + 45 * 60), u"Sun, 1 Jan 2026 17:49:08 +0545");
+
+    const struct {
+        std::u16string sender;
+        std::string host;
+        std::u16string domain;
+    } rows[] = {
+        {u"taro@example.jp", "pc01", u"example.jp"},
+        {u"a@b@mail.example.jp", "pc01", u"mail.example.jp"},
+        {u"taro", "pc01.local", u"pc01.local"},
+        {u"", "pc01", u"pc01"},
+        {u"taro@[192.0.2.1]", "pc01", u"pc01"},  // not a dot-atom
+        {u"taro@example..jp", "pc01", u"pc01"},
+        {u"taro@", "パソコン", u"localhost"},
+        {u"taro@", "", u"localhost"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(hikyaku::MessageIdDomain(r.sender, r.host), r.domain) << r.host;
+
+    const hikyaku::MessageStamp a = hikyaku::NewMessageStamp(u"taro@example.jp");
+    const hikyaku::MessageStamp b = hikyaku::NewMessageStamp(u"taro@example.jp");
+    EXPECT_NE(a.MessageId, b.MessageId);
+    EXPECT_EQ(a.MessageId.substr(a.MessageId.size() - 12), u"@example.jp>");
+}
+
+// The Date line carries the local offset (POSIX zone texts need no zone files).
+TEST(EncMessageStamp, LocalOffset) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    for (const auto& [zone, offset] : {std::pair{"JST-9", u" +0900"}, std::pair{"UTC0", u" +0000"},
+                                       std::pair{"NST3:30", u" -0330"}}) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        const std::u16string date = hikyaku::NewMessageStamp(u"a@b.jp").Date;
+        EXPECT_EQ(date.substr(date.size() - 6), offset) << zone;
+    }
+    if (old) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
+TEST_F(EncComposeFiles, BoundaryTheTextCannotHold) {
+    std::u16string x = write("x.txt", "abc");
+    const struct {
+        const char* name;
+        std::u16string message;
+        bool suffix;
+    } rows[] = {
+        {"a closing delimiter line", u"Hello\r\n--HikyakuBin Attachment Boundary--\r\nbye", true},
+        {"a delimiter at the very start", u"--HikyakuBin Attachment Boundary", true},
+        {"a delimiter with more after it", u"a\r\n--HikyakuBin Attachment Boundaryx", true},
+        {"the boundary inside a line", u"a --HikyakuBin Attachment Boundary", false},
+        {"the boundary without dashes", u"HikyakuBin Attachment Boundary", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ComposedMessage m = compose(request(u"Hi", u"Taro", r.message, x));
+        std::u16string boundary = u"HikyakuBin Attachment Boundary";
+        if (r.suffix) {
+            const std::u16string start =
+                u"Content-type: multipart/mixed;\r\n boundary=\"" + boundary;
+            const std::size_t at = m.MailHeader.find(start);
+            ASSERT_NE(at, std::u16string::npos);
+            const std::u16string suffix = m.MailHeader.substr(at + start.size(), 16);
+            for (char16_t c : suffix) EXPECT_TRUE(std::isalnum(static_cast<int>(c))) << char(c);
+            EXPECT_EQ(m.MailHeader.substr(at + start.size() + 16, 3), u"\"\r\n");
+            EXPECT_EQ(r.message.find(suffix), std::u16string::npos);
+            boundary += suffix;
+        } else {
+            EXPECT_NE(m.MailHeader.find(kMultipart), std::u16string::npos);
+        }
+        const std::u16string delimiter = u"--" + boundary + u"\r\n";
+        const std::u16string header = m.MailHeader;
+        EXPECT_EQ(m.MailText, header + delimiter + kJapaneseText + u"\r\n" + jis(r.message) +
+                                  u"\r\n" + delimiter +
+                                  u"Content-Type: application/octet-stream; name=\"x.txt\"\r\n"
+                                  u"Content-Transfer-Encoding: base64\r\n\r\nYWJj\r\n\r\n--" +
+                                  boundary + u"--\r\n");
+    }
+}
+
+TEST_F(EncComposeFiles, AttachmentNameIsEscaped) {
+    std::u16string p = write("a\"b\\c.txt", "abc");
+    ComposedMessage m = compose(request(u"Hi", u"Taro", u"", p));
+    EXPECT_NE(m.MailText.find(partHeader(u"a\\\"b\\\\c.txt")), std::u16string::npos);
+    EXPECT_EQ(m.AttachNames, (std::vector<std::u16string>{u"a\"b\\c.txt"}));
+}
+
+// A file whose bytes read are not as many as its size at open matches no state of it.
+TEST_F(EncComposeFiles, AttachmentThatChangesWhileReadIsRefused) {
+    for (const std::string p : {"/proc/self/status", "/sys/devices/system/cpu/possible"}) {
+        if (!fs::exists(p)) continue;
+        const std::u16string path = hikyaku::fileNameText(p);
+        SendRequest q = request(u"Hi", u"Taro", u"x", path);
+        EXPECT_EQ(CheckRequest(q), u"");  // it can be opened and read
+        ComposedMessage m;
+        std::u16string error;
+        EXPECT_FALSE(ComposeMessage(q, m, error));
+        EXPECT_EQ(error, u"添付ファイルが読み込みの間に変わりました: " + path);
+    }
 }
 
 TEST_F(EncComposeFiles, UnreadableAttachments) {

@@ -31,10 +31,78 @@ TEST(jobConversationReply, WholeWhenTheLastLineIsFinal) {
     for (const auto& c : cases) EXPECT_EQ(ReplyComplete(c.bytes), c.whole) << c.bytes;
 }
 
-TEST(jobConversationReply, CodeIsTheFirstThreeCharacters) {
+TEST(jobConversationReply, CodeIsThatOfTheFinalLine) {
     EXPECT_EQ(ReplyCode(u"250 ok\r\n"), u"250");
+    EXPECT_EQ(ReplyCode(u"250-ok\r\n250-SIZE\r\n550 rejected\r\n"), u"550");
+    EXPECT_EQ(ReplyCode(u"220-a\n220 b\n"), u"220");
     EXPECT_EQ(ReplyCode(u"25"), u"25");
     EXPECT_EQ(ReplyCode(u""), u"");
+}
+
+TEST(jobConversationReply, CollectorJudgesTheWholeReplyOnce) {
+    // Each case: the pieces as they arrive; after each, whether the reply is whole; the
+    // code at the end.
+    const struct {
+        std::vector<std::string> pieces;
+        std::vector<bool> whole;
+        const char* code;
+    } cases[] = {
+        {{"220 ready\r\n"}, {true}, "220"},
+        {{"220-a\r\n", "220 b\r\n"}, {false, true}, "220"},
+        {{"250-ok\r\n250 ", "x\r\n"}, {false, true}, "250"},
+        {{"250-ok\r\n550 rejected\r\n"}, {true}, "550"},
+        {{"2", "5", "0", " ", "o", "k", "\r", "\n"},
+         {false, false, false, false, false, false, false, true},
+         "250"},
+        {{"hello\r\n"}, {true}, "hel"},
+        {{"250\r\n"}, {true}, "250"},
+    };
+    for (const auto& c : cases) {
+        ReplyCollector reply;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+            reply.add(c.pieces[i]);
+            EXPECT_EQ(reply.complete(), c.whole[i]) << c.pieces[0] << " piece " << i;
+        }
+        EXPECT_EQ(reply.code(), c.code) << c.pieces[0];
+    }
+}
+
+TEST(jobConversationReply, CollectorReadsAnOverlongReplyToItsEnd) {
+    ReplyCollector reply(16);
+    const std::string line = "250-" + std::string(100, 'x') + "\r\n";
+    for (int i = 0; i < 1000; ++i) {
+        reply.add(line);
+        ASSERT_FALSE(reply.complete());
+    }
+    reply.add("554 no\r\n");
+    EXPECT_TRUE(reply.complete());
+    EXPECT_EQ(reply.code(), "554");
+    EXPECT_EQ(reply.text(), line.substr(0, 16));
+    reply.clear();
+    EXPECT_TRUE(reply.empty());
+    EXPECT_FALSE(reply.complete());
+}
+
+TEST(jobConversationReply, RecipientsAreWalkedFromTheFront) {
+    const struct {
+        const char16_t* list;
+        std::vector<std::u16string> addresses;
+    } cases[] = {
+        {u"a@x", {u"a@x"}},
+        {u"a@x; b@x", {u"a@x", u"b@x"}},
+        {u"a@x;", {u"a@x", u""}},  // a trailing ";" leaves an empty last recipient
+        {u"", {u""}},
+        {u" a@x ;; b@x", {u"a@x", u"", u"b@x"}},
+    };
+    for (const auto& c : cases) {
+        const std::u16string_view list = c.list;
+        std::size_t offset = 0;
+        std::vector<std::u16string> got;
+        bool last = false;
+        while (!last) got.emplace_back(NextRecipient(list, offset, last));
+        EXPECT_EQ(got, c.addresses);
+        EXPECT_EQ(offset, list.size());
+    }
 }
 
 TEST(jobConversationReply, BatchesEndAfterWholeLines) {

@@ -38,13 +38,13 @@ class Base(unittest.TestCase):
             f.write(data)
         return self.path(name)
 
-    def send(self, *extra, cwd=None, env=None, window="--no-gui"):
+    def send(self, *extra, cwd=None, env=None, window="--no-gui", timeout=120):
         args = ["--server", "127.0.0.1", "--port", str(self.peer.port), "--from",
                 "taro@example.jp", "--to", "hanako@example.jp", "--timeout", "20"]
         args += list(extra)
         if window:
             args.append(window)
-        return run(args, cwd=cwd or self.dir.name, env=env)
+        return run(args, cwd=cwd or self.dir.name, env=env, timeout=timeout)
 
     def assertStatus(self, result, status):
         self.assertEqual(result.returncode, status,
@@ -79,6 +79,31 @@ class MailArrivesAsGiven(Base):
         # The name is written in the code page of the wire, undecoded, as designed.
         self.assertIn("メモ.txt".encode("cp932"), mail.raw)
         # Every line on the wire stays within the SMTP line limit.
+        self.assertLessEqual(max(len(line) for line in mail.raw.split(b"\r\n")), 998)
+
+    def test_caller_texts_cannot_change_the_structure(self):
+        attachment = self.write("one.bin", b"\x00\x01binary")
+        body = ("Hello\n--HikyakuBin Attachment Boundary--\nbye\n"
+                "--HikyakuBin Attachment Boundary\nContent-Type: application/octet-stream;"
+                " name=\"evil.exe\"\n\nTVo=\n" + "あ" * 3000)
+        recipients = ["r{}@example.jp".format(i) for i in range(50)]
+        subject = "x" * 3000
+        result = self.send("--from-name", 'Boss" <ceo@bank.jp>, "x', "--to", ";".join(recipients),
+                           "--subject", subject, "--body", body, "--attach", attachment)
+        self.assertStatus(result, 0)
+        [mail] = self.peer.wait_for(1)
+        self.assertEqual(mail.rcpt_tos, recipients)
+        self.assertEqual([a.addr_spec for a in mail.message["To"].addresses], recipients)
+        self.assertEqual([a.addr_spec for a in mail.message["From"].addresses],
+                         ["taro@example.jp"])
+        self.assertEqual(mail.from_name, 'Boss" <ceo@bank.jp>, "x')
+        self.assertEqual(spaced(mail.subject), subject)
+        self.assertEqual(mail.attachments, [("one.bin", b"\x00\x01binary")])
+        self.assertEqual(mail.body.replace("\r\n", ""), body.replace("\n", ""))
+        self.assertEqual(mail.message["MIME-Version"], "1.0")
+        self.assertIsNotNone(mail.message["Date"].datetime)
+        self.assertRegex(str(mail.message["Message-ID"]), r"^<[0-9a-f.]+@example\.jp>$")
+        self.assertEqual(mail.message.defects, [])
         self.assertLessEqual(max(len(line) for line in mail.raw.split(b"\r\n")), 998)
 
     def test_body_file_with_either_line_end(self):
@@ -116,6 +141,25 @@ class MailArrivesAsGiven(Base):
         self.assertEqual(unpadded(mail.body), "ウィンドウから")
 
 
+class OwnOutputGone(Base):
+    def test_send_goes_on_when_standard_error_is_closed(self):
+        # As in "hikyaku ... 2>&1 | head -c 10": the reader goes away after a few bytes.
+        args = ["--server", "127.0.0.1", "--port", str(self.peer.port), "--from",
+                "taro@example.jp", "--to", "hanako@example.jp", "--timeout", "20",
+                "--body-file", self.write("body.txt", ("本文\n" * 200000).encode("utf-8")),
+                "--no-gui"]
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        child = subprocess.Popen([PROGRAM] + args, cwd=self.dir.name, env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        child.stderr.read(10)
+        child.stderr.close()
+        self.assertEqual(child.wait(timeout=60), 0)
+        [mail] = self.peer.wait_for(1)
+        self.assertEqual(mail.mail_from, "taro@example.jp")
+
+
 class RefusedBeforeAnyConnection(Base):
     def test_bad_requests_end_with_12_and_send_nothing(self):
         cases = [
@@ -124,6 +168,15 @@ class RefusedBeforeAnyConnection(Base):
             ("line break in subject", ["--subject", "a\r\nBcc: x@example.jp"], ""),
             ("line break in recipient", ["--to", "a@example.jp\nRCPT TO:<b@x>"], ""),
             ("line break in display name", ["--from-name", "a\nX-Evil: 1"], ""),
+            ("parameters after a recipient",
+             ["--to", "x@y.jp> NOTIFY=SUCCESS ORCPT=rfc822;evil@z.jp"], "宛先のアドレス"),
+            ("parameters after the sender", ["--from", "a@example.jp> SIZE=1 BODY=8BITMIME"],
+             "差出人のアドレス"),
+            ("escape sequence in the subject", ["--subject", "a\x1b[2Jb"], "件名"),
+            ("bell in the display name", ["--from-name", "Boss\x07"], "差出人の名前"),
+            # Its size (0) is not its length: what is read matches no state of the file.
+            ("a file that changes while it is read", ["--attach", "/proc/self/status"],
+             "/proc/self/status"),
         ]
         for what, args, named in cases:
             with self.subTest(what):
@@ -155,6 +208,15 @@ class ProgramOwnStatuses(Base):
         result = self.send("--body-file", self.path("nothing.txt"))
         self.assertStatus(result, 66)
         self.assertIn("nothing.txt", result.stderr.decode("utf-8"))
+        self.assertEqual(self.peer.helos, [])
+
+    def test_body_file_that_is_no_regular_file_is_66(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        for name in ("/dev/zero", fifo, self.dir.name):
+            result = self.send("--body-file", name, timeout=20)
+            self.assertStatus(result, 66)
+            self.assertIn(os.path.basename(name), result.stderr.decode("utf-8"))
         self.assertEqual(self.peer.helos, [])
 
     def test_help_lists_every_outcome(self):

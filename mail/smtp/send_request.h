@@ -7,11 +7,11 @@
 namespace hikyaku {
 
 struct SendRequest {
-    std::u16string SmtpServer;        // host name or dotted IPv4 address
-    std::u16string SmtpPort;          // decimal text; its low 16 bits are the port
-    std::u16string SmtpFrom;          // envelope sender and From address
-    std::u16string SmtpFromName;      // From display name, may be empty
-    std::u16string SmtpTo;            // recipients separated by ";"
+    std::u16string SmtpServer;    // host name or dotted IPv4 address
+    std::u16string SmtpPort;      // decimal text; its low 16 bits are the port
+    std::u16string SmtpFrom;      // envelope sender and From address
+    std::u16string SmtpFromName;  // From display name, may be empty
+    std::u16string SmtpTo;        // recipients separated by ";"
     std::u16string SmtpSubject;
     std::u16string SmtpMessage;       // body, lines separated by CR LF
     std::u16string SmtpFile;          // attachment paths separated by ","; empty for none
