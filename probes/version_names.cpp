@@ -53,6 +53,13 @@ void applyVersionRecord(int callResult, const win::OSVERSIONINFOA& record, Platf
             }
             strBuild = win9xBuildText(record);
             break;
+        case win::VER_PLATFORM_LINUX: {
+            std::u16string name =
+                trimNull(ansiField(record.szPlatformName.data(), record.szPlatformName.size()));
+            strPlatform = name.empty() ? std::u16string(u"Linux") : std::move(name);
+            strBuild = fullServicePackField(record);
+            break;
+        }
         case 2:
             if (names == PlatformNames::Coarse) {
                 strPlatform = u"Windows NT/2000";
@@ -85,7 +92,9 @@ bool isWin95(int callResult, const win::OSVERSIONINFOA& record) {
 
 bool isWin98(int callResult, const win::OSVERSIONINFOA& record) {
     const auto f = fields(record);
-    // The first clause does not look at the platform.
+    // The first clause does not look at the Windows platform; a Linux kernel 4.x is still
+    // no Windows at all.
+    if (record.dwPlatformId == win::VER_PLATFORM_LINUX) return false;
     return callResult == 1 && ((f.major == 4 && f.minor > 0) || (f.major > 4 && f.platform == 1));
 }
 

@@ -12,7 +12,8 @@
 
 namespace tansaku::win {
 
-// GetVersionExA
+// GetVersionExA. The Win32 record ends with szCSDVersion; szPlatformName is this build's
+// own addition for systems that are no Windows (a Win32 source leaves it empty).
 struct OSVERSIONINFOA {
     std::uint32_t dwOSVersionInfoSize = 148;
     std::uint32_t dwMajorVersion = 0;
@@ -20,7 +21,13 @@ struct OSVERSIONINFOA {
     std::uint32_t dwBuildNumber = 0;
     std::uint32_t dwPlatformId = 0;  // 0 Win32s, 1 Windows 95 family, 2 NT family
     std::array<char, 128> szCSDVersion{};
+    std::array<char, 65> szPlatformName{};  // the kernel's own name ("Linux"), ANSI
 };
+
+// The platform identifier of a Linux kernel: no Windows ever uses it. Its platform name
+// is the record's szPlatformName, and its build text is the full service-pack field, as
+// on the NT family.
+inline constexpr std::uint32_t VER_PLATFORM_LINUX = 0x4C4E5800;  // "LNX"
 
 // GetSystemInfo: only the fields the probes use.
 struct SYSTEM_INFO {

@@ -8,9 +8,10 @@
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
-build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libcups2-dev libblkid-dev
-            libc-bin)
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd)
+build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev libgl-dev
+            libcups2-dev libblkid-dev libc-bin)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
+           dbus-daemon python3-dbus python3-gi)
 run_pkgs=(fonts-ipafont-gothic)
 windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools)
 

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "probes/linux/file_text.h"
+#include "probes/linux/network_manager_source.h"
 
 namespace tansaku::probes::linuxfs {
 
@@ -109,6 +110,20 @@ std::string readableDescription(const LinuxRoots& roots, const std::string& name
         driver = keyValue(*uevent, "DRIVER", '=').value_or("");
     return kind + name + (driver.empty() ? std::string() : " (" + driver + ")");
 }
+// The address of an interface: its own (unlabelled) one first, else the first one with a
+// label of it ("eth0:1" belongs to eth0).
+const InterfaceAddress* addressOf(const std::vector<InterfaceAddress>& addresses,
+                                  const std::string& name) {
+    const InterfaceAddress* labelled = nullptr;
+    for (const InterfaceAddress& a : addresses) {
+        if (a.interfaceName == name) return &a;
+        if (labelled == nullptr && a.interfaceName.size() > name.size() &&
+            a.interfaceName.starts_with(name) && a.interfaceName[name.size()] == ':') {
+            labelled = &a;
+        }
+    }
+    return labelled;
+}
 }  // namespace
 
 std::vector<InterfaceAddress> liveIpv4Addresses() {
@@ -142,6 +157,7 @@ std::optional<std::vector<AdapterFacts>> readAdapters(
         AdapterFacts adapter;
         adapter.index = static_cast<int>(*index);
         adapter.name = name;
+        adapter.physical = pathExists(base + "/device");
         adapter.description = udevModel(roots, adapter.index);
         if (adapter.description.empty())
             adapter.description = readableDescription(roots, name, *type);
@@ -151,22 +167,32 @@ std::optional<std::vector<AdapterFacts>> readAdapters(
         adapters.push_back(std::move(adapter));
     }
     ::closedir(dir);
-    std::sort(adapters.begin(), adapters.end(),
-              [](const AdapterFacts& a, const AdapterFacts& b) { return a.index < b.index; });
+    // Virtual interfaces (no device behind them) first, then the network cards, each group
+    // in index order: the adapter shown is the last one, so it is a real card wherever
+    // there is one, however many bridges, tunnels and container links were made later.
+    std::sort(adapters.begin(), adapters.end(), [](const AdapterFacts& a, const AdapterFacts& b) {
+        if (a.physical != b.physical) return !a.physical;
+        return a.index < b.index;
+    });
 
     const auto gateways = defaultGateways(roots);
+    std::optional<BusSession> bus;  // made when the first adapter needs it
     for (AdapterFacts& adapter : adapters) {
-        const auto address = std::find_if(
-            addresses.begin(), addresses.end(),
-            [&](const InterfaceAddress& a) { return a.interfaceName == adapter.name; });
-        if (address != addresses.end()) {
+        const InterfaceAddress* address = addressOf(addresses, adapter.name);
+        if (address != nullptr) {
             adapter.address = address->address;
             adapter.mask = address->mask;
         }
         if (const auto gateway = gateways.find(adapter.name); gateway != gateways.end()) {
             adapter.gateway = gateway->second;
         }
-        adapter.lease = findLease(roots, adapter.name, adapter.index);
+        // NetworkManager first (its internal client leaves no details in files), then the
+        // files the DHCP clients leave. An interface without an address has no lease to show.
+        if (adapter.address != "0.0.0.0") {
+            if (!bus) bus.emplace(roots);
+            adapter.lease = networkManagerLease(*bus, adapter.name);
+        }
+        if (!adapter.lease) adapter.lease = findLease(roots, adapter.name, adapter.index);
         // A lease for another address is left over from an earlier network (or the
         // interface is not connected now): it says nothing about the present one.
         if (adapter.lease && !adapter.lease->address.empty() &&

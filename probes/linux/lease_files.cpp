@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "probes/linux/checked_math.h"
 #include "probes/linux/file_text.h"
 
 namespace tansaku::probes::linuxfs {
@@ -33,7 +36,7 @@ std::optional<std::int64_t> dhclientTime(std::string_view text) {
     if (text.starts_with("epoch")) {
         const auto seconds = parseUnsigned(text.substr(5));
         if (!seconds) return std::nullopt;
-        return static_cast<std::int64_t>(*seconds);
+        return toSigned(*seconds);
     }
     const auto blank = text.find(' ');
     if (blank == std::string_view::npos) return std::nullopt;
@@ -44,7 +47,8 @@ std::optional<std::int64_t> dhclientTime(std::string_view text) {
         mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) {
         return std::nullopt;
     }
-    return daysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    return saturatingAdd(saturatingMul(daysFromCivil(y, mo, d), std::int64_t{86400}),
+                         std::int64_t{h} * 3600 + mi * 60 + s);
 }
 
 // "a.b.c.d, e.f.g.h" -> the first two addresses.
@@ -66,26 +70,24 @@ std::string ipv4Text(const unsigned char* b) {
            std::to_string(b[3]);
 }
 
-// The newest file in folder whose name passes `wanted`.
-std::optional<std::string> newestFile(const std::string& folder,
-                                      bool (*wanted)(const std::string&, const std::string&),
-                                      const std::string& iface) {
+// The files of folder whose names pass `wanted`, newest first.
+std::vector<std::string> filesNewestFirst(const std::string& folder,
+                                          const std::function<bool(const std::string&)>& wanted) {
+    std::vector<std::pair<std::int64_t, std::string>> found;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return std::nullopt;
-    std::optional<std::string> best;
-    std::int64_t bestTime = 0;
+    if (dir == nullptr) return {};
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (!wanted(name, iface)) continue;
+        if (name.empty() || name[0] == '.' || !wanted(name)) continue;
         const std::string path = folder + "/" + name;
-        const auto time = modifiedAt(path);
-        if (time && (!best || *time > bestTime)) {
-            best = path;
-            bestTime = *time;
-        }
+        if (const auto time = modifiedAt(path)) found.emplace_back(*time, path);
     }
     ::closedir(dir);
-    return best;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> paths;
+    for (auto& [time, path] : found) paths.push_back(std::move(path));
+    return paths;
 }
 
 bool isNetworkManagerLease(const std::string& name, const std::string& iface) {
@@ -93,10 +95,65 @@ bool isNetworkManagerLease(const std::string& name, const std::string& iface) {
            (name.starts_with("dhclient-") || name.starts_with("internal-"));
 }
 
-bool isDhclientLeases(const std::string& name, const std::string&) {
+bool isDhclientLeases(const std::string& name) {
     return name.starts_with("dhclient") && !name.starts_with("dhclient6") &&
            name.ends_with(".leases");
 }
+
+// dhclient.eth0.leases, dhclient-eth0.leases, dhclient-<uuid>-eth0.leases
+bool namesInterface(const std::string& name, const std::string& iface) {
+    return name.ends_with("." + iface + ".leases") || name.ends_with("-" + iface + ".leases");
+}
+
+// One statement of a lease block, "word value".
+struct LeaseStatements {
+    LeaseFacts lease;
+    std::string iface;
+    std::optional<std::int64_t> expire, renew, leaseTime;
+
+    void add(std::string_view statement) {
+        statement = trimSpace(statement);
+        const auto blank = statement.find_first_of(" \t");
+        if (blank == std::string_view::npos) return;
+        const std::string_view word = statement.substr(0, blank);
+        std::string_view value = trimSpace(statement.substr(blank + 1));
+        if (word == "interface") {
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            iface = value;
+        } else if (word == "fixed-address") {
+            lease.address = value;
+        } else if (word == "expire") {
+            expire = dhclientTime(value);
+        } else if (word == "renew") {
+            renew = dhclientTime(value);
+        } else if (word == "option") {
+            const auto space = value.find_first_of(" \t");
+            if (space == std::string_view::npos) return;
+            const std::string_view name = value.substr(0, space);
+            const std::string_view data = trimSpace(value.substr(space + 1));
+            if (name == "dhcp-server-identifier") {
+                lease.server = data;
+            } else if (name == "netbios-name-servers") {
+                winsPair(data, lease);
+            } else if (name == "dhcp-lease-time") {
+                if (auto seconds = parseUnsigned(data)) leaseTime = toSigned(*seconds);
+            }
+        }
+    }
+
+    LeaseFacts finish() {
+        if (expire) {
+            lease.timesKnown = true;
+            lease.expires = *expire;
+            // The renewal falls half way through the lease when no lease time is given.
+            lease.obtained = leaseTime ? saturatingSub(*expire, *leaseTime)
+                             : renew   ? saturatingAdd(*renew, saturatingSub(*renew, *expire))
+                                       : *expire;
+        }
+        return lease;
+    }
+};
 }  // namespace
 
 std::optional<LeaseFacts> parseNetworkdLease(std::string_view text, std::int64_t writtenAt) {
@@ -109,86 +166,73 @@ std::optional<LeaseFacts> parseNetworkdLease(std::string_view text, std::int64_t
         if (const auto seconds = parseUnsigned(*lifetime)) {
             lease.timesKnown = true;
             lease.obtained = writtenAt;
-            lease.expires = writtenAt + static_cast<std::int64_t>(*seconds);
+            lease.expires = saturatingAdd(writtenAt, toSigned(*seconds));
         }
     }
     return lease;
 }
 
-std::optional<LeaseFacts> parseDhclientLeases(std::string_view text, const std::string& iface) {
-    // Comments out, then statements split at ";", "{" and "}".
-    std::string clean;
-    for (std::string_view line : splitLines(text)) {
-        bool quoted = false;
-        for (char c : line) {
-            if (c == '"') quoted = !quoted;
-            if (c == '#' && !quoted) break;
-            clean.push_back(c);
-        }
-        clean.push_back(' ');
-    }
+std::optional<LeaseFacts> parseDhclientLeases(std::string_view text, const std::string& iface,
+                                              bool acceptUnnamed) {
+    // Statements end at ";", blocks are "header { ... }"; inside quoted strings (with
+    // backslash escapes) braces, semicolons and "#" are text, outside "#" starts a comment.
     std::optional<LeaseFacts> found;
-    std::size_t at = 0;
-    while ((at = clean.find("lease", at)) != std::string::npos) {
-        const bool wordStart =
-            at == 0 || clean[at - 1] == ' ' || clean[at - 1] == '}' || clean[at - 1] == ';';
-        std::size_t open = clean.find_first_not_of(' ', at + 5);
-        if (!wordStart || open == std::string::npos || clean[open] != '{') {
-            at += 5;
+    std::optional<LeaseStatements> lease;  // the lease block being read
+    std::string statement;
+    int depth = 0;
+    bool quoted = false, escaped = false, comment = false;
+    for (const char c : text) {
+        if (comment) {
+            if (c == '\n') comment = false;
             continue;
         }
-        const std::size_t close = clean.find('}', open);
-        if (close == std::string::npos) break;
-        const std::string_view body = std::string_view(clean).substr(open + 1, close - open - 1);
-        at = close + 1;
-
-        LeaseFacts lease;
-        std::string leaseIface;
-        std::optional<std::int64_t> expire, renew, leaseTime;
-        std::string_view rest = body;
-        while (!rest.empty()) {
-            const auto semi = rest.find(';');
-            const std::string_view statement = trimSpace(rest.substr(0, semi));
-            rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
-            const auto blank = statement.find(' ');
-            if (blank == std::string_view::npos) continue;
-            const std::string_view word = statement.substr(0, blank);
-            std::string_view value = trimSpace(statement.substr(blank + 1));
-            if (word == "interface") {
-                if (value.size() >= 2 && value.front() == '"')
-                    value = value.substr(1, value.size() - 2);
-                leaseIface = value;
-            } else if (word == "fixed-address") {
-                lease.address = value;
-            } else if (word == "expire") {
-                expire = dhclientTime(value);
-            } else if (word == "renew") {
-                renew = dhclientTime(value);
-            } else if (word == "option") {
-                const auto space = value.find(' ');
-                if (space == std::string_view::npos) continue;
-                const std::string_view name = value.substr(0, space);
-                const std::string_view data = trimSpace(value.substr(space + 1));
-                if (name == "dhcp-server-identifier") {
-                    lease.server = data;
-                } else if (name == "netbios-name-servers") {
-                    winsPair(data, lease);
-                } else if (name == "dhcp-lease-time") {
-                    if (auto seconds = parseUnsigned(data))
-                        leaseTime = static_cast<std::int64_t>(*seconds);
-                }
+        if (quoted) {
+            statement.push_back(c);
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                quoted = false;
             }
+            continue;
         }
-        if (leaseIface != iface) continue;
-        if (expire) {
-            lease.timesKnown = true;
-            lease.expires = *expire;
-            // The renewal falls half way through the lease when no lease time is given.
-            lease.obtained = leaseTime ? *expire - *leaseTime
-                             : renew   ? 2 * *renew - *expire
-                                       : *expire;
+        switch (c) {
+            case '"':
+                quoted = true;
+                statement.push_back(c);
+                break;
+            case '#':
+                comment = true;
+                break;
+            case ';':
+                if (lease && depth == 1) lease->add(statement);
+                statement.clear();
+                break;
+            case '{':
+                if (depth == 0 && trimSpace(statement) == "lease") lease.emplace();
+                ++depth;
+                statement.clear();
+                break;
+            case '}':
+                if (lease && depth == 1) {
+                    lease->add(statement);
+                    // The file grows at its end: the last lease is the current one.
+                    if (lease->iface == iface || (acceptUnnamed && lease->iface.empty()))
+                        found = lease->finish();
+                    lease.reset();
+                }
+                if (depth > 0) --depth;
+                statement.clear();
+                break;
+            case '\n':
+            case '\r':
+            case '\t':
+                statement.push_back(' ');
+                break;
+            default:
+                statement.push_back(c);
         }
-        found = lease;  // the file grows at its end: the last lease is the current one
     }
     return found;
 }
@@ -226,7 +270,7 @@ std::optional<LeaseFacts> parseDhcpMessage(std::string_view bytes, std::int64_t 
     if (leaseTime) {
         lease.timesKnown = true;
         lease.obtained = writtenAt;
-        lease.expires = writtenAt + *leaseTime;
+        lease.expires = saturatingAdd(writtenAt, *leaseTime);
     }
     return lease;
 }
@@ -240,29 +284,46 @@ std::optional<LeaseFacts> findLease(const LinuxRoots& roots, const std::string& 
         if (auto lease = parseNetworkdLease(*text, modifiedAt(networkd).value_or(0))) return lease;
     }
 
-    if (auto path = newestFile(roots.varLib + "/NetworkManager", isNetworkManagerLease, iface)) {
-        if (auto text = readFile(*path)) {
-            if (path->find("/dhclient-") != std::string::npos) {
-                if (auto lease = parseDhclientLeases(*text, iface)) return lease;
-                // NetworkManager's dhclient files may leave out the interface line.
-                if (auto lease = parseDhclientLeases(*text, "")) return lease;
-            } else if (auto address = keyValue(*text, "ADDRESS", '=')) {
-                LeaseFacts lease;  // the internal client records the address alone
-                lease.address = *address;
-                return lease;
+    for (const std::string& path : filesNewestFirst(
+             roots.varLib + "/NetworkManager",
+             [&](const std::string& name) { return isNetworkManagerLease(name, iface); })) {
+        const auto text = readFile(path);
+        if (!text) continue;
+        if (path.find("/dhclient-") != std::string::npos) {
+            // NetworkManager's dhclient files may leave out the interface line.
+            if (auto lease = parseDhclientLeases(*text, iface, true)) return lease;
+        } else if (auto address = keyValue(*text, "ADDRESS", '=')) {
+            LeaseFacts lease;  // the internal client records the address alone
+            lease.address = *address;
+            return lease;
+        }
+    }
+
+    // dhclient: the files named for the interface first (a lease there may leave out the
+    // interface line), then the others; newest first within each.
+    const auto dhclientFiles = filesNewestFirst(roots.varLib + "/dhcp", isDhclientLeases);
+    for (const bool own : {true, false}) {
+        for (const std::string& path : dhclientFiles) {
+            const std::string name = path.substr(path.rfind('/') + 1);
+            if (namesInterface(name, iface) != own) continue;
+            if (auto text = readFile(path)) {
+                if (auto lease = parseDhclientLeases(*text, iface, own)) return lease;
             }
         }
     }
 
-    if (auto path = newestFile(roots.varLib + "/dhcp", isDhclientLeases, iface)) {
-        if (auto text = readFile(*path)) {
-            if (auto lease = parseDhclientLeases(*text, iface)) return lease;
-        }
-    }
-
+    // dhcpcd: <iface>.lease, or per wireless network <iface>-<ssid>.lease (the newest).
     for (const std::string& folder : {roots.varLib + "/dhcpcd", roots.varLib + "/dhcpcd5"}) {
-        for (const std::string& name : {iface + ".lease", "dhcpcd-" + iface + ".lease"}) {
-            const std::string path = folder + "/" + name;
+        std::vector<std::string> paths;
+        for (const std::string& name : {iface + ".lease", "dhcpcd-" + iface + ".lease"})
+            paths.push_back(folder + "/" + name);
+        for (std::string& path : filesNewestFirst(folder, [&](const std::string& name) {
+                 return name.ends_with(".lease") && (name.starts_with(iface + "-") ||
+                                                     name.starts_with("dhcpcd-" + iface + "-"));
+             })) {
+            paths.push_back(std::move(path));
+        }
+        for (const std::string& path : paths) {
             if (auto bytes = readFile(path)) {
                 if (auto lease = parseDhcpMessage(*bytes, modifiedAt(path).value_or(0)))
                     return lease;

@@ -3,8 +3,10 @@
 //   systemd-networkd  <run>/systemd/netif/leases/<ifindex>       (key=value)
 //   NetworkManager    <varLib>/NetworkManager/*-<iface>.lease     (dhclient form, or the
 //                     internal client's file, which records the address only)
-//   dhclient          <varLib>/dhcp/dhclient*.leases              (lease { ... } blocks)
-//   dhcpcd            <varLib>/dhcpcd/<iface>.lease, dhcpcd5/ too (the server's DHCP message)
+//   dhclient          <varLib>/dhcp/dhclient*.leases              (lease { ... } blocks): the
+//                     files named for the interface first, then the others
+//   dhcpcd            <varLib>/dhcpcd/<iface>.lease, or <iface>-<ssid>.lease for a wireless
+//                     network (the newest); dhcpcd5/ too (the server's DHCP message)
 // Where a file gives no absolute time, the lease was obtained when the file was written.
 
 #include <cstdint>
@@ -30,7 +32,10 @@ std::optional<LeaseFacts> findLease(const LinuxRoots& roots, const std::string& 
 
 // The readers, one per file form.
 std::optional<LeaseFacts> parseNetworkdLease(std::string_view text, std::int64_t writtenAt);
-std::optional<LeaseFacts> parseDhclientLeases(std::string_view text, const std::string& iface);
+// The last lease { ... } for iface; acceptUnnamed also takes a lease without an
+// interface line (in a file named for the interface).
+std::optional<LeaseFacts> parseDhclientLeases(std::string_view text, const std::string& iface,
+                                              bool acceptUnnamed = false);
 std::optional<LeaseFacts> parseDhcpMessage(std::string_view bytes, std::int64_t writtenAt);
 
 }  // namespace tansaku::probes::linuxfs

@@ -117,11 +117,12 @@ int LinuxPlatform::GetComputerNameA(char* buffer, std::uint32_t* size) {
 }
 
 int LinuxPlatform::GetUserNameA(char* buffer, std::uint32_t* size) {
-    return nameInBuffer(userName(), buffer, size);
+    return nameInBuffer(userName(roots_), buffer, size);
 }
 
 PrinterAnswer LinuxPlatform::DefaultPrinter() {
-    PrinterFacts facts = readDefaultPrinter();
+    PrinterFacts facts =
+        readDefaultPrinter(roots_, [this] { return userName(roots_).value_or(std::string()); });
     PrinterAnswer answer;
     if (facts.name) {
         answer.name = linuxTextToAnsi(*facts.name);
@@ -131,21 +132,24 @@ PrinterAnswer LinuxPlatform::DefaultPrinter() {
     return answer;
 }
 
-std::optional<VolumeFacts> LinuxPlatform::volumeAt(const std::string& ansiRoot, bool& mounted) {
-    mounted = false;
-    const auto mount = findMount(roots_, ansiToLinuxText(ansiRoot));
+std::optional<VolumeFacts> LinuxPlatform::volumeAt(const std::string& ansiRoot,
+                                                   std::optional<MountFacts>& mount) {
+    mount = findMount(roots_, ansiToLinuxText(ansiRoot));
     if (!mount) return std::nullopt;
-    mounted = true;
-    if (mount->source.starts_with("/") && pathExists(mount->source)) {
-        if (auto facts = probeVolume(roots_, mount->source)) return facts;
+    std::optional<VolumeFacts> facts;
+    if (mount->source.starts_with("/") && pathExists(mount->source))
+        facts = probeVolume(roots_, mount->source);
+    if (!facts) {
+        if (auto node = deviceNode(roots_, mount->majorMinor)) facts = probeVolume(roots_, *node);
     }
-    if (auto node = deviceNode(roots_, mount->majorMinor)) return probeVolume(roots_, *node);
-    return std::nullopt;
+    // The udev links name no type: the mount's own is the file system's.
+    if (facts && facts->type.empty()) facts->type = mount->fileSystem;
+    return facts;
 }
 
 int LinuxPlatform::GetVolumeInformationA(const std::string& root, std::uint32_t* serial) {
-    bool mounted = false;
-    const auto facts = volumeAt(root, mounted);
+    std::optional<MountFacts> mount;
+    const auto facts = volumeAt(root, mount);
     if (!facts) return 0;
     const auto value = serialFromUuid(facts->uuid, facts->type);
     if (!value) return 0;
@@ -154,11 +158,13 @@ int LinuxPlatform::GetVolumeInformationA(const std::string& root, std::uint32_t*
 }
 
 std::optional<std::string> LinuxPlatform::VolumeLabelEntry(const std::string& root) {
-    bool mounted = false;
-    const auto facts = volumeAt(root, mounted);
-    if (!mounted) return std::nullopt;
-    // A mounted file system without a device to read (tmpfs, a network share) has no label.
-    return facts ? linuxTextToAnsi(facts->label) : std::string();
+    std::optional<MountFacts> mount;
+    const auto facts = volumeAt(root, mount);
+    if (!mount) return std::nullopt;
+    if (facts) return linuxTextToAnsi(facts->label);
+    // A device that cannot be read: the file system itself may still name its label. One
+    // without a device (tmpfs, a network share) has none.
+    return linuxTextToAnsi(labelFromMountPoint(*mount).value_or(std::string()));
 }
 
 AdaptersAnswer LinuxPlatform::GetAdaptersInfo() {

@@ -42,7 +42,9 @@ class LinuxPlatform : public SystemPlatform {
     PrimaryDomainAnswer QueryPrimaryDomain() override;
 
   private:
-    std::optional<VolumeFacts> volumeAt(const std::string& ansiRoot, bool& mounted);
+    // The volume mounted at the root (mount is empty when nothing is mounted there).
+    std::optional<VolumeFacts> volumeAt(const std::string& ansiRoot,
+                                        std::optional<MountFacts>& mount);
 
     LinuxRoots roots_;
     std::optional<std::vector<InterfaceAddress>> addresses_;

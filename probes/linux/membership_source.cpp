@@ -1,9 +1,15 @@
 #include "probes/linux/membership_source.h"
 
+#include <dirent.h>
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QList>
 #include <map>
 #include <optional>
 
 #include "probes/linux/file_text.h"
+#include "probes/linux/system_bus.h"
 
 namespace tansaku::probes::linuxfs {
 
@@ -79,6 +85,74 @@ std::optional<std::string> sssdDomain(const LinuxRoots& roots) {
     if (auto domain = value(ini, section, "ad_domain")) return domain;
     return first;
 }
+
+// SSSD writes kdcinfo.<REALM> into its public folder for every realm it serves.
+std::optional<std::string> sssdPublicRealm(const LinuxRoots& roots) {
+    DIR* dir = ::opendir((roots.varLib + "/sss/pubconf").c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::optional<std::string> realm;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with("kdcinfo.") || name.size() <= 8) continue;
+        const std::string candidate(name.substr(8));
+        if (!realm || candidate < *realm) realm = candidate;  // the same answer every time
+    }
+    ::closedir(dir);
+    return realm;
+}
+
+// The default realm of krb5.conf, when the machine has a key of its own (the key table
+// that a join writes): a realm configured for logging in elsewhere is no membership.
+std::optional<std::string> kerberosRealm(const LinuxRoots& roots) {
+    if (!pathExists(roots.etc + "/krb5.keytab")) return std::nullopt;
+    const auto text = readFile(roots.etc + "/krb5.conf", 1u << 20);
+    if (!text) return std::nullopt;
+    std::string section;
+    for (std::string_view line : splitLines(*text)) {
+        line = trimSpace(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.front() == '[') {
+            section = normalName(line.substr(1, line.find(']') - 1));
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (section != "libdefaults" || equals == std::string_view::npos) continue;
+        if (normalName(line.substr(0, equals)) != "default_realm") continue;
+        const std::string_view realm = trimSpace(line.substr(equals + 1));
+        if (!realm.empty()) return std::string(realm);
+    }
+    return std::nullopt;
+}
+
+// A realm realmd has joined, asked only while realmd runs.
+std::optional<std::string> realmdRealm(const LinuxRoots& roots) {
+    BusSession bus(roots);
+    const QString service = "org.freedesktop.realmd";
+    if (!bus.running(service)) return std::nullopt;
+    const auto realms =
+        bus.property(service, "/org/freedesktop/realmd", service + ".Provider", "Realms");
+    if (!realms) return std::nullopt;
+    QList<QDBusObjectPath> paths;
+    if (realms->canConvert<QDBusArgument>()) {
+        realms->value<QDBusArgument>() >> paths;
+    } else {
+        paths = realms->value<QList<QDBusObjectPath>>();
+    }
+    for (const QDBusObjectPath& path : paths) {
+        const auto configured =
+            bus.property(service, path.path(), service + ".Realm", "Configured");
+        if (!configured || configured->toString().isEmpty()) continue;  // known, not joined
+        for (const auto& [interface, name] :
+             {std::pair{service + ".Kerberos", QString("RealmName")},
+              std::pair{service + ".Realm", QString("Name")}}) {
+            const auto value = bus.property(service, path.path(), interface, name);
+            if (value && !value->toString().isEmpty()) return value->toString().toStdString();
+        }
+    }
+    return std::nullopt;
+}
+
+bool sameRealm(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 }  // namespace
 
 MembershipFacts readMembership(const LinuxRoots& roots) {
@@ -96,7 +170,18 @@ MembershipFacts readMembership(const LinuxRoots& roots) {
     if ((security == "ads" && realm) || (security == "domain" && workgroup)) {
         return {MembershipFacts::Kind::Domain, workgroup ? *workgroup : *realm};
     }
-    if (auto domain = sssdDomain(roots)) return {MembershipFacts::Kind::Domain, *domain};
+    // Then what says the machine is joined: sssd.conf (root only), realmd, SSSD's public
+    // folder, krb5.conf with the machine's key. The short (NetBIOS) name is known where
+    // smb.conf names the same realm, as a Samba member's does.
+    std::optional<std::string> domain = sssdDomain(roots);
+    if (!domain) domain = realmdRealm(roots);
+    if (!domain) domain = sssdPublicRealm(roots);
+    if (!domain) domain = kerberosRealm(roots);
+    if (domain) {
+        if (workgroup && realm && sameRealm(*realm, *domain))
+            return {MembershipFacts::Kind::Domain, *workgroup};
+        return {MembershipFacts::Kind::Domain, *domain};
+    }
     if (workgroup) return {MembershipFacts::Kind::Workgroup, *workgroup};
     return {};
 }

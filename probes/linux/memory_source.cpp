@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "probes/linux/checked_math.h"
 #include "probes/linux/file_text.h"
 
 namespace tansaku::probes::linuxfs {
@@ -17,7 +18,7 @@ std::optional<std::uint64_t> kilobytes(std::string_view text, std::string_view k
     if (number.ends_with("kB")) number.remove_suffix(2);
     const auto kb = parseUnsigned(number);
     if (!kb) return std::nullopt;
-    return *kb * 1024;
+    return saturatingMul(*kb, std::uint64_t{1024});
 }
 
 // The user address space: half of what the processor's virtual addresses span.
@@ -58,15 +59,17 @@ void readMemoryStatus(const LinuxRoots& roots, win::MEMORYSTATUS& record) {
         const std::uint64_t total = kilobytes(*meminfo, "MemTotal").value_or(0);
         std::optional<std::uint64_t> available = kilobytes(*meminfo, "MemAvailable");
         if (!available) {
-            available = kilobytes(*meminfo, "MemFree").value_or(0) +
-                        kilobytes(*meminfo, "Buffers").value_or(0) +
-                        kilobytes(*meminfo, "Cached").value_or(0);
+            available = saturatingAdd(saturatingAdd(kilobytes(*meminfo, "MemFree").value_or(0),
+                                                    kilobytes(*meminfo, "Buffers").value_or(0)),
+                                      kilobytes(*meminfo, "Cached").value_or(0));
         }
         const std::uint64_t avail = std::min(*available, total);
         record.dwTotalPhys = total;
         record.dwAvailPhys = avail;
+        // Percent in use, rounded; in 128 bits so that no size can overflow it.
+        const auto used = static_cast<unsigned __int128>(total - avail);
         record.dwMemoryLoad =
-            total == 0 ? 0 : static_cast<std::uint32_t>(((total - avail) * 200 / total + 1) / 2);
+            total == 0 ? 0 : static_cast<std::uint32_t>((used * 200 / total + 1) / 2);
         record.dwTotalPageFile = kilobytes(*meminfo, "SwapTotal").value_or(0);
         record.dwAvailPageFile =
             std::min(kilobytes(*meminfo, "SwapFree").value_or(0), record.dwTotalPageFile);

@@ -1,5 +1,7 @@
 #include "probes/linux/os_version_source.h"
 
+#include <sys/utsname.h>
+
 #include "probes/linux/file_text.h"
 
 namespace tansaku::probes::linuxfs {
@@ -30,7 +32,16 @@ std::string prettyName(const LinuxRoots& roots) {
 }  // namespace
 
 int readVersionRecord(const LinuxRoots& roots, win::OSVERSIONINFOA& record) {
-    const auto release = readFirstLine(roots.proc + "/sys/kernel/osrelease");
+    // /proc first (it follows the roots); without it the kernel answers uname(2) itself.
+    std::optional<std::string> release = readFirstLine(roots.proc + "/sys/kernel/osrelease");
+    std::optional<std::string> kernel = readFirstLine(roots.proc + "/sys/kernel/ostype");
+    if (!release || !kernel) {
+        utsname u{};
+        if (::uname(&u) == 0) {
+            if (!release) release = std::string(u.release);
+            if (!kernel) kernel = std::string(u.sysname);
+        }
+    }
     if (!release) return 0;
     std::string_view rest = trimSpace(*release);
     const auto major = takeNumber(rest);
@@ -47,8 +58,10 @@ int readVersionRecord(const LinuxRoots& roots, win::OSVERSIONINFOA& record) {
     record.dwMajorVersion = *major;
     record.dwMinorVersion = minor;
     record.dwBuildNumber = patch;
-    record.dwPlatformId = 2;
+    record.dwPlatformId = win::VER_PLATFORM_LINUX;
     copyField(record.szCSDVersion, linuxTextToAnsi(prettyName(roots)));
+    const std::string_view name = kernel ? trimSpace(*kernel) : std::string_view();
+    copyField(record.szPlatformName, linuxTextToAnsi(name.empty() ? "Linux" : name));
     return 1;
 }
 

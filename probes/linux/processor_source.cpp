@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "probes/linux/checked_math.h"
 #include "probes/linux/file_text.h"
 
 namespace tansaku::probes::linuxfs {
@@ -37,7 +38,7 @@ bool parseCpuList(std::string_view list, std::uint32_t& count, std::uint32_t& ma
         const auto last =
             dash == std::string_view::npos ? first : parseUnsigned(item.substr(dash + 1));
         if (!first || !last || *last < *first || *last - *first > 65536) return false;
-        count += static_cast<std::uint32_t>(*last - *first + 1);
+        count = clampTo<std::uint32_t>(saturatingAdd(std::uint64_t{count}, *last - *first + 1));
         for (std::uint64_t cpu = *first; cpu <= *last && cpu < 32; ++cpu) mask |= 1u << cpu;
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
@@ -115,11 +116,13 @@ void readSystemInfo(const LinuxRoots& roots, win::SYSTEM_INFO& record) {
 }
 
 std::optional<std::uint32_t> readProcessorMHz(const LinuxRoots& roots) {
+    // The rated clock first, as the platform's "~MHz" value is; the turbo maximum only
+    // where the driver names no rated clock.
     const std::string cpufreq = roots.sys + "/devices/system/cpu/cpu0/cpufreq/";
-    for (const char* name : {"cpuinfo_max_freq", "base_frequency"}) {
+    for (const char* name : {"base_frequency", "cpuinfo_max_freq"}) {
         if (auto line = readFirstLine(cpufreq + name)) {
             if (auto khz = parseUnsigned(*line); khz && *khz > 0) {
-                return static_cast<std::uint32_t>((*khz + 500) / 1000);
+                return clampTo<std::uint32_t>(saturatingAdd(*khz, std::uint64_t{500}) / 1000);
             }
         }
     }

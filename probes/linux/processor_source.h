@@ -2,7 +2,8 @@
 // The processor on Linux: count and active mask from the online CPU list, type from the
 // architecture (x86-64 gives 8664, as the platform reports 64-bit processors), level =
 // CPU family, revision = model (high byte) and stepping (low byte) from /proc/cpuinfo;
-// the clock from cpufreq's maximum or base frequency, else the "cpu MHz" of /proc/cpuinfo.
+// the clock from cpufreq's base (rated) frequency or else its maximum, else the "cpu MHz" of
+// /proc/cpuinfo.
 
 #include <cstdint>
 #include <optional>

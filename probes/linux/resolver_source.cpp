@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "probes/linux/file_text.h"
+#include "probes/linux/names_source.h"
 
 namespace tansaku::probes::linuxfs {
 
@@ -51,16 +52,11 @@ std::optional<ResolvConf> readResolvConf(const std::string& path) {
     return conf;
 }
 
-std::string kernelHostName(const LinuxRoots& roots) {
-    if (auto line = readFirstLine(roots.proc + "/sys/kernel/hostname"))
-        return std::string(trimSpace(*line));
-    return {};
-}
 }  // namespace
 
 ResolverFacts readResolver(const LinuxRoots& roots) {
     ResolverFacts facts;
-    const std::string host = kernelHostName(roots);
+    const std::string host = kernelHostName(roots).value_or(std::string());
     const auto dot = host.find('.');
     facts.hostName = host.substr(0, dot);
     if (dot != std::string::npos) facts.domainName = host.substr(dot + 1);

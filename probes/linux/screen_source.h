@@ -1,5 +1,6 @@
 #pragma once
-// The screen size on Linux: the primary screen of the running GUI (in device pixels) when
+// The screen size on Linux: the primary screen of the running GUI (its native pixel
+// geometry, whatever scale the desktop applies) when
 // the program has one; otherwise the first mode of the first connected display in
 // /sys/class/drm; otherwise 0*0.
 

@@ -16,6 +16,8 @@ else()
     set(TANSAKU_CUPS tansaku_cups)
 endif()
 
+find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
+
 target_sources(tansaku_probes PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/adapter_source.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_text.cpp
@@ -29,8 +31,12 @@ target_sources(tansaku_probes PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/printer_source.cpp
     ${CMAKE_CURRENT_LIST_DIR}/processor_source.cpp
     ${CMAKE_CURRENT_LIST_DIR}/resolver_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/network_manager_source.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screen_source.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/system_bus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/uptime_source.cpp
     ${CMAKE_CURRENT_LIST_DIR}/volume_source.cpp
 )
-target_link_libraries(tansaku_probes PUBLIC Qt6::Core Qt6::Gui PRIVATE PkgConfig::BLKID ${TANSAKU_CUPS})
+# Qt6::GuiPrivate (qt6-base-private-dev): the platform screen's native pixel geometry.
+target_link_libraries(tansaku_probes PUBLIC Qt6::Core Qt6::Gui
+                      PRIVATE Qt6::GuiPrivate Qt6::DBus PkgConfig::BLKID ${TANSAKU_CUPS})

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "probes/linux/checked_math.h"
 #include "probes/linux/file_text.h"
 
 namespace tansaku::probes::linuxfs {
@@ -16,13 +17,13 @@ std::optional<std::uint64_t> uptimeFromProc(const LinuxRoots& roots) {
     const auto dot = figure.find('.');
     const auto seconds = parseUnsigned(figure.substr(0, dot));
     if (!seconds) return std::nullopt;
-    std::uint64_t ms = *seconds * 1000;
+    std::uint64_t ms = saturatingMul(*seconds, std::uint64_t{1000});
     if (dot != std::string_view::npos) {
         std::string_view fraction = figure.substr(dot + 1, 3);
         std::uint64_t scale = 100;
         for (char c : fraction) {
             if (c < '0' || c > '9') break;
-            ms += static_cast<std::uint64_t>(c - '0') * scale;
+            ms = saturatingAdd(ms, static_cast<std::uint64_t>(c - '0') * scale);
             scale /= 10;
         }
     }

@@ -2,8 +2,12 @@
 
 #include <blkid/blkid.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -151,10 +155,25 @@ std::optional<std::uint32_t> serialFromUuid(const std::string& uuid, const std::
         digits.push_back(c);
     }
     if (digits.size() < 8) return std::nullopt;
-    // NTFS keeps a 64-bit serial; the platform shows its low half, the last 8 digits.
-    const std::string part =
-        type == "ntfs" && digits.size() == 16 ? digits.substr(8) : digits.substr(0, 8);
+    // NTFS keeps a 64-bit serial; the platform shows its low half, the last 8 digits. The
+    // kernel's driver mounts it as ntfs3, ntfs-3g as fuseblk (where only NTFS has 16 digits).
+    const bool ntfs = type == "ntfs" || type == "ntfs3" || type == "fuseblk";
+    const std::string part = ntfs && digits.size() == 16 ? digits.substr(8) : digits.substr(0, 8);
     return static_cast<std::uint32_t>(parseUnsigned(part, 16).value_or(0));
+}
+
+std::optional<std::string> labelFromMountPoint(const MountFacts& mount) {
+    // Only a file system on a block device is asked: a network share's mount point may
+    // not answer at all, and tmpfs and the like have no label.
+    if (mount.majorMinor.empty() || mount.majorMinor.starts_with("0:")) return std::nullopt;
+    const int fd = ::open(mount.mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char label[FSLABEL_MAX + 1] = {};
+    const int result = ::ioctl(fd, FS_IOC_GETFSLABEL, label);
+    ::close(fd);
+    if (result != 0) return std::nullopt;
+    label[FSLABEL_MAX] = '\0';
+    return std::string(label);
 }
 
 }  // namespace tansaku::probes::linuxfs

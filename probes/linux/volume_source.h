@@ -2,8 +2,10 @@
 // The volume mounted at a path, on Linux: the mount's block device from
 // <proc>/self/mountinfo, then its file system's label and UUID from the device itself
 // (libblkid), or from the udev links under <dev>/disk when the device cannot be opened.
+// Without either, the label comes from the file system itself through its mount point.
 // The serial is the first 32 bits of the UUID, or for NTFS the low 32 bits of its 64-bit
-// serial, as the platform shows them ("1A2B-3C4D").
+// serial, as the platform shows them ("1A2B-3C4D"); the type is the mount's own where the
+// device could not be probed.
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +47,11 @@ std::optional<std::string> deviceNode(const LinuxRoots& roots, const std::string
 
 // Probes the device (a block device or an image file); nullopt when nothing is found there.
 std::optional<VolumeFacts> probeVolume(const LinuxRoots& roots, const std::string& device);
+
+// The label of the file system mounted there, asked of the file system itself
+// (FS_IOC_GETFSLABEL on the mount point): for a mount whose device cannot be read. Only
+// block-device mounts are asked; nullopt when the file system cannot say.
+std::optional<std::string> labelFromMountPoint(const MountFacts& mount);
 
 // The 32-bit serial for a UUID text, or nullopt when it has fewer than 8 hexadecimal digits.
 std::optional<std::uint32_t> serialFromUuid(const std::string& uuid, const std::string& type);

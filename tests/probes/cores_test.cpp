@@ -111,6 +111,39 @@ TEST(ProbesVersion, FailedCallClearsAllButBuild) {
     EXPECT_EQ(build, u"kept");
 }
 
+// A Linux record names its platform by the kernel's own name, keeps the padded
+// PRETTY_NAME field as its build text and is never any Windows, whatever its version.
+TEST(ProbesVersion, LinuxRecordsAreNoWindows) {
+    for (const std::uint32_t major : {3u, 4u, 5u, 6u}) {
+        for (const std::uint32_t minor : {0u, 1u, 10u, 19u, 90u}) {
+            win::OSVERSIONINFOA r = version(win::VER_PLATFORM_LINUX, major, minor, 44,
+                                            "Debian GNU/Linux 12 (bookworm)");
+            put(r.szPlatformName, "Linux");
+            SCOPED_TRACE(std::to_string(major) + "." + std::to_string(minor));
+            for (const auto names : {PlatformNames::Fine, PlatformNames::Coarse}) {
+                std::int16_t intMajor = 0, intMinor = 0;
+                std::u16string platform = u"(caller)", build = u"(build)";
+                applyVersionRecord(1, r, names, intMajor, intMinor, platform, build);
+                EXPECT_EQ(platform, u"Linux");
+                EXPECT_EQ(build, u"Debian GNU/Linux 12 (bookworm)" + nuls(128 - 30));
+                EXPECT_EQ(intMajor, static_cast<std::int16_t>(major));
+                EXPECT_EQ(intMinor, static_cast<std::int16_t>(minor));
+            }
+            EXPECT_FALSE(isWin95(1, r));
+            EXPECT_FALSE(isWin98(1, r));
+            EXPECT_FALSE(isWinME(1, r));
+            EXPECT_FALSE(isWinNT4(1, r));
+            EXPECT_FALSE(isWin2000(1, r));
+        }
+    }
+    // A Linux record whose source found no kernel name still names no Windows.
+    std::int16_t intMajor = 0, intMinor = 0;
+    std::u16string platform = u"(caller)", build;
+    applyVersionRecord(1, version(win::VER_PLATFORM_LINUX, 5, 10), PlatformNames::Coarse, intMajor,
+                       intMinor, platform, build);
+    EXPECT_EQ(platform, u"Linux");
+}
+
 TEST(ProbesVersion, FiveTests) {
     struct Case {
         int result;

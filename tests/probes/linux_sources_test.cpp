@@ -1,10 +1,20 @@
 // The Linux sources against small machine trees (tests/probes/fixtures), copied into a
 // temporary folder so that a test can change them.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QString>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <thread>
 
 #include "fixture_tree.h"
 #include "probes/cls_system.h"
@@ -61,7 +71,8 @@ TEST(ProbesLinuxVersion, KernelReleaseAndOsRelease) {
         win::OSVERSIONINFOA r;
         EXPECT_EQ(readVersionRecord(tree.roots(), r), c.result) << c.release;
         if (c.result == 0) continue;
-        EXPECT_EQ(r.dwPlatformId, 2u);
+        EXPECT_EQ(r.dwPlatformId, win::VER_PLATFORM_LINUX);
+        EXPECT_EQ(std::string(r.szPlatformName.data()), "Linux");
         EXPECT_EQ(r.dwMajorVersion, c.major) << c.release;
         EXPECT_EQ(r.dwMinorVersion, c.minor) << c.release;
         EXPECT_EQ(r.dwBuildNumber, c.build) << c.release;
@@ -76,8 +87,16 @@ TEST(ProbesLinuxVersion, KernelReleaseAndOsRelease) {
     tree.remove("usr/lib/os-release");
     ASSERT_EQ(readVersionRecord(tree.roots(), r), 1);
     EXPECT_EQ(csd(r), "Linux");
-    tree.remove("proc/sys/kernel/osrelease");
-    EXPECT_EQ(readVersionRecord(tree.roots(), r), 0);
+    // Without /proc the kernel's own answer (uname) gives the release.
+    tree.remove("proc");
+    ASSERT_EQ(readVersionRecord(tree.roots(), r), 1);
+    utsname u{};
+    ASSERT_EQ(::uname(&u), 0);
+    std::uint32_t unameMajor = 0, unameMinor = 0;
+    std::sscanf(u.release, "%u.%u", &unameMajor, &unameMinor);
+    EXPECT_EQ(r.dwMajorVersion, unameMajor);
+    EXPECT_EQ(r.dwMinorVersion, unameMinor);
+    EXPECT_EQ(std::string(r.szPlatformName.data()), u.sysname);
 }
 
 TEST(ProbesLinuxVersion, VersionLabelThroughClsSystem) {
@@ -88,16 +107,26 @@ TEST(ProbesLinuxVersion, VersionLabelThroughClsSystem) {
     system.WinVer(major, minor, platform, build);
     EXPECT_EQ(major, 6);
     EXPECT_EQ(minor, 1);
-    EXPECT_EQ(platform, u"");  // no Windows name for major 6
+    EXPECT_EQ(platform, u"Linux");
     EXPECT_EQ(build.substr(0, build.find(u'\0')), u"Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(build.size(), 128u);
-    EXPECT_FALSE(system.IsWin98());
 
-    tree.remove("proc/sys/kernel/osrelease");
-    build = u"kept";
-    system.WinVer(major, minor, platform, build);
-    EXPECT_EQ(major, 0);
-    EXPECT_EQ(build, u"kept");
+    // Kernels whose numbers are those of Windows versions are still no Windows.
+    for (const char* release : {"3.10.0-1160.el7", "4.0.9", "4.19.0-26-amd64", "4.90.1",
+                                "5.10.0-28-amd64", "5.0.1", "6.1.0-13-amd64", "6.8.12"}) {
+        SCOPED_TRACE(release);
+        tree.write("proc/sys/kernel/osrelease", std::string(release) + "\n");
+        platform.clear();
+        system.WinVer(major, minor, platform, build);
+        EXPECT_EQ(platform, u"Linux");
+        system.WinVer_Original(major, minor, platform, build);
+        EXPECT_EQ(platform, u"Linux");
+        EXPECT_FALSE(system.IsWin95());
+        EXPECT_FALSE(system.IsWin98());
+        EXPECT_FALSE(system.IsWinME());
+        EXPECT_FALSE(system.IsWinNT4());
+        EXPECT_FALSE(system.IsWin2000());
+    }
 }
 
 TEST(ProbesLinuxProcessor, SystemInfoRecord) {
@@ -130,15 +159,16 @@ TEST(ProbesLinuxProcessor, SystemInfoRecord) {
     EXPECT_EQ(type, u"");
     EXPECT_EQ(level, u"Intel Pentium Pro or Pentium II/III");
     EXPECT_EQ(revision, u"x86 Family 6 Model 158 Stepping 10");
-    EXPECT_EQ(speed, u"4600 MHz");
+    EXPECT_EQ(speed, u"3200 MHz");
 }
 
 TEST(ProbesLinuxProcessor, ClockFallsBackStepByStep) {
     FixtureTree tree("machine");
     const std::string cpufreq = "sys/devices/system/cpu/cpu0/cpufreq/";
-    EXPECT_EQ(readProcessorMHz(tree.roots()), 4600u);  // cpufreq maximum
-    tree.remove(cpufreq + "cpuinfo_max_freq");
+    // The rated clock, as the platform's registry holds it, not the turbo maximum.
     EXPECT_EQ(readProcessorMHz(tree.roots()), 3200u);  // base frequency
+    tree.remove(cpufreq + "base_frequency");
+    EXPECT_EQ(readProcessorMHz(tree.roots()), 4600u);  // cpufreq maximum
     tree.remove("sys/devices/system/cpu/cpu0/cpufreq");
     EXPECT_EQ(readProcessorMHz(tree.roots()), 3696u);  // /proc/cpuinfo, rounded
     tree.write("proc/cpuinfo", "processor\t: 0\ncpu family\t: 6\n\n");
@@ -186,6 +216,23 @@ TEST(ProbesLinuxMemory, MeminfoSwapAndAddressSpace) {
     EXPECT_GT(none.dwTotalVirtual, 0u);
 }
 
+// Junk figures saturate at the largest size instead of wrapping to a small one.
+TEST(ProbesLinuxMemory, JunkSizesSaturate) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    FixtureTree tree("machine");
+    tree.write("proc/meminfo",
+               "MemTotal: 18446744073709551615 kB\nMemFree: 18014398509481984 kB\n"
+               "Buffers: 18014398509481984 kB\nCached: 1 kB\nSwapTotal: 36028797018963968 kB\n"
+               "SwapFree: 1 kB\n");
+    win::MEMORYSTATUS m;
+    readMemoryStatus(tree.roots(), m);
+    EXPECT_EQ(m.dwTotalPhys, kMax);
+    EXPECT_EQ(m.dwAvailPhys, kMax);  // MemFree + Buffers + Cached, no MemAvailable
+    EXPECT_EQ(m.dwTotalPageFile, kMax);
+    EXPECT_EQ(m.dwAvailPageFile, 1024u);
+    EXPECT_LE(m.dwMemoryLoad, 100u);
+}
+
 TEST(ProbesLinuxUptime, ProcUptime) {
     FixtureTree tree("machine");
     EXPECT_EQ(uptimeFromProc(tree.roots()), 93784560u);
@@ -193,6 +240,8 @@ TEST(ProbesLinuxUptime, ProcUptime) {
     EXPECT_EQ(uptimeFromProc(tree.roots()), 5400000u);
     tree.write("proc/uptime", "x\n");
     EXPECT_EQ(uptimeFromProc(tree.roots()), std::nullopt);
+    tree.write("proc/uptime", "18446744073709551615.99 1\n");
+    EXPECT_EQ(uptimeFromProc(tree.roots()), std::numeric_limits<std::uint64_t>::max());
 }
 
 TEST(ProbesLinuxScreen, FirstConnectedDrmMode) {
@@ -284,6 +333,56 @@ TEST(ProbesLinuxNames, DirectoriesAndComputerName) {
     }
 }
 
+// The user database through NSS may be LDAP or SSSD: asked with a time limit, and the
+// login name of the environment when it does not answer.
+TEST(ProbesLinuxNames, UserNameWithinTheTimeLimit) {
+    const std::string savedLogname = std::getenv("LOGNAME") ? std::getenv("LOGNAME") : "";
+    const std::string savedUser = std::getenv("USER") ? std::getenv("USER") : "";
+    ::setenv("LOGNAME", "taro", 1);
+    ::setenv("USER", "jiro", 1);
+    const auto caller = std::this_thread::get_id();
+    const struct {
+        const char* name;
+        const char* nsswitch;
+        int delayMs;
+        std::optional<std::string> answer;
+        const char* expected;
+        bool onCallersThread;
+    } cases[] = {
+        {"local files: asked directly", "passwd: files\ngroup: files\n", 0, "hanako", "hanako",
+         true},
+        {"compat with an action", "passwd:   compat [NOTFOUND=return] files\n", 0, "hanako",
+         "hanako", true},
+        {"no nsswitch.conf", nullptr, 0, "hanako", "hanako", true},
+        {"sss answers in time", "passwd: files sss\n", 0, "hanako", "hanako", false},
+        {"ldap never answers", "passwd: files ldap\n", 5000, "hanako", "taro", false},
+        {"no entry for the user", "passwd: files\n", 0, std::nullopt, "taro", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureTree tree;
+        if (c.nsswitch != nullptr) tree.write("etc/nsswitch.conf", c.nsswitch);
+        // Shared with the lookup, which may outlive this case on its helper thread.
+        auto onCallersThread = std::make_shared<bool>(false);
+        const AccountLookup lookup = [caller, onCallersThread, answer = c.answer,
+                                      delay = c.delayMs](uid_t) {
+            if (std::this_thread::get_id() == caller) *onCallersThread = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            return answer;
+        };
+        const auto start = std::chrono::steady_clock::now();
+        const auto name = userName(tree.roots(), lookup, std::chrono::milliseconds(300));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(name, std::optional<std::string>(c.expected));
+        if (c.delayMs == 0) EXPECT_EQ(*onCallersThread, c.onCallersThread);
+    }
+    ::unsetenv("LOGNAME");
+    FixtureTree tree;
+    EXPECT_EQ(userName(tree.roots(), [](uid_t) { return std::optional<std::string>(); }), "jiro");
+    savedLogname.empty() ? ::unsetenv("LOGNAME") : ::setenv("LOGNAME", savedLogname.c_str(), 1);
+    savedUser.empty() ? ::unsetenv("USER") : ::setenv("USER", savedUser.c_str(), 1);
+}
+
 TEST(ProbesLinuxAdapters, InterfacesInIndexOrderWithoutLoopback) {
     FixtureTree tree("machine");
     const auto adapters = readAdapters(tree.roots(), kMachineAddresses);
@@ -298,33 +397,120 @@ TEST(ProbesLinuxAdapters, InterfacesInIndexOrderWithoutLoopback) {
     } expected[] = {
         {"eth0", "Intel Corporation Ethernet Connection (7) I219-V", "192.168.0.10",
          "192.168.0.253", 6},
-        {"wlan0", "Wireless adapter wlan0", "192.168.1.31", "192.168.1.1", 6},
-        {"ppp0", "PPP adapter ppp0", "10.64.0.1", "", 0},
+        {"wlan0", "Wireless adapter wlan0 (iwlwifi)", "192.168.1.31", "192.168.1.1", 6},
     };
-    for (std::size_t i = 0; i < 3; ++i) {
-        const AdapterFacts& a = (*adapters)[i];
+    // ppp0 has no device: as a virtual interface it comes first.
+    EXPECT_EQ((*adapters)[0].name, "ppp0");
+    EXPECT_EQ((*adapters)[0].description, "PPP adapter ppp0");
+    EXPECT_EQ((*adapters)[0].address, "10.64.0.1");
+    for (std::size_t i = 0; i < 2; ++i) {
+        const AdapterFacts& a = (*adapters)[i + 1];
         EXPECT_EQ(a.name, expected[i].name);
         EXPECT_EQ(a.description, expected[i].description);
         EXPECT_EQ(a.address, expected[i].address);
         EXPECT_EQ(a.gateway, expected[i].gateway);
         EXPECT_EQ(a.mac.size(), expected[i].macLength);
     }
-    EXPECT_TRUE((*adapters)[0].lease.has_value());  // systemd-networkd
-    EXPECT_TRUE((*adapters)[1].lease.has_value());  // dhclient
-    EXPECT_FALSE((*adapters)[2].lease.has_value());
+    EXPECT_FALSE((*adapters)[0].lease.has_value());
+    EXPECT_TRUE((*adapters)[1].lease.has_value());  // systemd-networkd
+    EXPECT_TRUE((*adapters)[2].lease.has_value());  // dhclient
 
     // A lease for another address is stale; so is any lease of an interface without one.
     auto moved = kMachineAddresses;
     moved[1].address = "192.168.1.77";
     const auto stale = readAdapters(tree.roots(), moved);
-    EXPECT_FALSE((*stale)[1].lease.has_value());
-    EXPECT_FALSE(readAdapters(tree.roots(), {})->front().lease.has_value());
+    EXPECT_FALSE((*stale)[2].lease.has_value());
+    EXPECT_FALSE(readAdapters(tree.roots(), {})->at(1).lease.has_value());
 
     // Without a udev model the description names the interface and its driver.
     tree.remove("run/udev");
-    EXPECT_EQ(readAdapters(tree.roots(), {})->front().description,
-              "Ethernet adapter eth0 (e1000e)");
-    EXPECT_EQ(readAdapters(tree.roots(), {})->front().address, "0.0.0.0");
+    EXPECT_EQ(readAdapters(tree.roots(), {})->at(1).description, "Ethernet adapter eth0 (e1000e)");
+    EXPECT_EQ(readAdapters(tree.roots(), {})->at(1).address, "0.0.0.0");
+}
+
+// Bridges, veth pairs, docker0, virbr*, tun/tap, WireGuard and sit tunnels have no device
+// behind them: they are listed before the network cards, so the frame shows a real card
+// even where a virtual interface has the higher index.
+TEST(ProbesLinuxAdapters, VirtualInterfacesComeBeforeTheCards) {
+    FixtureTree tree;
+    const struct {
+        const char* name;
+        int index;
+        int type;
+        bool device;
+    } interfaces[] = {
+        {"lo", 1, 772, false},       {"sit0", 2, 776, false},          {"eth0", 3, 1, true},
+        {"wlan0", 4, 1, true},       {"virbr0", 5, 1, false},          {"docker0", 6, 1, false},
+        {"veth1a2b3c", 7, 1, false}, {"br-0123456789ab", 8, 1, false}, {"tun0", 9, 65534, false},
+        {"tap0", 10, 1, false},      {"wg0", 11, 65534, false},
+    };
+    std::vector<InterfaceAddress> addresses;
+    for (const auto& i : interfaces) {
+        const std::string base = std::string("sys/class/net/") + i.name + "/";
+        tree.write(base + "ifindex", std::to_string(i.index) + "\n");
+        tree.write(base + "type", std::to_string(i.type) + "\n");
+        tree.write(base + "addr_len", "6\n");
+        tree.write(base + "address", "02:00:00:00:00:" + std::to_string(10 + i.index) + "\n");
+        if (i.device) tree.write(base + "device/uevent", "DRIVER=e1000e\n");
+        addresses.push_back({i.name, "10.0." + std::to_string(i.index) + ".1", "255.255.255.0"});
+    }
+    const auto adapters = readAdapters(tree.roots(), addresses);
+    ASSERT_TRUE(adapters.has_value());
+    std::vector<std::string> order;
+    for (const AdapterFacts& a : *adapters) order.push_back(a.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"sit0", "virbr0", "docker0", "veth1a2b3c",
+                                               "br-0123456789ab", "tun0", "tap0", "wg0", "eth0",
+                                               "wlan0"}));
+
+    clsSystem system = probesOn(tree, addresses);
+    std::u16string t[13];
+    system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
+                       t[12]);
+    EXPECT_EQ(t[0], u"Ethernet adapter wlan0 (e1000e)");
+    EXPECT_EQ(t[2], u"10.0.4.1");
+
+    // Without any card, the last virtual interface is what there is to show.
+    tree.remove("sys/class/net/eth0");
+    tree.remove("sys/class/net/wlan0");
+    system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
+                       t[12]);
+    EXPECT_EQ(t[0], u"Network adapter wg0");
+}
+
+// getifaddrs names an address with a label "eth0:1": it belongs to eth0. The unlabelled
+// (primary) address comes first; an interface with labelled addresses only shows the first.
+TEST(ProbesLinuxAdapters, LabelledAddressesBelongToTheirInterface) {
+    FixtureTree tree("machine");
+    const struct {
+        const char* name;
+        std::vector<InterfaceAddress> addresses;
+        const char* eth0;
+        const char* mask;
+    } cases[] = {
+        {"label listed first",
+         {{"eth0:1", "10.1.0.5", "255.0.0.0"}, {"eth0", "192.168.0.10", "255.255.255.0"}},
+         "192.168.0.10",
+         "255.255.255.0"},
+        {"label listed last",
+         {{"eth0", "192.168.0.10", "255.255.255.0"}, {"eth0:1", "10.1.0.5", "255.0.0.0"}},
+         "192.168.0.10",
+         "255.255.255.0"},
+        {"labelled only",
+         {{"eth0:1", "10.1.0.5", "255.0.0.0"}, {"eth0:2", "10.2.0.5", "255.0.0.0"}},
+         "10.1.0.5",
+         "255.0.0.0"},
+        {"another interface's label", {{"eth00:1", "10.3.0.5", "255.0.0.0"}}, "0.0.0.0", "0.0.0.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto adapters = readAdapters(tree.roots(), c.addresses);
+        ASSERT_TRUE(adapters.has_value());
+        const auto eth0 = std::find_if(adapters->begin(), adapters->end(),
+                                       [](const AdapterFacts& a) { return a.name == "eth0"; });
+        ASSERT_NE(eth0, adapters->end());
+        EXPECT_EQ(eth0->address, c.eth0);
+        EXPECT_EQ(eth0->mask, c.mask);
+    }
 }
 
 TEST(ProbesLinuxAdapters, NetworkInfoDescribesTheLastAdapterNotPpp) {
@@ -334,7 +520,7 @@ TEST(ProbesLinuxAdapters, NetworkInfoDescribesTheLastAdapterNotPpp) {
     system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
                        t[12]);
     const char16_t* expected[13] = {
-        u"Wireless adapter wlan0",
+        u"Wireless adapter wlan0 (iwlwifi)",
         u"A4-C3-F0-12-34-56",
         u"192.168.1.31",
         u"255.255.255.0",
@@ -458,6 +644,141 @@ TEST(ProbesLinuxLeases, EachClientsFiles) {
     EXPECT_FALSE(findLease(tree.roots(), "../eth0", 99).has_value());
 }
 
+// With several dhclient files the one named for the interface counts, then the others;
+// how new a file is does not matter.
+TEST(ProbesLinuxLeases, TheFileForTheInterfaceFirst) {
+    FixtureTree tree;
+    tree.write("var/lib/dhcp/dhclient.eth0.leases",
+               "lease {\n  interface \"eth0\";\n  fixed-address 10.0.0.5;\n"
+               "  option dhcp-server-identifier 10.0.0.1;\n  expire epoch 1700003600;\n}\n");
+    tree.write("var/lib/dhcp/dhclient-wlan0.leases",
+               "lease {\n  fixed-address 10.1.0.5;\n"
+               "  option dhcp-server-identifier 10.1.0.1;\n  expire epoch 1700003600;\n}\n");
+    tree.write("var/lib/dhcp/dhclient.leases",
+               "lease {\n  interface \"eth1\";\n  fixed-address 10.2.0.5;\n"
+               "  option dhcp-server-identifier 10.2.0.1;\n  expire epoch 1700003600;\n}\n");
+    tree.write("var/lib/dhcp/dhclient.eth2.leases",
+               "lease {\n  interface \"eth1\";\n  fixed-address 10.3.0.5;\n"
+               "  option dhcp-server-identifier 10.3.0.1;\n  expire epoch 1700003600;\n}\n");
+    // The other interfaces' files are newer than eth0's.
+    tree.setModified("var/lib/dhcp/dhclient.eth0.leases", 1700000000);
+    tree.setModified("var/lib/dhcp/dhclient-wlan0.leases", 1710000000);
+    tree.setModified("var/lib/dhcp/dhclient.leases", 1705000000);
+    tree.setModified("var/lib/dhcp/dhclient.eth2.leases", 1720000000);
+    const struct {
+        const char* iface;
+        const char* server;
+    } cases[] = {
+        {"eth0", "10.0.0.1"},   // its own file, though older
+        {"wlan0", "10.1.0.1"},  // its own file names no interface
+        {"eth1", "10.3.0.1"},   // no file of its own: the others, newest first
+        {"eth3", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iface);
+        const auto lease = findLease(tree.roots(), c.iface, 99);
+        ASSERT_EQ(lease.has_value(), c.server != nullptr);
+        if (lease) EXPECT_EQ(lease->server, c.server);
+    }
+}
+
+// dhcpcd names a Wi-Fi lease after the interface and the network: <iface>-<ssid>.lease.
+TEST(ProbesLinuxLeases, DhcpcdWirelessLeases) {
+    FixtureTree tree;
+    std::string message = dhcpMessage();
+    tree.write("var/lib/dhcpcd/wlan0-Home Net.lease", message);
+    message[19] = 99;  // another network: yiaddr 192.168.88.99
+    tree.write("var/lib/dhcpcd/wlan0-Cafe.lease", message);
+    tree.write("var/lib/dhcpcd/wlan0-Cafe.lease6", "not a DHCPv4 message");
+    tree.write("var/lib/dhcpcd/wlan01-Other.lease", message);
+    tree.setModified("var/lib/dhcpcd/wlan0-Home Net.lease", 1710000000);
+    tree.setModified("var/lib/dhcpcd/wlan0-Cafe.lease", 1700000000);
+    auto lease = findLease(tree.roots(), "wlan0", 3);
+    ASSERT_TRUE(lease.has_value());
+    EXPECT_EQ(lease->address, "192.168.88.14");  // the newest network's lease
+    EXPECT_EQ(lease->server, "192.168.88.1");
+    EXPECT_EQ(lease->obtained, 1710000000);
+    EXPECT_FALSE(findLease(tree.roots(), "wlan", 3).has_value());
+}
+
+// Quoted strings may hold braces, semicolons and "#": they neither end a statement nor
+// the lease.
+TEST(ProbesLinuxLeases, QuotedBracesAndSemicolons) {
+    const std::string text =
+        "default-duid \"\\000\\001{;}\";\n"
+        "lease {\n"
+        "  interface \"eth7\";\n"
+        "  fixed-address 10.7.0.5;\n"
+        "  option vendor-encapsulated-options \"x{y;z}\";\n"
+        "  option domain-search \"a.example;\", \"b}.example\";\n"
+        "  option domain-name \"say \\\"hi;}\\\" # not a comment\";\n"
+        "  option dhcp-server-identifier 10.7.0.1;\n"
+        "  option netbios-name-servers 10.7.0.9;\n"
+        "  option dhcp-lease-time 3600;\n"
+        "  expire epoch 1700003600;\n"
+        "}\n";
+    const auto lease = parseDhclientLeases(text, "eth7");
+    ASSERT_TRUE(lease.has_value());
+    EXPECT_EQ(lease->address, "10.7.0.5");
+    EXPECT_EQ(lease->server, "10.7.0.1");
+    EXPECT_EQ(lease->primaryWins, "10.7.0.9");
+    EXPECT_TRUE(lease->timesKnown);
+    EXPECT_EQ(lease->obtained, 1700000000);
+    EXPECT_EQ(lease->expires, 1700003600);
+}
+
+// Lease lifetimes and times from a junk file never wrap: the times saturate.
+TEST(ProbesLinuxLeases, JunkTimesSaturate) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const auto networkd =
+        parseNetworkdLease("ADDRESS=10.0.0.2\nLIFETIME=18446744073709551615\n", 1704067200);
+    ASSERT_TRUE(networkd.has_value());
+    EXPECT_EQ(networkd->obtained, 1704067200);
+    EXPECT_EQ(networkd->expires, kMax);
+    const auto late = parseNetworkdLease("ADDRESS=10.0.0.2\nLIFETIME=86400\n", kMax - 10);
+    EXPECT_EQ(late->expires, kMax);
+
+    const struct {
+        const char* name;
+        const char* lease;
+        std::int64_t obtained, expires;
+    } cases[] = {
+        {"expiry past the largest time",
+         "lease {\n interface \"eth0\";\n expire epoch 18446744073709551615;\n"
+         " option dhcp-lease-time 3600;\n}\n",
+         kMax - 3600, kMax},
+        {"renewal far after the expiry",
+         "lease {\n interface \"eth0\";\n renew epoch 9223372036854775807;\n"
+         " expire epoch 10;\n}\n",
+         kMax, 10},
+        {"renewal far before the expiry",
+         "lease {\n interface \"eth0\";\n renew epoch 0;\n"
+         " expire epoch 9223372036854775807;\n}\n",
+         kMin + 1, kMax},
+        {"lease time longer than the expiry",
+         "lease {\n interface \"eth0\";\n expire epoch 100;\n"
+         " option dhcp-lease-time 18446744073709551615;\n}\n",
+         100 - kMax, 100},
+        {"year far in the future",
+         "lease {\n interface \"eth0\";\n expire 2 4294967295/12/31 23:59:59;\n"
+         " option dhcp-lease-time 60;\n}\n",
+         0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lease = parseDhclientLeases(c.lease, "eth0");
+        ASSERT_TRUE(lease.has_value());
+        if (c.obtained == 0 && c.expires == 0) {
+            EXPECT_LE(lease->obtained, lease->expires);  // computed without wrapping
+            continue;
+        }
+        EXPECT_TRUE(lease->timesKnown);
+        EXPECT_EQ(lease->obtained, c.obtained);
+        EXPECT_EQ(lease->expires, c.expires);
+    }
+}
+
 TEST(ProbesLinuxLeases, TruncatedDhcpMessages) {
     const std::string whole = dhcpMessage();
     for (std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{239}, std::size_t{245},
@@ -523,6 +844,28 @@ TEST(ProbesLinuxResolver, StubAndPlainResolvers) {
     }
 }
 
+// The kernel's unset name "(none)" is no host name; without /proc the kernel's own
+// answer (gethostname) gives the name.
+TEST(ProbesLinuxResolver, UnsetAndUnreadableHostNames) {
+    FixtureTree tree;
+    tree.write("etc/resolv.conf", "nameserver 10.0.0.1\nsearch corp.example\n");
+    tree.write("proc/sys/kernel/hostname", "(none)\n");
+    ResolverFacts facts = readResolver(tree.roots());
+    EXPECT_EQ(facts.hostName, "");
+    EXPECT_EQ(facts.domainName, "corp.example");
+
+    tree.remove("proc");
+    char buffer[256] = {};
+    ASSERT_EQ(::gethostname(buffer, sizeof buffer - 1), 0);
+    std::string host = buffer;
+    if (host == "(none)") host.clear();
+    facts = readResolver(tree.roots());
+    EXPECT_EQ(facts.hostName, host.substr(0, host.find('.')));
+    clsSystem system = probesOn(tree);
+    EXPECT_EQ(QString::fromStdU16String(system.ComputerName()).toStdString(),
+              host.substr(0, host.find('.')));
+}
+
 TEST(ProbesLinuxMembership, SambaAndSssdConfigurations) {
     const struct {
         const char* name;
@@ -577,6 +920,51 @@ TEST(ProbesLinuxMembership, SambaAndSssdConfigurations) {
     EXPECT_EQ(readMembership(machine.roots()).name, "OFFICE");
 }
 
+// An Active Directory machine joined with realmd: sssd.conf is for root only, but SSSD's
+// public folder, krb5.conf with the machine's own key table and smb.conf are readable.
+TEST(ProbesLinuxMembership, WhatAnOrdinaryUserCanRead) {
+    const char* krb5 =
+        "[libdefaults]\n  default_realm = EXAMPLE.JP\n  dns_lookup_realm = false\n"
+        "[realms]\n  OTHER.JP = {\n    default_realm = NO.JP\n  }\n";
+    const struct {
+        const char* name;
+        const char* smb;
+        bool kdcinfo;
+        const char* krb5conf;
+        bool keytab;
+        const char16_t* kind;
+        const char16_t* text;
+    } cases[] = {
+        {"SSSD's public kdcinfo", "[global]\nworkgroup = WORKGROUP\n", true, nullptr, false,
+         u"ドメイン", u"EXAMPLE.JP"},
+        {"krb5.conf with the machine's key table", nullptr, false, krb5, true, u"ドメイン",
+         u"EXAMPLE.JP"},
+        {"krb5.conf alone is no membership", "[global]\nworkgroup = WORKGROUP\n", false, krb5,
+         false, u"ワークグループ", u"WORKGROUP"},
+        {"the short name from smb.conf of the same realm",
+         "[global]\nworkgroup = EXAMPLE\nrealm = example.jp\n", true, krb5, true, u"ドメイン",
+         u"EXAMPLE"},
+        {"smb.conf of another realm gives no short name",
+         "[global]\nworkgroup = OTHER\nrealm = OTHER.JP\n", true, nullptr, false, u"ドメイン",
+         u"EXAMPLE.JP"},
+        {"default_realm outside [libdefaults] does not count", nullptr, false,
+         "[realms]\ndefault_realm = NO.JP\n", true, u"不明", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureTree tree;
+        if (c.smb != nullptr) tree.write("etc/samba/smb.conf", c.smb);
+        if (c.kdcinfo) tree.write("var/lib/sss/pubconf/kdcinfo.EXAMPLE.JP", "192.168.0.5\n");
+        if (c.krb5conf != nullptr) tree.write("etc/krb5.conf", c.krb5conf);
+        if (c.keytab) tree.write("etc/krb5.keytab", std::string("\x05\x02", 2));
+        clsSystem system = probesOn(tree);
+        std::u16string kind, name = u"(caller)";
+        system.MicrosoftNetworkInfo(kind, name);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(name, c.text);
+    }
+}
+
 TEST(ProbesLinuxVolume, SerialsFromUuids) {
     EXPECT_EQ(serialFromUuid("1a2b3c4d-5e6f-7081-92a3-b4c5d6e7f809", "ext4"), 0x1A2B3C4Du);
     EXPECT_EQ(serialFromUuid("ABCD-1234", "vfat"), 0xABCD1234u);
@@ -602,7 +990,7 @@ TEST(ProbesLinuxVolume, LabelAndSerialOfAMountedImage) {
     }
     // Mount points as the kernel writes them: a blank is \040.
     tree.write("proc/self/mountinfo",
-               "28 1 254:0 / / rw,relatime - ext4 /dev/nonexistent rw\n"
+               "28 1 0:26 / / rw,relatime - overlay overlay rw\n"
                "60 28 7:0 / /media/my\\040data rw - ext4 " +
                    labelled +
                    " rw\n"
@@ -620,8 +1008,8 @@ TEST(ProbesLinuxVolume, LabelAndSerialOfAMountedImage) {
         {u"/media/my data", u"1A2B-3C4D", u"ボリューム"},
         {u"/mnt/plain", u"1A2B-3C4D", u"NoName"},
         {u"/mnt/ram", u"0000-0000", u"NoName"},  // mounted, but no device to read
-        {u"/", u"0000-0000", u"NoName"},
-        {u"/mnt/nothing", u"0000-0000", u""},  // not a mount point
+        {u"/", u"0000-0000", u"NoName"},         // an overlay: no device, no label
+        {u"/mnt/nothing", u"0000-0000", u""},    // not a mount point
     };
     for (const auto& c : cases) {
         EXPECT_EQ(system.SerialNumber(c.root), c.serial)
@@ -653,4 +1041,109 @@ TEST(ProbesLinuxVolume, UdevLinksWhenTheDeviceCannotBeRead) {
     EXPECT_EQ(system.VolumeLabel(u"/"), u"My Disk");
     EXPECT_EQ(system.SerialNumber(u"/boot"), u"0000-0000");  // no link names it
     EXPECT_EQ(system.VolumeLabel(u"/boot"), u"NoName");
+}
+
+// NTFS keeps a 64-bit serial, of which the platform shows the low half. Read through the
+// udev links, the file system type is the mount's own.
+TEST(ProbesLinuxVolume, NtfsSerialThroughTheUdevLinks) {
+    const struct {
+        const char* fileSystem;
+        const char* uuid;
+        const char16_t* serial;
+    } cases[] = {
+        {"ntfs", "0123456789ABCDEF", u"89AB-CDEF"},
+        {"ntfs3", "0123456789ABCDEF", u"89AB-CDEF"},
+        {"fuseblk", "0123456789ABCDEF", u"89AB-CDEF"},  // ntfs-3g
+        {"fuseblk", "1234-ABCD", u"1234-ABCD"},         // exfat-fuse
+        {"vfat", "1234-ABCD", u"1234-ABCD"},
+        {"ext4", "1a2b3c4d-5e6f-7081-92a3-b4c5d6e7f809", u"1A2B-3C4D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fileSystem) + " " + c.uuid);
+        FixtureTree tree;
+        std::filesystem::create_directories(tree.path() + "/dev/sdz1");
+        std::filesystem::create_directories(tree.path() + "/dev/disk/by-uuid");
+        std::filesystem::create_directory_symlink("../../sdz1",
+                                                  tree.path() + "/dev/disk/by-uuid/" + c.uuid);
+        tree.write("proc/self/mountinfo", std::string("30 1 8:1 / /media/win rw - ") +
+                                              c.fileSystem + " " + tree.path() + "/dev/sdz1 rw\n");
+        clsSystem system = probesOn(tree);
+        EXPECT_EQ(system.SerialNumber(u"/media/win"), c.serial);
+    }
+}
+
+namespace {
+// Runs `probe` in a child process with a mount namespace of its own, in which `image` is
+// mounted at `folder`; returns what the child wrote, or nullopt when this machine does not
+// let the test mount (no privilege, no loop devices).
+std::optional<std::string> withImageMounted(const std::string& image, const std::string& folder,
+                                            const std::function<std::string()>& probe) {
+    int out[2];
+    if (::pipe(out) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            ::_exit(2);
+        }
+        const std::string command =
+            "mount -o loop,ro '" + image + "' '" + folder + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) ::_exit(2);
+        const std::string answer = probe();
+        if (::write(out[1], answer.data(), answer.size()) < 0) ::_exit(3);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string answer;
+    char chunk[256];
+    ssize_t n = 0;
+    while ((n = ::read(out[0], chunk, sizeof chunk)) > 0) answer.append(chunk, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return answer;
+}
+}  // namespace
+
+// A mounted volume whose device cannot be read takes its label from the file system
+// itself (FS_IOC_GETFSLABEL on the mount point); a formatted volume without one is "NoName".
+TEST(ProbesLinuxVolume, LabelFromTheMountPointWhenTheDeviceCannotBeRead) {
+    const char* mkfs = "/usr/sbin/mkfs.ext4";
+    if (!std::filesystem::exists(mkfs)) mkfs = "/sbin/mkfs.ext4";
+    if (!std::filesystem::exists(mkfs)) GTEST_SKIP() << "mkfs.ext4 is not installed";
+    FixtureTree tree;
+    const struct {
+        const char* name;
+        const char* mkfsLabel;
+        const char16_t* label;
+    } cases[] = {
+        {"labelled", "-L 'ボリューム'", u"ボリューム"},
+        {"formatted without a label", "", u"NoName"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image = tree.path() + "/" + c.name + ".img";
+        const std::string folder = tree.path() + "/mnt";
+        std::filesystem::create_directories(folder);
+        const std::string command =
+            std::string(mkfs) + " -q -F " + c.mkfsLabel + " '" + image + "' 1M >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // The mount's device is one this process cannot open, and no udev link names it.
+        tree.write("proc/self/mountinfo",
+                   "28 1 7:99 / " + folder + " ro - ext4 /dev/nonexistent-loop ro\n");
+        const auto answer = withImageMounted(image, folder, [&] {
+            clsSystem system = probesOn(tree);
+            return QString::fromStdU16String(
+                       system.VolumeLabel(QString::fromStdString(folder).toStdU16String()))
+                .toStdString();
+        });
+        if (!answer) GTEST_SKIP() << "this machine does not let the test mount an image";
+        EXPECT_EQ(*answer, QString::fromStdU16String(c.label).toStdString());
+    }
+    // Not a block device (tmpfs, a network share): nothing to ask, "NoName".
+    tree.write("proc/self/mountinfo", "28 1 0:40 / " + tree.path() + " rw - tmpfs tmpfs rw\n");
+    clsSystem system = probesOn(tree);
+    EXPECT_EQ(system.VolumeLabel(QString::fromStdString(tree.path()).toStdU16String()), u"NoName");
 }

@@ -109,10 +109,12 @@ TEST(ProbesLive, AdapterMatchesIp) {
     std::u16string t[13];
     system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
                        t[12]);
-    // The last interface other than loopback whose name does not make a "PPP" description.
-    const std::string name =
-        run("ip -o link show | awk -F': ' '$2 !~ /^lo$/ && $2 !~ /^ppp/ {sub(/@.*/, \"\", $2); "
-            "n=$2} END {print n}'");
+    // The last interface other than loopback whose name does not make a "PPP" description,
+    // the network cards (with a device in sysfs) listed after the virtual interfaces.
+    const std::string name = run(
+        "ip -o link show | awk -F': ' '$2 !~ /^lo$/ && $2 !~ /^ppp/ {sub(/@.*/, \"\", $2); "
+        "print $2}' | while read -r n; do if [ -e /sys/class/net/$n/device ]; then echo \"1 $n\"; "
+        "else echo \"0 $n\"; fi; done | sort -s -k1,1 | tail -n 1 | cut -d' ' -f2");
     if (name.empty()) {
         EXPECT_EQ(t[0], u"アダプタ情報が存在しません！");
         return;
@@ -217,7 +219,10 @@ TEST(ProbesLive, KeyboardAndMembershipFromTheirFiles) {
     std::u16string kind, name;
     system.MicrosoftNetworkInfo(kind, name);
     if (!std::filesystem::exists("/etc/samba/smb.conf") &&
-        !std::filesystem::exists("/etc/sssd/sssd.conf")) {
+        !std::filesystem::exists("/etc/sssd/sssd.conf") &&
+        !std::filesystem::exists("/var/lib/sss/pubconf") &&
+        !std::filesystem::exists("/etc/krb5.keytab") &&
+        !std::filesystem::exists("/run/dbus/system_bus_socket")) {
         EXPECT_EQ(kind, u"不明");
         EXPECT_EQ(name, u"");
     } else {
