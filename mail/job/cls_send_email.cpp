@@ -1,7 +1,5 @@
 #include "mail/job/cls_send_email.h"
 
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <atomic>
@@ -11,6 +9,7 @@
 #include <utility>
 
 #include "mail/job/bas_send_email.h"
+#include "mail/job/display_probe.h"
 #include "mail/job/send_job.h"
 
 namespace hikyaku {
@@ -19,32 +18,21 @@ namespace {
 
 std::atomic<bool> jobRunning{false};
 
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// Whether a QApplication can be made without the toolkit giving up on the process: a
-// platform named in QT_QPA_PLATFORM, or an X display whose local socket exists (or a
-// display on another host).
-bool displayReachable() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform) return true;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return false;
-    const std::string d(display);
-    if (d[0] != ':') return true;
-    const std::string number =
-        d.substr(1, d.find('.') == std::string::npos ? std::string::npos : d.find('.') - 1);
-    return fileExists("/tmp/.X11-unix/X" + number);
-}
-
-// The application object the job runs under when the host has none of its own.
+// The application object the job runs under when the host has none of its own: a
+// QApplication (and so the send dialog) only when a display has actually been opened,
+// else a QCoreApplication and the terminal form.
 class JobApplication {
   public:
     JobApplication() {
         if (QCoreApplication::instance()) return;
-        if (displayReachable()) {
+        const DisplayChoice display = ProbeDisplay();
+        if (display.usable) {
+            platform_ = display.platform;
+            if (!platform_.empty()) {
+                argv_[argc_++] = platformOption_;
+                argv_[argc_++] = platform_.data();
+            }
+            argv_[argc_] = nullptr;
             app_ = std::make_unique<QApplication>(argc_, argv_);
         } else {
             app_ = std::make_unique<QCoreApplication>(argc_, argv_);
@@ -53,9 +41,10 @@ class JobApplication {
 
   private:
     static inline char name_[] = "hikyaku";
-    static inline char* argvStore_[] = {name_, nullptr};
+    static inline char platformOption_[] = "-platform";
+    std::string platform_;
+    char* argv_[4] = {name_, nullptr, nullptr, nullptr};
     int argc_ = 1;
-    char** argv_ = argvStore_;
     std::unique_ptr<QCoreApplication> app_;
 };
 

@@ -11,10 +11,10 @@
 // returns 1 at once and leaves the running job alone.
 //
 // The host need not run Qt. When no QCoreApplication exists, the call makes one for the
-// duration of the job and destroys it before returning: a QApplication (and so the
-// send dialog) when QT_QPA_PLATFORM names a platform or DISPLAY names an X display that
-// can be reached (a local display's socket exists), otherwise a QCoreApplication and the
-// terminal form, which writes the status lines to standard error.
+// duration of the job and destroys it before returning: a QApplication (and so the send
+// dialog) when a display can really be opened (an X or Wayland display that answers, or
+// a platform named in QT_QPA_PLATFORM that needs none), otherwise a QCoreApplication and
+// the terminal form, which writes the status lines to standard error.
 //
 // The job makes the folder of the library file the current directory (it is not
 // restored): relative attachment paths must be made absolute before the call.

@@ -100,7 +100,16 @@ void SendJob::onLoad() {
 
 void SendJob::onActivate() {
     setBusyPointer(true);
-    if (IsExactlyOne(Request.AutoRun)) onButton(0);
+    if (IsExactlyOne(Request.AutoRun)) {
+        onButton(0);
+    } else if (!view_->canAskUser()) {
+        // Nobody can press the send button: the job ends now instead of waiting for ever.
+        setStatus(u"送信を始める人がいないため、送信しませんでした。");
+        ShutdownJob();
+        closeWindow();
+    } else {
+        view_->promptUser(QStringLiteral("Enter キーで送信します。Ctrl+C で閉じます。"), false);
+    }
     setBusyPointer(false);
 }
 
@@ -150,7 +159,7 @@ void SendJob::startSending() {
     if (connected == 1 || ended_) return;
     if (connected == -1) {
         SendOutcome = 10;
-        if (IsExactlyOne(Request.AutoExit)) closeWindow();
+        closeOrWait();
         return;
     }
     conversation_.StartSmtpConversation(Message);
@@ -248,7 +257,20 @@ void SendJob::ShutdownJob() {
         libraryStarted_ = false;
     }
     ended_ = true;
-    if (IsExactlyOne(Request.AutoExit)) closeWindow();
+    closeOrWait();
+}
+
+void SendJob::closeOrWait() {
+    if (closesByItself()) {
+        closeWindow();
+    } else if (view_ && view_->isOpen() && !closing_) {
+        view_->promptUser(QStringLiteral("Enter キーまたは Ctrl+C で閉じます。"), true);
+    }
+}
+
+bool SendJob::closesByItself() const {
+    // Without a person to close it, a window left open would never close.
+    return IsExactlyOne(Request.AutoExit) || (view_ && !view_->canAskUser());
 }
 
 // ---- helpers ----

@@ -6,7 +6,7 @@
 //   TheSendJob()            the component's one job
 //   SetSendWindowFactory    makes the job use another view (tests)
 //
-// Choices where the design leaves one open:
+// How the job behaves where a caller might wonder:
 //   - Only the first press of the send button (Alt+S, or AutoRun) starts a send; later
 //     presses in the same window do nothing, during the job and after it.
 //   - However the window closes (close button, AutoExit after a failed connection, a
@@ -17,8 +17,16 @@
 //     before any connection: its text in the status line and, with pop-ups on, in a
 //     warning box.
 //   - A server name that does not resolve, or a port that reads as 0 or not as a number,
-//     ends the connection step at once as a failed connection (outcome 10): the socket
-//     layer's text in the status line and, with pop-ups on, in an application-error box.
+//     is a failed connection like any other: "接続できませんでした！" in the status line
+//     and, with pop-ups on, in an information box; outcome 10. The name is looked up
+//     inside the connection wait, under the watchdog and the close box.
+//   - A TimedOut outside 0 to 65 seconds (however large) is refused with an
+//     application-error box; the watchdog then keeps its 10-second period.
+//   - A window that nobody can answer (the terminal form without a terminal) never
+//     waits for a person: without AutoRun "1" the job ends at once, not sent, saying
+//     so in the status line; after the job it closes as if AutoExit were "1".
+//   - Every ending is decided before any box is shown: a notice that arrives while the
+//     box is open changes neither the outcome nor the status line.
 
 #include <QString>
 #include <cstdint>
@@ -120,6 +128,10 @@ class SendJob final : public SendWindowEvents, private ConversationHost {
     std::u16string heloName() const override;
 
     void startSending();
+    // After the end: AutoExit "1" (or nobody to close it) closes the window; otherwise
+    // it waits for the person, who is told how to close it.
+    bool closesByItself() const;
+    void closeOrWait();
     void refuseRequest(const std::u16string& text);
     void closeWindow();
     void releaseAfterClose();

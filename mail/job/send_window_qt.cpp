@@ -57,7 +57,7 @@ frmSendEmail::frmSendEmail(SendWindowEvents& events, QWidget* parent)
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setTextFormat(Qt::PlainText);
     QRect title = twipsRect(1080, 240, 1500, 180);
-    // The design height fits a 9-point font; a larger system font grows it about its middle.
+    // 180 twips fit a 9-point font; a larger system font grows the label about its middle.
     const int textHeight = lblTitle->fontMetrics().height();
     if (textHeight > title.height()) {
         title.adjust(0, -(textHeight - title.height()) / 2, 0, 0);

@@ -1,6 +1,6 @@
 #pragma once
-// The send window as a Qt dialog. frmSendEmail carries the design's controls under
-// their design names (objectName): Frame1 holding lblTitle and ProgressBar1, StatusBar1
+// The send window as a Qt dialog. frmSendEmail carries its controls under their
+// names (objectName): Frame1 holding lblTitle and ProgressBar1, StatusBar1
 // along the bottom edge (its panel 1, the status line, is StatusPanel1), and the button
 // array cmdButton (both named so, told apart by their "Index" property; index 0 "送信(&S)",
 // index 1 "終了(&X)"). Both buttons sit to the right of the visible client area: the
@@ -33,7 +33,7 @@ namespace hikyaku {
 class frmSendEmail final : public QDialog {
     Q_OBJECT
   public:
-    // 1 pixel = 15 twips at 96 dpi; the window's design is in twips.
+    // 1 pixel = 15 twips at 96 dpi; the window's layout is given in twips.
     static constexpr int TwipsPerPixel = 15;
     static constexpr int ClientWidthTwips = 3855;
     static constexpr int ClientHeightTwips = 1500;

@@ -134,6 +134,51 @@ void SendWindowTerminal::showModal() {
     });
     if (open_) loop.exec();
     loop_ = nullptr;
+    delete input_;
+    input_ = nullptr;
+}
+
+bool SendWindowTerminal::canAskUser() const {
+    return ::isatty(STDIN_FILENO) == 1 && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+}
+
+void SendWindowTerminal::promptUser(const QString& hint, bool enterCloses) {
+    if (!open_ || !QCoreApplication::instance()) return;
+    write(hint);
+    enterCloses_ = enterCloses;
+    if (!input_) {
+        input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(input_, &QSocketNotifier::activated, input_, [this] { onInput(); });
+    }
+    input_->setEnabled(true);
+}
+
+void SendWindowTerminal::onInput() {
+    input_->setEnabled(false);
+    char buffer[256];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        input_->setEnabled(true);
+        return;
+    }
+    // The answer is acted on from the loop, not from inside the notifier: pressing the
+    // send button runs the whole connection wait.
+    QObject* context = loop_ ? static_cast<QObject*>(loop_) : input_;
+    if (got <= 0) {  // end of input (Ctrl+D), or input that cannot be read
+        QTimer::singleShot(0, context, [this] { unload(0); });
+        return;
+    }
+    if (std::find(buffer, buffer + got, '\n') == buffer + got) {
+        input_->setEnabled(true);  // a line not yet ended
+        return;
+    }
+    if (enterCloses_) {
+        QTimer::singleShot(0, context, [this] { unload(0); });
+    } else {
+        QTimer::singleShot(0, context, [this] {
+            if (open_) events_.onButton(0);
+        });
+    }
 }
 
 void SendWindowTerminal::close() { unload(1); }

@@ -6,6 +6,11 @@
 // the close box: onQueryUnload(0), then the form closes. The signal handler only writes
 // to a pipe; the event loop does the rest. The previous SIGINT disposition is restored
 // when showModal returns; a process that ignores SIGINT keeps ignoring it.
+//
+// A person can answer the form when standard input is a terminal of the foreground
+// process group. When the job waits for one (promptUser), the hint is written and the
+// next line typed (Enter) presses the send button or closes the form; end of input
+// (Ctrl+D) closes it. Standard input is read only while such a prompt is open.
 
 #include <QPointer>
 
@@ -33,9 +38,12 @@ class SendWindowTerminal final : public SendWindowView {
     void showModal() override;
     void close() override;
     bool isOpen() const override;
+    bool canAskUser() const override;
+    void promptUser(const QString& hint, bool enterCloses) override;
 
   private:
     void unload(int reason);
+    void onInput();
     void write(const QString& text) const;
 
     SendWindowEvents& events_;
@@ -45,7 +53,9 @@ class SendWindowTerminal final : public SendWindowView {
     int progress_ = 0;
     bool open_ = false;
     bool unloading_ = false;
-    QEventLoop* loop_ = nullptr;  // the running modal loop
+    QEventLoop* loop_ = nullptr;        // the running modal loop
+    QSocketNotifier* input_ = nullptr;  // standard input, while a prompt is open
+    bool enterCloses_ = false;
 };
 
 }  // namespace hikyaku

@@ -43,6 +43,18 @@ class SendWindowView {
     // The program closes the window (reason 1). Safe to call when already closed.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+
+    // Whether a person can answer the window (press its buttons, close it). A window on
+    // the screen always can; the terminal form only when standard input is a terminal
+    // of the foreground. A job that would wait for a person who cannot come does not.
+    virtual bool canAskUser() const { return true; }
+    // The job waits for a person: `hint` says what to do. `enterCloses` false: the next
+    // Enter presses the send button; true: it closes the window as the close box does.
+    // The dialog needs no hint (its controls speak for themselves).
+    virtual void promptUser(const QString& hint, bool enterCloses) {
+        (void)hint;
+        (void)enterCloses;
+    }
 };
 
 // A Qt dialog when the process is a GUI application with a display, else the terminal form.

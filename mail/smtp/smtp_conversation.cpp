@@ -48,7 +48,7 @@ void SmtpConversation::StartSmtpConversation(ComposedMessage& message) {
 
 void SmtpConversation::Abandon() {
     finished_ = true;
-    stopDrainTimer();
+    drainTimer_.reset();  // never called from the timer's own handler
     releaseMessage();
     std::string().swap(out_);
     reply_.clear();

@@ -69,9 +69,9 @@ bool ReplyCollector::complete() const { return atLineEnd_ && !isContinuation(fin
 
 std::string ReplyCollector::code() const {
     const std::string& head = atLineEnd_ || head_.empty() ? finishedHead_ : head_;
-    return head.substr(0, std::min<std::size_t>(3, head.find_first_of("\r\n") == std::string::npos
-                                                       ? head.size()
-                                                       : head.find_first_of("\r\n")));
+    // A short line ("25\r\n") has a short code; its CR is no part of it.
+    const std::size_t end = std::min<std::size_t>(3, head.find('\r'));
+    return head.substr(0, end);
 }
 
 std::u16string_view NextRecipient(std::u16string_view list, std::size_t& offset, bool& last) {

@@ -26,11 +26,6 @@ bool isWholeNumber(const QString& value, int low, int high) {
     return number >= low && number <= high;
 }
 
-bool envSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
 }  // namespace
 
 QString usageText() {
@@ -72,7 +67,7 @@ QString helpText() {
                "   0  送信しました (データ終了行にサーバーが 2xx で応答)\n"
                "   1  送信していません "
                "(タイムアウト、ウィンドウが閉じられた、ソケットの初期化失敗)\n"
-               "   2  受信に失敗しました\n"
+               "   2  受信に失敗しました (データの送信中に拒否以外の応答が来たときも)\n"
                "   3  サーバーが接続を切りました\n"
                "   4  コマンドまたはメッセージ行を送信できませんでした\n"
                "   5  サーバーの最初の応答が 220 ではありません\n"
@@ -81,7 +76,8 @@ QString helpText() {
                "   8  最後の RCPT TO への応答が 250 ではありません\n"
                "   9  DATA への応答が 354 ではありません\n"
                "  10  接続できませんでした (ソケットを作れない、名前を解決できない、接続の失敗)\n"
-               "  11  サーバーがメッセージを受け付けませんでした (データ終了行への応答が 2 以外)\n"
+               "  11  サーバーがメッセージを受け付けませんでした (データ終了行への応答が 2 以外、\n"
+               "      またはデータの送信中に 4xx か 5xx の応答)\n"
                "  12  要求が不正です (差出人・宛先・件名に改行や NUL などの制御文字、\n"
                "      アドレスに <、>、空白、ASCII 以外の文字、読めない添付ファイル、\n"
                "      読み込みの間に変わった添付ファイル)。何も送っていません\n"
@@ -258,27 +254,6 @@ std::u16string absoluteAttachments(std::u16string_view list, const QString& fold
             piece = QDir::cleanPath(base.absoluteFilePath(piece));
     }
     return pieces.join(u',').toStdU16String();
-}
-
-bool displayAvailable() {
-    // A chosen platform (offscreen, vnc, ...) is the user's word for it.
-    if (envSet("QT_QPA_PLATFORM")) return true;
-    // Otherwise the display must answer, or Qt gives up on the whole process: a local X
-    // display ":N" has its socket; a Wayland one lives in the runtime folder.
-    if (envSet("WAYLAND_DISPLAY")) {
-        const QString name = QString::fromLocal8Bit(std::getenv("WAYLAND_DISPLAY"));
-        const QString dir = QString::fromLocal8Bit(std::getenv("XDG_RUNTIME_DIR"));
-        if (QFileInfo(name).isAbsolute() ? QFileInfo::exists(name)
-                                         : !dir.isEmpty() && QFileInfo::exists(dir + u'/' + name))
-            return true;
-    }
-    if (envSet("DISPLAY")) {
-        const QString display = QString::fromLocal8Bit(std::getenv("DISPLAY"));
-        if (!display.startsWith(u':')) return true;  // a display on another host
-        const QString number = display.mid(1).section(u'.', 0, 0);
-        return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + number);
-    }
-    return false;
 }
 
 }  // namespace hikyaku::cli

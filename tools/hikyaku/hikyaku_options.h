@@ -50,8 +50,4 @@ std::optional<std::u16string> readBodyFile(const QString& path, QString* error);
 // pieces stay as they are, so the job can name them.
 std::u16string absoluteAttachments(std::u16string_view list, const QString& folder);
 
-// Whether the process can show windows: a Qt platform chosen in QT_QPA_PLATFORM, or a
-// Wayland or X display that is really there.
-bool displayAvailable();
-
 }  // namespace hikyaku::cli

@@ -7,9 +7,11 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "mail/job/cls_send_email.h"
 #include "mail/job/component_registry.h"
+#include "mail/job/display_probe.h"
 #include "mail/job/hikyaku.h"
 #include "mail/job/send_outcome.h"
 #include "tools/hikyaku/hikyaku_options.h"
@@ -82,18 +84,29 @@ int main(int argc, char** argv) {
     // The job makes the library's folder current, so relative paths must be resolved now.
     r.SmtpFile = absoluteAttachments(r.SmtpFile, QDir::currentPath());
 
-    bool gui = options.window == WindowChoice::Gui ||
-               (options.window == WindowChoice::Automatic && displayAvailable());
-    if (gui && !displayAvailable()) {
+    // A window only on a display that has answered: Qt would end the program on one that
+    // does not. The platform that answered is the one Qt is told to use.
+    const hikyaku::DisplayChoice display =
+        options.window == WindowChoice::NoGui ? hikyaku::DisplayChoice{} : hikyaku::ProbeDisplay();
+    bool gui = options.window != WindowChoice::NoGui && display.usable;
+    if (options.window == WindowChoice::Gui && !gui) {
         write(stderr,
               QStringLiteral("hikyaku: ディスプレイがないため、ウィンドウなしで送ります\n"));
-        gui = false;
+    }
+    // Qt reads only the program name and the platform: the command line is ours.
+    static std::string platform = display.platform;
+    static char platformOption[] = "-platform";
+    static char* qtArgv[4] = {argv[0], nullptr, nullptr, nullptr};
+    static int qtArgc = 1;
+    if (gui && !platform.empty()) {
+        qtArgv[qtArgc++] = platformOption;
+        qtArgv[qtArgc++] = platform.data();
     }
     std::unique_ptr<QCoreApplication> app;
     if (gui) {
-        app = std::make_unique<QApplication>(argc, argv);
+        app = std::make_unique<QApplication>(qtArgc, qtArgv);
     } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
     }
 
     hikyaku::clsSendEmail mail;

@@ -1,5 +1,5 @@
 // The Qt send window frmSendEmail under the offscreen platform: its controls and their
-// design geometry, the order of its events, the unseen buttons' access keys, the ways
+// geometry in twips, the order of its events, the unseen buttons' access keys, the ways
 // it closes, and its placement.
 
 #include <gtest/gtest.h>
@@ -74,10 +74,10 @@ void pressCloseBox(QWidget& window) {
 
 }  // namespace
 
-TEST_F(UiFormsQt, ControlsCarryTheirDesignNamesAndGeometry) {
+TEST_F(UiFormsQt, ControlsCarryTheirNamesAndGeometry) {
     struct Expected {
         const char* name;
-        QRect pixels;  // the design's twips divided by 15
+        QRect pixels;  // the layout's twips divided by 15
     };
     const Expected controls[] = {
         {"Frame1", {8, 4, 241, 67}},
@@ -104,7 +104,7 @@ TEST_F(UiFormsQt, ControlsCarryTheirDesignNamesAndGeometry) {
     EXPECT_EQ(title->x(), 72);
     EXPECT_EQ(title->width(), 100);
     EXPECT_GE(title->height(), 12);
-    EXPECT_NEAR(title->geometry().center().y(), 16 + 6, 1) << "grows about its design middle";
+    EXPECT_NEAR(title->geometry().center().y(), 16 + 6, 1) << "grows about its middle";
     EXPECT_EQ(form.ProgressBar1->parent(), form.Frame1);
     EXPECT_EQ(form.Frame1->title(), QString());
 }

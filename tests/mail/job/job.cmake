@@ -16,3 +16,7 @@ tansaku_add_gtest(job_form_test
 tansaku_add_gtest(job_noapp_test
     SOURCES job_noapp_test.cpp
     LIBS hikyaku_job job_test_peers)
+
+tansaku_add_gtest(job_display_test
+    SOURCES job_display_test.cpp
+    LIBS hikyaku_display)

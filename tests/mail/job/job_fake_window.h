@@ -28,6 +28,7 @@ class FakeWindow final : public hikyaku::SendWindowView {
         int loads = 0;
         int activations = 0;
         std::vector<int> queryUnloads;
+        QStringList prompts;
     };
     static Record& last() {
         static Record r;
@@ -69,6 +70,17 @@ class FakeWindow final : public hikyaku::SendWindowView {
     }
     void close() override { unload(1); }
     bool isOpen() const override { return open_; }
+    bool canAskUser() const override { return !noUser(); }
+    void promptUser(const QString& hint, bool enterCloses) override {
+        last().prompts.push_back(hint);
+        (void)enterCloses;
+    }
+
+    // Whether the window has nobody to answer it (a terminal form without a terminal).
+    static bool& noUser() {
+        static bool none = false;
+        return none;
+    }
 
     // The user's actions.
     void pressSend() { events_.onButton(0); }

@@ -107,6 +107,7 @@ class jobSend : public ::testing::Test {
             [](hikyaku::SendWindowEvents& events) { return std::make_unique<FakeWindow>(events); });
         FakeWindow::last() = {};
         FakeWindow::onStatus() = nullptr;
+        FakeWindow::noUser() = false;
         // The job's message and expectedData's must carry the same Date and Message-ID.
         hikyaku::SetMessageStampSource([](std::u16string_view) {
             return hikyaku::MessageStamp{u"Fri, 18 Dec 2026 17:49:08 +0900",
@@ -573,6 +574,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   "接続できませんでした！", MessageIcon::Information}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The server accepts, greets and resets before the job has looked at its connection (a
+// busy host): the connection was made, so this is a reset like any other, not "no
+// connection".
+TEST_F(jobSend, AResetBeforeTheConnectNoticeIsNoFailedConnection) {
+    ScriptedServer server("S: 220 test ready\nR:\n");
+    FakeWindow::onStatus() = [](FakeWindow&, const QString& status) {
+        // Queued before the attempt starts, so it runs before the connect notice.
+        if (status == q("ソケットが生成されました！")) {
+            QTimer::singleShot(0,
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        }
+    };
+    const int outcome = send(basicRequest(server.port()));
+    server.finish();
+    EXPECT_NE(outcome, 10);
+    EXPECT_TRUE(outcome == 2 || outcome == 3 || outcome == 4) << outcome;
+    EXPECT_FALSE(window().statuses.contains(q("接続できませんでした！")));
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_NE(services_.boxes[0].text, q("接続できませんでした！"));
+}
+
 TEST_F(jobSend, PortKeepsItsLow16Bits) {
     ScriptedServer server(kAccepted);
     SendRequest request = basicRequest(server.port());
@@ -783,6 +805,53 @@ TEST_F(jobSend, WithoutAutoRunClosingTheWindowSendsNothing) {
     EXPECT_FALSE(server.connected());
     EXPECT_EQ(window().statuses.back(), portText);
     EXPECT_EQ(window().title, q("メール送信中…"));
+}
+
+// A window that nobody can answer never waits for a person: without AutoRun the job
+// ends at once, not sent; without AutoExit it closes as if AutoExit were "1".
+TEST_F(jobSend, NobodyToAnswerTheWindowEndsTheWait) {
+    FakeWindow::noUser() = true;
+    {
+        ScriptedServer server(kAccepted);
+        SendRequest request = basicRequest(server.port());
+        request.AutoRun = u"0";
+        EXPECT_EQ(send(request), 1);
+        server.stop();
+        EXPECT_FALSE(server.connected());
+        EXPECT_EQ(window().statuses.back(), q("送信を始める人がいないため、送信しませんでした。"));
+        EXPECT_EQ(window().queryUnloads, std::vector<int>{1});
+        EXPECT_TRUE(window().prompts.isEmpty());
+    }
+    const struct {
+        bool listening;
+        int outcome;
+    } ends[] = {{true, 0}, {false, 10}};
+    for (const auto& end : ends) {
+        FakeWindow::last() = {};
+        ScriptedServer server(kAccepted);
+        SendRequest request = basicRequest(end.listening ? server.port() : jobtest::ClosedPort());
+        request.AutoExit = u"0";
+        EXPECT_EQ(send(request), end.outcome);
+        if (!end.listening) server.stop();
+        EXPECT_EQ(window().queryUnloads, std::vector<int>{1});
+    }
+}
+
+TEST_F(jobSend, APersonIsToldHowToSendAndHowToClose) {
+    ScriptedServer server(kAccepted);
+    SendRequest request = basicRequest(server.port());
+    request.AutoRun = u"0";
+    request.AutoExit = u"0";
+    const QString portText = QString::fromStdU16String(request.SmtpPort);
+    FakeWindow::onStatus() = [portText](FakeWindow& w, const QString& status) {
+        if (status == portText) QTimer::singleShot(100, [&w] { w.pressSend(); });
+        if (status == q("メッセージが送信されました！"))
+            QTimer::singleShot(50, [&w] { w.closeBox(); });
+    };
+    EXPECT_EQ(send(request), 0);
+    EXPECT_EQ(window().prompts, (QStringList{q("Enter キーで送信します。Ctrl+C で閉じます。"),
+                                             q("Enter キーまたは Ctrl+C で閉じます。")}));
+    EXPECT_EQ(window().queryUnloads, std::vector<int>{0});
 }
 
 TEST_F(jobSend, WithoutAutoExitAFailedConnectionKeepsTheWindowOpen) {

@@ -106,6 +106,37 @@ class UtfEightCall(Base):
         self.assertEqual(self.peer.helos, [])
 
 
+HOST_SCRIPT = """
+import ctypes, sys
+lib = ctypes.CDLL(sys.argv[1])
+lib.HikyakuSendEmail.restype = ctypes.c_int32
+lib.HikyakuSendEmail.argtypes = [ctypes.c_char_p] * 12
+args = [a.encode("utf-8") for a in sys.argv[2:]]
+sys.exit(lib.HikyakuSendEmail(*args))
+"""
+
+
+class Hosts(Base):
+    def test_a_display_that_cannot_be_opened_falls_back_to_the_terminal_form(self):
+        # Nothing answers on 127.0.0.1:59 (X display 59 is TCP port 6059 on loopback), and a
+        # Wayland name that leads nowhere: the host must not be aborted by the toolkit.
+        runtime = os.path.join(self.dir.name, "runtime")
+        os.mkdir(runtime, 0o700)
+        open(os.path.join(runtime, "wayland-gone"), "w").close()
+        cases = [{"DISPLAY": "127.0.0.1:59"},
+                 {"WAYLAND_DISPLAY": "wayland-gone", "XDG_RUNTIME_DIR": runtime},
+                 {"QT_QPA_PLATFORM": "xcb", "DISPLAY": "127.0.0.1:59"}]
+        for extra in cases:
+            with self.subTest(**extra):
+                env = dict(os.environ, **extra)
+                result = subprocess.run(["/usr/bin/python3", "-c", HOST_SCRIPT, LIBRARY] +
+                                        [a.decode("utf-8") for a in self.request()],
+                                        env=env, capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+                self.assertIn("メッセージが送信されました！", result.stderr.decode("utf-8"))
+        self.assertEqual(len(self.peer.wait_for(len(cases))), len(cases))
+
+
 class TableCall(Base):
     def get_object(self):
         clsid = Guid.in_dll(lib, "HIKYAKU_CLSID_clsSendEmail")

@@ -3,11 +3,13 @@
 //   library_registry_probe NAME SERVER PORT FROM FROMNAME TO SUBJECT MESSAGE FILE POPUP
 //                          AUTORUN AUTOEXIT TIMEDOUT
 // Exit status: the outcome, or 100 when the component cannot be created, 101 on bad usage.
-// PROBE_APPLICATION=gui or core makes the host's own QApplication / QCoreApplication first,
+// PROBE_APPLICATION=gui, guionly or core makes the host's own QApplication, QGuiApplication or
+// QCoreApplication first,
 // as a desktop host has one before it ever sends.
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,9 @@ int main(int argc, char** argv) {
     int appArgc = 1;
     if (const char* kind = std::getenv("PROBE_APPLICATION")) {
         if (std::strcmp(kind, "gui") == 0) app = std::make_unique<QApplication>(appArgc, argv);
+        if (std::strcmp(kind, "guionly") == 0) {
+            app = std::make_unique<QGuiApplication>(appArgc, argv);
+        }
         if (std::strcmp(kind, "core") == 0) app = std::make_unique<QCoreApplication>(appArgc, argv);
     }
     std::string error;

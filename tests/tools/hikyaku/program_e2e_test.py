@@ -255,13 +255,14 @@ class ThroughTheRegistry(Base):
         self.assertEqual(spaced(mail.subject), "登録から")
         self.assertEqual(spaced(mail.from_name), "山田太郎")
 
-        # A host with its own application object, window system included, as Tansaku is.
-        for kind in ("core", "gui"):
+        # A host with its own application object, window system included, as Tansaku is;
+        # and one with a window system but no widgets.
+        for kind in ("core", "gui", "guionly"):
             with self.subTest(application=kind):
                 host_env = dict(probe_env, PROBE_APPLICATION=kind, QT_QPA_PLATFORM="offscreen")
                 result = subprocess.run(args, env=host_env, capture_output=True, timeout=60)
                 self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
-        self.assertEqual(len(self.peer.wait_for(3)), 3)
+        self.assertEqual(len(self.peer.wait_for(4)), 4)
 
         self.assertStatus(run(["--unregister"], env=env), 0)
         self.assertFalse(os.path.exists(entry))

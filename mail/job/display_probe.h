@@ -1,0 +1,24 @@
+#pragma once
+// Whether a window can be shown in this process, decided by opening the display as the
+// toolkit would. Qt ends the whole process when it cannot open the display it chose (a
+// stale ":N", a remote "host:0" that does not answer), so the component and the hikyaku
+// program make a QApplication only once a connection has been made here.
+//
+//   ProbeDisplay   an X display (through libxcb) or a Wayland one (through
+//                  libwayland-client), both loaded at run time: a host without them
+//                  simply has no display
+
+#include <string>
+
+namespace hikyaku {
+
+struct DisplayChoice {
+    bool usable = false;
+    // The platform to ask Qt for ("xcb" or "wayland"); empty to keep the one named in
+    // QT_QPA_PLATFORM (offscreen, vnc, ... need no display to be trusted).
+    std::string platform;
+};
+
+DisplayChoice ProbeDisplay();
+
+}  // namespace hikyaku
