@@ -2,7 +2,8 @@
 # Installs the Debian packages a build needs when any is missing.
 #   scripts/deps.sh build   compiler, CMake, Qt and the libraries the programs link
 #   scripts/deps.sh test    the above plus the test frameworks and test peers
-#   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows
+#   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows and
+#                           Qt's Japanese texts (copy and paste menus, "OK")
 #   scripts/deps.sh windows the above for "build" plus the Windows cross compiler
 #                           (mingw-w64), GoogleTest's sources and Wine to run the tests
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
@@ -12,7 +13,7 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev l
             libcups2-dev libblkid-dev libc-bin)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
            dbus-daemon python3-dbus python3-gi)
-run_pkgs=(fonts-ipafont-gothic)
+run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n)
 windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools)
 
 wanted=("${build_pkgs[@]}")

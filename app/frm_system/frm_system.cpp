@@ -1,0 +1,175 @@
+#include "app/frm_system/frm_system.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <exception>
+
+#include "app/frm_system/mail_component.h"
+#include "app/help/help_system.h"
+#include "app/panel/panel_format.h"
+#include "app/panel/panel_load.h"
+#include "app/panel/pc_info_report.h"
+#include "app/start_up/program_folder.h"
+#include "app/ui/window_services.h"
+#include "settings/settings_file.h"
+
+namespace tansaku {
+namespace {
+
+QString q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+std::u16string descriptionOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what()).toStdU16String();
+    } catch (...) {
+    }
+    return u"不明なエラーです。";
+}
+
+frmSystem::Parts withDefaults(frmSystem::Parts parts) {
+    if (!parts.makeSystem) parts.makeSystem = [] { return std::make_unique<probes::clsSystem>(); };
+    if (!parts.readDrives) parts.readDrives = [] { return ReadDrives(); };
+    if (!parts.makeComponent) {
+        parts.makeComponent = [](std::u16string& error) {
+            return CreateSendEmailComponent(DefaultComponentSearch(ProgramFolder()), error);
+        };
+    }
+    if (!parts.endProgram) parts.endProgram = [] { QCoreApplication::exit(0); };
+    return parts;
+}
+
+// The most a mail box selects when it receives the focus.
+constexpr int FocusSelectionLength = 65'000;
+
+}  // namespace
+
+frmSystem::frmSystem(const ViewFactory& makeView) : frmSystem(makeView, Parts{}) {}
+
+frmSystem::frmSystem(const ViewFactory& makeView, Parts parts)
+    : parts_(withDefaults(std::move(parts))), view_(makeView(*this)) {}
+
+frmSystem::~frmSystem() = default;
+
+void frmSystem::Show() {
+    load();
+    view_->show();
+}
+
+void frmSystem::load() {
+    ui::WindowServices& services = ui::services();
+    try {
+        services.setBusyPointer(true);
+        view_->setCaption(ApplicationTitle);
+        view_->centreOnScreen();
+        setMailFields(MailSettings);
+    } catch (...) {
+        const std::u16string description = descriptionOf(std::current_exception());
+        services.setBusyPointer(false);
+        services.messageBox({QStringLiteral("Application Error \r\n") + q(description),
+                             q(ApplicationTitle), ui::MessageIcon::Exclamation});
+        return;
+    }
+
+    // From here a step that fails is skipped and the next one runs.
+    try {
+        if (!system_) system_ = parts_.makeSystem();
+        panel::LoadPanel(*system_, [this](panel::Label label, std::u16string text) {
+            view_->setLabel(label, text);
+        });
+    } catch (...) {
+    }
+    try {
+        Drives();
+    } catch (...) {
+    }
+    view_->setStatusText(StatusLoaded);
+    services.setBusyPointer(false);
+}
+
+void frmSystem::Drives() {
+    view_->setDriveText(u"");
+    view_->setDriveText(DriveListText(parts_.readDrives()));
+}
+
+void frmSystem::setMailFields(const MailSettingsRecord& settings) {
+    view_->setMailField(MailField::SmtpServer, settings.SmtpServer);
+    view_->setMailField(MailField::SmtpPort, settings.SmtpPort);
+    view_->setMailField(MailField::SmtpFrom, settings.From);
+    view_->setMailField(MailField::SmtpTo, settings.To);
+    view_->setMailField(MailField::SmtpSubject, settings.Subject);
+}
+
+void frmSystem::onButton(int index) {
+    if (index == 0) {
+        send();
+    } else if (index == 1) {
+        ShowSettingsDialog(view_->dialogParent(), *this);
+    }
+}
+
+void frmSystem::send() {
+    using panel::TrimMailField;
+    ui::WindowServices& services = ui::services();
+    services.setBusyPointer(true);
+    MailSettings.SmtpServer = TrimMailField(view_->mailField(MailField::SmtpServer));
+    MailSettings.SmtpPort = TrimMailField(view_->mailField(MailField::SmtpPort));
+    MailSettings.From = TrimMailField(view_->mailField(MailField::SmtpFrom));
+    MailSettings.To = TrimMailField(view_->mailField(MailField::SmtpTo));
+    MailSettings.Subject = TrimMailField(view_->mailField(MailField::SmtpSubject));
+
+    panel::PanelTexts texts;
+    for (std::size_t i = 0; i < panel::LabelCount; ++i) {
+        const auto label = static_cast<panel::Label>(i);
+        texts[label] = view_->label(label);
+    }
+    const std::u16string report = panel::PcInfoReport(texts, view_->driveText());
+
+    if (!mail_) {
+        std::u16string error;
+        mail_ = parts_.makeComponent(error);
+        if (!mail_) {
+            // The component is missing or does not load: the user is told why, and the
+            // program goes on (it can still show, and a later send tries again).
+            services.setBusyPointer(false);
+            services.messageBox({q(error), q(ApplicationTitle), ui::MessageIcon::Exclamation});
+            view_->setStatusText(StatusNotSent);
+            return;
+        }
+    }
+    services.setBusyPointer(false);
+    const MailSettingsRecord& m = MailSettings;
+    const std::int32_t outcome = mail_->SendEmail(m.SmtpServer, m.SmtpPort, m.From, u"", m.To,
+                                                  m.Subject, report, u"", u"1", u"1", u"1", u"30");
+    view_->setStatusText(outcome == 0 ? StatusSent : StatusNotSent);
+}
+
+void frmSystem::onMenuItem(int index) {
+    switch (index) {
+        case 0:
+            view_->close();
+            break;
+        case 2:
+            HelpContents();
+            break;
+        case 3:
+            ShowAboutBox(view_->dialogParent());
+            break;
+        default:
+            break;
+    }
+}
+
+void frmSystem::onMailFieldFocus(MailField field) {
+    view_->selectMailField(field, 0, FocusSelectionLength);
+}
+
+void frmSystem::onUnload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    HelpQuit();
+    parts_.endProgram();
+}
+
+}  // namespace tansaku

@@ -1,0 +1,70 @@
+#pragma once
+// frmSystem, Tansaku's main window, as logic: its load (caption, place, mail fields, the
+// information panel, the drive list, the status text), the send of the PC information
+// report, the settings button, the menu, the mail boxes' focus and the closing that ends
+// the program. It talks to the window only through SystemWindowView.
+//
+//   frmSystem window([](SystemWindowEvents& e) { return std::make_unique<SystemWindowQt>(e); });
+//   window.Show();   // loads, then shows the window without waiting
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/drives/drive_list.h"
+#include "app/frm_system/system_window_view.h"
+#include "mail/job/component_client.h"
+#include "probes/cls_system.h"
+#include "settings/dialogs.h"
+
+namespace tansaku {
+
+class frmSystem final : public SystemWindowEvents, public MailFieldsTarget {
+  public:
+    using ViewFactory = std::function<std::unique_ptr<SystemWindowView>(SystemWindowEvents&)>;
+    using ComponentFactory =
+        std::function<std::unique_ptr<hikyaku::client::SendEmailComponent>(std::u16string& error)>;
+
+    // What the window reads and calls; each has the real machine's as its default.
+    struct Parts {
+        std::function<std::unique_ptr<probes::clsSystem>()> makeSystem;
+        std::function<std::vector<DriveInfo>()> readDrives;
+        ComponentFactory makeComponent;    // called on the first send
+        std::function<void()> endProgram;  // after the window has unloaded
+    };
+
+    explicit frmSystem(const ViewFactory& makeView);
+    frmSystem(const ViewFactory& makeView, Parts parts);
+    ~frmSystem() override;
+
+    // Load, then show modeless.
+    void Show();
+    // The drive list into txtDrive.
+    void Drives();
+
+    SystemWindowView& view() { return *view_; }
+
+    void onButton(int index) override;
+    void onMenuItem(int index) override;
+    void onMailFieldFocus(MailField field) override;
+    void onUnload() override;
+    void setMailFields(const MailSettingsRecord& settings) override;
+
+  private:
+    void load();
+    void send();
+
+    Parts parts_;
+    std::unique_ptr<SystemWindowView> view_;
+    std::unique_ptr<probes::clsSystem> system_;
+    std::unique_ptr<hikyaku::client::SendEmailComponent> mail_;
+    bool unloaded_ = false;
+};
+
+// The send status texts.
+inline constexpr char16_t StatusLoaded[] = u"PCの情報を表示しました。";
+inline constexpr char16_t StatusSent[] = u"PC情報のメール送信を完了しました。";
+inline constexpr char16_t StatusNotSent[] = u"PC情報のメール送信に失敗しました。";
+
+}  // namespace tansaku

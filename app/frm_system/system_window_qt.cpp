@@ -1,0 +1,524 @@
+#include "app/frm_system/system_window_qt.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/frm_system/picture_icons.h"
+#include "app/start_up/app_font.h"
+
+namespace tansaku {
+
+using panel::Label;
+
+namespace {
+
+QString q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+std::size_t at(Label label) { return static_cast<std::size_t>(label); }
+std::size_t at(MailField field) { return static_cast<std::size_t>(field); }
+
+// The smallest client area, 10,065 by 7,500 twips at 15 twips a pixel.
+constexpr int DesignWidth = 671;
+constexpr int DesignHeight = 500;
+
+}  // namespace
+
+// --- ValueLabel ---------------------------------------------------------------------------
+
+ValueLabel::ValueLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setCursor(Qt::IBeamCursor);
+}
+
+void ValueLabel::setFullText(const QString& text) {
+    full_ = text;
+    updateGeometry();
+    fit();
+}
+
+void ValueLabel::setFixedToolTip(const QString& tip) {
+    fixedTip_ = tip;
+    fit();
+}
+
+QSize ValueLabel::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(full_) + 2 * margin() + 2, metrics.height());
+}
+
+QSize ValueLabel::minimumSizeHint() const {
+    // Room for a few characters before eliding; an empty label takes none.
+    const QFontMetrics metrics(font());
+    const int few = std::min(metrics.horizontalAdvance(QStringLiteral("MMMM")),
+                             metrics.horizontalAdvance(full_));
+    return QSize(few, metrics.height());
+}
+
+void ValueLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void ValueLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+        fit();
+    }
+}
+
+void ValueLabel::copyFullText() const { QGuiApplication::clipboard()->setText(full_); }
+
+void ValueLabel::contextMenuEvent(QContextMenuEvent* event) {
+    // A shortened value would copy its shortened form: offer the whole one instead.
+    if (!elided_) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("コピー(&C)")), &QAction::triggered, this,
+            &ValueLabel::copyFullText);
+    menu.exec(event->globalPos());
+}
+
+void ValueLabel::fit() {
+    const QFontMetrics metrics(font());
+    const int room = contentsRect().width() - 2 * margin();
+    const QString shown = metrics.elidedText(full_, Qt::ElideRight, std::max(room, 0));
+    elided_ = shown != full_;
+    if (text() != shown) setText(shown);
+    QString tip = fixedTip_;
+    if (elided_) tip = tip.isEmpty() ? full_ : tip + u'\n' + full_;
+    if (toolTip() != tip) setToolTip(tip);
+}
+
+// --- MailTextBox --------------------------------------------------------------------------
+
+MailTextBox::MailTextBox(SystemWindowEvents& events, MailField field, QWidget* parent)
+    : QLineEdit(parent), events_(events), field_(field) {
+    // Room for far more than the 65,000 characters a focus selects.
+    setMaxLength(1 << 20);
+}
+
+void MailTextBox::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // Coming back from a context menu or from another window is no move into the box:
+    // the user's own selection stays.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    if (event->reason() == Qt::MouseFocusReason) {
+        // The click that gave the focus goes on to place the cursor; select after it.
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus()) events_.onMailFieldFocus(field_);
+        });
+    } else {
+        events_.onMailFieldFocus(field_);
+    }
+}
+
+// --- frmSystemWindow ----------------------------------------------------------------------
+
+frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
+    setObjectName(QStringLiteral("frmSystem"));
+    setAttribute(Qt::WA_QuitOnClose, false);  // the logic ends the program
+
+    // Menu ------------------------------------------------------------------------------
+    QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    const QString items[4] = {QStringLiteral("終了(&X)"), QStringLiteral("-"),
+                              QStringLiteral("ﾍﾙﾌﾟ(&H)..."), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)...")};
+    for (int index = 0; index < 4; ++index) {
+        QAction* item = index == 1 ? mnuFile->addSeparator() : mnuFile->addAction(items[index]);
+        item->setObjectName(QStringLiteral("mnuFileItem"));
+        item->setProperty("Index", index);
+        if (index != 1)
+            connect(item, &QAction::triggered, this, [this, index] { events_.onMenuItem(index); });
+    }
+
+    // Frames ----------------------------------------------------------------------------
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    int captionIndex = 0;
+    auto caption = [&captionIndex](const QString& text, QWidget* parent) {
+        auto* title = new QLabel(text, parent);
+        title->setObjectName(QStringLiteral("lblTitle"));
+        title->setProperty("Index", captionIndex++);
+        title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        return title;
+    };
+    auto frame = [this, central](const char* name, const QString& title) {
+        auto* box = new QGroupBox(title, central);
+        box->setObjectName(QString::fromLatin1(name));
+        return box;
+    };
+    auto value = [this](Label label, QWidget* parent) {
+        auto* v = new ValueLabel(parent);
+        v->setObjectName(q(std::u16string(panel::LabelName(label))));
+        values[at(label)] = v;
+        return v;
+    };
+    // A grid of caption | value [| caption | value] rows.
+    auto grid = [](QGroupBox* box) {
+        auto* g = new QGridLayout(box);
+        g->setHorizontalSpacing(6);
+        g->setVerticalSpacing(3);
+        // Extra room goes to the first value column; a second value keeps its own width.
+        g->setColumnStretch(1, 1);
+        return g;
+    };
+    auto pair = [](QWidget* first, QWidget* second, int firstStretch, int secondStretch) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addWidget(first, firstStretch);
+        row->addWidget(second, secondStretch);
+        return row;
+    };
+
+    QGroupBox* Frame2 = frame("Frame2", QStringLiteral("システム情報"));
+    {
+        QGridLayout* g = grid(Frame2);
+        int row = 0;
+        auto full = [&](const QString& text, Label label) {
+            g->addWidget(caption(text, Frame2), row, 0);
+            g->addWidget(value(label, Frame2), row, 1, 1, 3);
+            ++row;
+        };
+        full(QStringLiteral("コンピュータ名："), Label::ComputerName);
+        g->addWidget(caption(QStringLiteral("OS／バージョン："), Frame2), row, 0);
+        g->addLayout(
+            pair(value(Label::OperatingSystem, Frame2), value(Label::WindowsVersion, Frame2), 0, 1),
+            row++, 1, 1, 3);
+        g->addWidget(caption(QStringLiteral("プロセッサのタイプ／数："), Frame2), row, 0);
+        g->addLayout(
+            pair(value(Label::ProcessorType, Frame2), value(Label::Processors, Frame2), 1, 0), row,
+            1);
+        g->addWidget(caption(QStringLiteral("物理メモリの全容量："), Frame2), row, 2);
+        g->addWidget(value(Label::TotalPhys, Frame2), row++, 3);
+        full(QStringLiteral("プロセッサのレベル："), Label::ProcessorLevel);
+        full(QStringLiteral("プロセッサのリビジョン："), Label::ProcessorRevision);
+        full(QStringLiteral("Windowsディレクトリ："), Label::WindowsDirectory);
+        full(QStringLiteral("Systemディレクトリ："), Label::SystemDirectory);
+        full(QStringLiteral("Temporaryディレクトリ："), Label::TemporaryDirectory);
+        full(QStringLiteral("キーボードタイプ："), Label::Keyboard);
+        g->addWidget(caption(QStringLiteral("Functionキーの数："), Frame2), row, 0);
+        g->addWidget(value(Label::FunctionKeys, Frame2), row, 1);
+        g->addWidget(caption(QStringLiteral("画面サイズ："), Frame2), row, 2);
+        g->addWidget(value(Label::ScreenResolution, Frame2), row++, 3);
+        g->setRowStretch(row, 1);
+    }
+
+    QGroupBox* Frame1 = frame("Frame1", QStringLiteral("ドライブ情報："));
+    {
+        auto* layout = new QVBoxLayout(Frame1);
+        txtDrive = new QPlainTextEdit(Frame1);
+        txtDrive->setObjectName(QStringLiteral("txtDrive"));
+        txtDrive->setReadOnly(true);
+        txtDrive->setLineWrapMode(QPlainTextEdit::NoWrap);
+        // The drive lines line their values up in one column: a fixed-pitch font keeps it.
+        txtDrive->setFont(JapaneseFixedFont());
+        layout->addWidget(txtDrive);
+    }
+
+    QGroupBox* Frame4 = frame("Frame4", QStringLiteral("ネットワーク情報"));
+    {
+        QGridLayout* g = grid(Frame4);
+        int row = 0;
+        auto full = [&](const QString& text, Label label) {
+            g->addWidget(caption(text, Frame4), row, 0);
+            g->addWidget(value(label, Frame4), row, 1, 1, 3);
+            ++row;
+        };
+        full(QStringLiteral("ネットワークアダプタ："), Label::NetworkAdapter);
+        full(QStringLiteral("MACアドレス："), Label::NetworkMACAddress);
+        full(QStringLiteral("IPアドレス："), Label::NetworkIPAddress);
+        full(QStringLiteral("サブネットマスク："), Label::NetworkSubNetMasks);
+        full(QStringLiteral("デフォルトゲートウェイ："), Label::NetworkDefaultGatewayAddress);
+        full(QStringLiteral("DNSサーバー："), Label::NetworkDNSAddress);
+        full(QStringLiteral("ホスト名："), Label::NetworkHostName);
+        full(QStringLiteral("ドメイン名："), Label::NetworkDomainName);
+        g->addWidget(caption(QStringLiteral("WINSサーバー："), Frame4), row, 0);
+        ValueLabel* primary = value(Label::NetworkPrimaryWINSAddress, Frame4);
+        ValueLabel* secondary = value(Label::NetworkSecondaryWINSAddress, Frame4);
+        primary->setFixedToolTip(QStringLiteral("プライマリWINSサーバー"));
+        secondary->setFixedToolTip(QStringLiteral("セカンダリWINSサーバー"));
+        g->addLayout(pair(primary, secondary, 1, 1), row++, 1, 1, 3);
+        full(QStringLiteral("DHCPサーバー："), Label::NetworkDHCPAddress);
+        full(QStringLiteral("リース取得日："), Label::NetworkGetLease);
+        full(QStringLiteral("リース期限："), Label::NetworkExpireLease);
+        g->setRowStretch(row, 1);
+    }
+
+    QGroupBox* Frame3 = frame("Frame3", QStringLiteral("起動情報"));
+    {
+        QGridLayout* g = grid(Frame3);
+        int row = 0;
+        auto full = [&](const QString& text, Label label) {
+            g->addWidget(caption(text, Frame3), row, 0);
+            g->addWidget(value(label, Frame3), row, 1, 1, 3);
+            ++row;
+        };
+        full(QStringLiteral("ユーザ名："), Label::UserName);
+        full(QStringLiteral("参加ネットワーク："), Label::MicrosoftNetwork);
+        g->addWidget(caption(QStringLiteral("稼動時間："), Frame3), row, 0);
+        g->addWidget(value(Label::TickCount, Frame3), row, 1);
+        g->addWidget(caption(QStringLiteral("使用中のメモリ："), Frame3), row, 2);
+        g->addWidget(value(Label::MemoryLoad, Frame3), row++, 3);
+        full(QStringLiteral("物理メモリ："), Label::AvailPhys);
+        full(QStringLiteral("ページファイル："), Label::AvailPageFile);
+        full(QStringLiteral("仮想メモリ："), Label::AvailVirtual);
+        full(QStringLiteral("通常使うプリンタ："), Label::DefaultPrinter);
+        g->setRowStretch(row, 1);
+    }
+
+    QGroupBox* Frame5 = frame("Frame5", QStringLiteral("メール送信"));
+    {
+        QGridLayout* g = grid(Frame5);
+        auto box = [&](MailField field, const char* name, const QString& tip) {
+            auto* b = new MailTextBox(events_, field, Frame5);
+            b->setObjectName(QString::fromLatin1(name));
+            b->setToolTip(tip);
+            mailBoxes[at(field)] = b;
+            return b;
+        };
+        MailTextBox* server = box(MailField::SmtpServer, "txtSmtpServer",
+                                  QStringLiteral("SMTPサーバー名もしくはIPアドレスを指定します"));
+        MailTextBox* port = box(MailField::SmtpPort, "txtSmtpPort",
+                                QStringLiteral("SMTPサーバーポート番号を指定します"));
+        MailTextBox* to =
+            box(MailField::SmtpTo, "txtSmtpTo",
+                QStringLiteral("複数の宛先を指定する場合はセミコロン（;）で区切ります"));
+        MailTextBox* from = box(MailField::SmtpFrom, "txtSmtpFrom",
+                                QStringLiteral("送信者メールアドレスを指定します"));
+        MailTextBox* subject = box(MailField::SmtpSubject, "txtSmtpSubject",
+                                   QStringLiteral("メールの件名を指定します"));
+        port->setFixedWidth(port->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
+
+        g->addWidget(caption(QStringLiteral("SMTPサーバー："), Frame5), 0, 0);
+        g->addWidget(server, 0, 1);
+        g->addWidget(caption(QStringLiteral("ポート："), Frame5), 0, 2);
+        g->addWidget(port, 0, 3);
+        g->addWidget(caption(QStringLiteral("宛先："), Frame5), 1, 0);
+        g->addWidget(to, 1, 1);
+        g->addWidget(caption(QStringLiteral("送信者："), Frame5), 2, 0);
+        g->addWidget(from, 2, 1);
+        g->addWidget(caption(QStringLiteral("件名："), Frame5), 3, 0);
+        g->addWidget(subject, 3, 1);
+
+        // The two picture buttons, side by side at the lower right, under "ポート：".
+        auto* settings = new QToolButton(Frame5);
+        settings->setIcon(MailSettingsIcon());
+        settings->setToolTip(QStringLiteral("「メール送信」情報を編集します"));
+        settings->setAccessibleName(QStringLiteral("メール送信設定"));
+        auto* send = new QToolButton(Frame5);
+        send->setIcon(SendMailIcon());
+        send->setText(QStringLiteral("送信(&S)"));
+        send->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        send->setToolTip(QStringLiteral("PC情報をメールで送信します"));
+        const int icon = fontMetrics().height() * 2;
+        send->setIconSize(QSize(icon, icon));
+        settings->setIconSize(QSize(icon * 2 / 3, icon * 2 / 3));
+        cmdButton = {send, settings};
+        for (int index = 0; index < 2; ++index) {
+            QToolButton* b = cmdButton[static_cast<std::size_t>(index)];
+            b->setObjectName(QStringLiteral("cmdButton"));
+            b->setProperty("Index", index);
+            b->setFocusPolicy(Qt::StrongFocus);
+            b->setAutoRaise(false);
+            connect(b, &QToolButton::clicked, this, [this, index] { events_.onButton(index); });
+        }
+        const int sendSide = std::max(send->sizeHint().width(), send->sizeHint().height());
+        send->setFixedSize(sendSide, sendSide);
+        settings->setFixedSize(sendSide * 3 / 5, sendSide * 3 / 5);
+        auto* buttons = new QHBoxLayout;
+        buttons->setSpacing(4);
+        buttons->addStretch(1);
+        buttons->addWidget(settings, 0, Qt::AlignBottom);
+        buttons->addWidget(send, 0, Qt::AlignBottom);
+        g->addLayout(buttons, 1, 2, 3, 2, Qt::AlignRight | Qt::AlignBottom);
+
+        setTabOrder(server, port);
+        setTabOrder(port, to);
+        setTabOrder(to, from);
+        setTabOrder(from, subject);
+        setTabOrder(subject, send);
+        setTabOrder(send, settings);
+    }
+
+    auto* layout = new QGridLayout(central);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+    layout->addWidget(Frame2, 0, 0);
+    layout->addWidget(Frame1, 0, 1);
+    layout->addWidget(Frame4, 1, 0);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(6);
+    right->addWidget(Frame3);
+    right->addWidget(Frame5);
+    layout->addLayout(right, 1, 1);
+    layout->setRowStretch(0, 1);
+    layout->setRowStretch(1, 1);
+
+    // Status bar: messages, date, time ------------------------------------------------------
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusPanel1 = new QLabel(StatusBar1);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel1->setTextFormat(Qt::PlainText);
+    StatusPanel2 = new QLabel(StatusBar1);
+    StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
+    StatusPanel3 = new QLabel(StatusBar1);
+    StatusPanel3->setObjectName(QStringLiteral("StatusPanel3"));
+    for (QLabel* panel : {StatusPanel2, StatusPanel3}) {
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setFrameShadow(QFrame::Sunken);
+    }
+    const QFontMetrics metrics(font());
+    StatusPanel2->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 16);
+    StatusPanel3->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 16);
+    StatusBar1->addWidget(StatusPanel1, 1);
+    StatusBar1->addPermanentWidget(StatusPanel2);
+    StatusBar1->addPermanentWidget(StatusPanel3);
+    clock_ = new QTimer(this);
+    clock_->setTimerType(Qt::PreciseTimer);
+    connect(clock_, &QTimer::timeout, this, &frmSystemWindow::tick);
+    tick();
+
+    resize(std::max(sizeHint().width(), DesignWidth), std::max(sizeHint().height(), DesignHeight));
+}
+
+frmSystemWindow::~frmSystemWindow() = default;
+
+void frmSystemWindow::tick() {
+    const QDateTime now = QDateTime::currentDateTime();
+    StatusPanel2->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
+    StatusPanel3->setText(now.toString(QStringLiteral("H:mm:ss")));
+    // Next tick just after the next full second, so the seconds never skip or stall.
+    clock_->start(1000 - now.time().msec() + 5);
+}
+
+void frmSystemWindow::centreOnScreen() {
+    QScreen* screen = this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize window = frameGeometry().size();
+    move(area.left() + area.width() / 2 - window.width() / 2,
+         area.top() + area.height() / 2 - window.height() / 2);
+}
+
+void frmSystemWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (unloaded_) return;
+    unloaded_ = true;
+    events_.onUnload();
+}
+
+// --- SystemWindowQt -----------------------------------------------------------------------
+
+SystemWindowQt::SystemWindowQt(SystemWindowEvents& events)
+    : form_(std::make_unique<frmSystemWindow>(events)) {}
+
+SystemWindowQt::~SystemWindowQt() = default;
+
+void SystemWindowQt::setCaption(const std::u16string& caption) {
+    form_->setWindowTitle(q(caption));
+}
+
+void SystemWindowQt::centreOnScreen() {
+    centred_ = true;
+    form_->centreOnScreen();
+}
+
+void SystemWindowQt::setLabel(Label label, const std::u16string& text) {
+    ValueLabel* value = form_->values[at(label)];
+    value->setFullText(q(text));
+    // The first of two values in one row takes no room while it is empty, so the second
+    // starts under the other rows' values.
+    if (label == Label::OperatingSystem || label == Label::ProcessorType)
+        value->setVisible(!text.empty());
+}
+
+std::u16string SystemWindowQt::label(Label label) const {
+    return form_->values[at(label)]->fullText().toStdU16String();
+}
+
+void SystemWindowQt::setDriveText(const std::u16string& text) {
+    form_->txtDrive->setProperty("fullText", q(text));
+    form_->txtDrive->setPlainText(q(text));
+}
+
+std::u16string SystemWindowQt::driveText() const {
+    // The box shows lines; the text it was given, CR LF line ends included, is the report's.
+    return form_->txtDrive->property("fullText").toString().toStdU16String();
+}
+
+void SystemWindowQt::setMailField(MailField field, const std::u16string& text) {
+    form_->mailBoxes[at(field)]->setText(q(text));
+}
+
+std::u16string SystemWindowQt::mailField(MailField field) const {
+    return form_->mailBoxes[at(field)]->text().toStdU16String();
+}
+
+void SystemWindowQt::selectMailField(MailField field, int start, int length) {
+    MailTextBox* box = form_->mailBoxes[at(field)];
+    const int size = static_cast<int>(box->text().size());
+    start = std::clamp(start, 0, size);
+    box->setSelection(start, std::clamp(length, 0, size - start));
+}
+
+void SystemWindowQt::setStatusText(const std::u16string& text) {
+    form_->StatusPanel1->setText(q(text));
+}
+
+std::u16string SystemWindowQt::statusText() const {
+    return form_->StatusPanel1->text().toStdU16String();
+}
+
+void SystemWindowQt::show() {
+    // Now that the values are in, grow the window until every one is readable in full,
+    // as far as the screen allows; longer values stay elided with a tool-tip.
+    QScreen* screen = form_->screen() ? form_->screen() : QGuiApplication::primaryScreen();
+    // Nested layouts keep the sizes they had before the values came: recompute them all.
+    for (QLayout* layout : form_->findChildren<QLayout*>()) layout->invalidate();
+    for (QWidget* frame : form_->findChildren<QGroupBox*>()) frame->updateGeometry();
+    form_->centralWidget()->layout()->activate();
+    QSize wanted = form_->sizeHint().expandedTo(form_->size());
+    if (screen) wanted = wanted.boundedTo(screen->availableGeometry().size() * 0.95);
+    if (wanted != form_->size()) {
+        form_->resize(wanted);
+        if (centred_) form_->centreOnScreen();
+    }
+    form_->show();
+    // The window frame is known only once the window is shown: centre it again with it.
+    if (centred_) {
+        QTimer::singleShot(0, form_.get(), [form = form_.get()] { form->centreOnScreen(); });
+    }
+}
+
+void SystemWindowQt::close() { form_->close(); }
+
+QWidget* SystemWindowQt::dialogParent() { return form_.get(); }
+
+}  // namespace tansaku

@@ -1,0 +1,115 @@
+// tansaku: the PC information window, and its terminal face (--report, --json, --send).
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/frm_system/frm_system.h"
+#include "app/frm_system/system_window_qt.h"
+#include "app/start_up/app_font.h"
+#include "app/start_up/program_folder.h"
+#include "app/start_up/start_up.h"
+#include "app/terminal/command_line.h"
+#include "app/terminal/terminal_face.h"
+#include "mail/job/display_probe.h"
+
+namespace {
+
+void write(std::FILE* stream, const QString& text) {
+    tansaku::WriteUtf8(stream, text.toStdU16String());
+}
+
+// Main's steps before the window; false after the start-up box has been shown.
+bool prepare(const tansaku::CommandLine& line) {
+    std::optional<std::filesystem::path> settings;
+    if (line.settingsFile) settings = line.settingsFile->toStdString();
+    std::u16string error;
+    if (tansaku::PrepareProgramState(tansaku::ProgramFolder(), settings, error)) return true;
+    tansaku::ShowStartUpError(error);
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tansaku;
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromUtf8(argv[i]);
+    // Paths on the command line are taken from the folder the program was started in,
+    // before Main makes the program's own folder current.
+    const CommandLineResult parsed = ParseCommandLine(arguments, QDir::currentPath());
+    if (!parsed.commandLine) {
+        write(stderr, QStringLiteral("tansaku: ") + parsed.error + u'\n' + UsageText());
+        return ExitUsage;
+    }
+    const CommandLine& line = *parsed.commandLine;
+    if (line.mode == Mode::Help) {
+        write(stdout, HelpText());
+        return 0;
+    }
+    if (line.mode == Mode::Version) {
+        write(stdout, VersionText());
+        return 0;
+    }
+
+    // Qt reads only the program name and the platform: the command line is ours.
+    static char* qtArgv[4] = {argv[0], nullptr, nullptr, nullptr};
+    static int qtArgc = 1;
+
+    // A window only on a display that has answered: Qt would end the program on one that
+    // does not. The platform that answered is the one Qt is told to use.
+    const hikyaku::DisplayChoice display =
+        line.mode == Mode::Window ? hikyaku::ProbeDisplay() : hikyaku::DisplayChoice{};
+    if (line.mode != Mode::Window || !display.usable) {
+        QCoreApplication application(qtArgc, qtArgv);
+        if (!prepare(line)) return 1;
+        switch (line.mode) {
+            case Mode::Json:
+                return RunJson();
+            case Mode::Send:
+                return RunSend();
+            case Mode::Window: {
+                const int status = RunReport();
+                write(stderr,
+                      QStringLiteral(
+                          "tansaku: ディスプレイがないため、レポートを書きました。ウィンドウ"
+                          "を開くには、DISPLAY (X) か WAYLAND_DISPLAY のある環境で起動して"
+                          "ください。\n"));
+                return status;
+            }
+            default:
+                return RunReport();
+        }
+    }
+
+    static std::string platform = display.platform;
+    static char platformOption[] = "-platform";
+    if (!platform.empty()) {
+        qtArgv[qtArgc++] = platformOption;
+        qtArgv[qtArgc++] = platform.data();
+    }
+    QApplication application(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Tansaku"));
+    QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("tansaku"));
+    // The program ends when its main window unloads, not when the help window, the last
+    // one left open by some other path, closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    UseJapaneseFont(application);
+    UseJapaneseQtTexts(application);
+    if (!prepare(line)) return 1;
+
+    frmSystem window(
+        [](SystemWindowEvents& events) { return std::make_unique<SystemWindowQt>(events); });
+    window.Show();
+    // For the start-up benchmark: end as soon as the loaded window has been shown.
+    if (std::getenv("TANSAKU_QUIT_AFTER_LOAD"))
+        QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
+    return application.exec();
+}

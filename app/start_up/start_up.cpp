@@ -1,0 +1,57 @@
+#include "app/start_up/start_up.h"
+
+#include <unistd.h>
+
+#include <QString>
+#include <cerrno>
+#include <cstring>
+
+#include "app/help/help_system.h"
+#include "app/ui/window_services.h"
+#include "settings/settings_file.h"
+
+namespace tansaku {
+
+namespace fs = std::filesystem;
+
+bool PrepareProgramState(const fs::path& programFolder, const std::optional<fs::path>& settingsFile,
+                         std::u16string& error) {
+    if (::chdir(programFolder.c_str()) != 0) {
+        error = (QString::fromStdString(programFolder.string()) + QStringLiteral(": ") +
+                 QString::fromLocal8Bit(std::strerror(errno)))
+                    .toStdU16String();
+        return false;
+    }
+    IniFilePath =
+        settingsFile
+            ? QString::fromStdString(settingsFile->string()).toStdU16String()
+            : SettingsFileLocation(QString::fromStdString(programFolder.string()).toStdU16String());
+    const std::u16string section = u"Tansaku";
+    MailSettings.SmtpServer = ReadIniValue(section, u"SmtpServer");
+    MailSettings.SmtpPort = ReadIniValue(section, u"SmtpPort");
+    MailSettings.From = ReadIniValue(section, u"From");
+    MailSettings.To = ReadIniValue(section, u"To");
+    MailSettings.Subject = ReadIniValue(section, u"Subject");
+    HelpFilePath() =
+        QString::fromStdString(HelpFileLocation(programFolder).string()).toStdU16String();
+    return true;
+}
+
+fs::path HelpFileLocation(const fs::path& programFolder) {
+    const fs::path beside = programFolder / "help" / "index.html";
+    std::error_code ec;
+    if (fs::exists(beside, ec)) return beside;
+    return (programFolder.parent_path() / "share" / "tansaku" / "help" / "index.html")
+        .lexically_normal();
+}
+
+void ShowStartUpError(const std::u16string& description) {
+    ui::WindowServices& services = ui::services();
+    services.setBusyPointer(false);
+    services.messageBox(
+        {QStringLiteral("アプリケーションエラー！\r\n") + QString::fromStdU16String(description),
+         QStringLiteral("返信 - ") + QString::fromStdU16String(ApplicationTitle),
+         ui::MessageIcon::Exclamation});
+}
+
+}  // namespace tansaku

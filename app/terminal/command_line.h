@@ -1,0 +1,39 @@
+#pragma once
+// Tansaku's command line. Pure: the arguments in, what to do out.
+//
+//   tansaku                 the main window (the report on standard output without a display)
+//   tansaku --report        the mailed report, UTF-8 with CR LF line ends
+//   tansaku --json          the same values as one JSON object
+//   tansaku --send          the report mailed with the saved settings (terminal send form)
+//   --settings FILE         another settings file; --help; --version
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace tansaku {
+
+enum class Mode { Window, Report, Json, Send, Help, Version };
+
+constexpr int ExitUsage = 64;        // bad command line
+constexpr int ExitUnavailable = 69;  // --send: the mail component cannot be created
+
+struct CommandLine {
+    Mode mode = Mode::Window;
+    // --settings, made absolute against the folder the program was started in.
+    std::optional<QString> settingsFile;
+};
+
+struct CommandLineResult {
+    std::optional<CommandLine> commandLine;
+    QString error;  // why it was refused, when commandLine is empty
+};
+
+// `arguments` without the program name; `startFolder` the current folder at start.
+CommandLineResult ParseCommandLine(const QStringList& arguments, const QString& startFolder);
+
+QString UsageText();
+QString HelpText();
+QString VersionText();
+
+}  // namespace tansaku

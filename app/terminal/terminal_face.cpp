@@ -1,0 +1,70 @@
+#include "app/terminal/terminal_face.h"
+
+#include <QString>
+#include <cstdio>
+
+#include "app/frm_system/mail_component.h"
+#include "app/panel/panel_load.h"
+#include "app/panel/pc_info_report.h"
+#include "app/start_up/program_folder.h"
+#include "app/terminal/command_line.h"
+#include "settings/settings_file.h"
+
+namespace tansaku {
+
+MachineTexts ReadMachine(probes::clsSystem& system,
+                         const std::function<std::vector<DriveInfo>()>& readDrives) {
+    MachineTexts machine;
+    machine.texts = panel::LoadPanelTexts(system);
+    try {
+        machine.drives = readDrives();
+    } catch (...) {
+    }
+    return machine;
+}
+
+void WriteUtf8(std::FILE* stream, const std::u16string& text) {
+    const QByteArray bytes = QString::fromStdU16String(text).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+namespace {
+
+std::u16string reportOf(const MachineTexts& machine) {
+    return panel::PcInfoReport(machine.texts, DriveListText(machine.drives));
+}
+
+MachineTexts readThisMachine() {
+    probes::clsSystem system;
+    return ReadMachine(system, [] { return ReadDrives(); });
+}
+
+}  // namespace
+
+int RunReport() {
+    WriteUtf8(stdout, reportOf(readThisMachine()));
+    return 0;
+}
+
+int RunJson() {
+    const MachineTexts machine = readThisMachine();
+    WriteUtf8(stdout, panel::PcInfoJson(machine.texts, machine.drives));
+    return 0;
+}
+
+int RunSend() {
+    const std::u16string report = reportOf(readThisMachine());
+    std::u16string error;
+    auto mail = CreateSendEmailComponent(DefaultComponentSearch(ProgramFolder()), error);
+    if (!mail) {
+        WriteUtf8(stderr, u"tansaku: " + error + u"\n");
+        return ExitUnavailable;
+    }
+    const MailSettingsRecord& m = MailSettings;
+    // No pop-ups: the send window's terminal form reports on standard error.
+    return mail->SendEmail(m.SmtpServer, m.SmtpPort, m.From, u"", m.To, m.Subject, report, u"",
+                           u"0", u"1", u"1", u"30");
+}
+
+}  // namespace tansaku

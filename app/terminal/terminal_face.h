@@ -1,0 +1,33 @@
+#pragma once
+// Tansaku without a window: the report, the JSON form and the send from a terminal.
+// Each reads the machine as the main window's load does and writes to standard output
+// (the report and JSON) or standard error (the send's status lines and errors).
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/drives/drive_list.h"
+#include "app/panel/panel_labels.h"
+#include "probes/cls_system.h"
+
+namespace tansaku {
+
+struct MachineTexts {
+    panel::PanelTexts texts;
+    std::vector<DriveInfo> drives;
+};
+
+MachineTexts ReadMachine(probes::clsSystem& system,
+                         const std::function<std::vector<DriveInfo>()>& readDrives);
+
+// Exit statuses: 0 for the report and JSON; the send outcome (or ExitUnavailable).
+int RunReport();
+int RunJson();
+int RunSend();
+
+// Writes UTF-8 text as it stands (line ends included) to a stream.
+void WriteUtf8(std::FILE* stream, const std::u16string& text);
+
+}  // namespace tansaku

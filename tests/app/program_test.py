@@ -1,0 +1,148 @@
+"""The built tansaku program from a terminal: --report, --json, --send to a real SMTP
+server (aiosmtpd on 127.0.0.1), the program without a display, a bad option, and a send
+when the mail component cannot be found."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
+                                "hikyaku"))
+from smtp_peer import SmtpPeer  # noqa: E402
+
+PROGRAM = os.environ["TANSAKU_PROGRAM"]
+
+# Lines whose values move between two runs (uptime, memory in use, free space).
+MOVING = ("稼動時間：", "使用中のメモリ：", "物理メモリ：", "ページファイル：", "仮想メモリ：",
+          "  Free Space:", "  Total Space:")
+
+
+def steady(text):
+    return [line for line in text.split("\r\n") if not line.startswith(MOVING)]
+
+
+class Program(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            self.env.pop(name, None)
+        # No registration of this user or this machine takes part.
+        self.env["XDG_DATA_HOME"] = self.path("data")
+        self.env["XDG_DATA_DIRS"] = self.path("shared")
+        self.env["XDG_CONFIG_HOME"] = self.path("config")
+        self.env["LC_ALL"] = "C.UTF-8"
+
+    def path(self, *names):
+        return os.path.join(self.dir.name, *names)
+
+    def run_program(self, *args, program=PROGRAM, cwd=None):
+        return subprocess.run([program, *args], cwd=cwd or self.dir.name, env=self.env,
+                              capture_output=True, timeout=120)
+
+    def assertStatus(self, result, status):
+        self.assertEqual(result.returncode, status,
+                         "stderr:\n" + result.stderr.decode("utf-8", "replace"))
+
+    def report(self):
+        result = self.run_program("--report")
+        self.assertStatus(result, 0)
+        return result.stdout.decode("utf-8")
+
+    def test_report_is_the_mailed_text(self):
+        result = self.run_program("--report")
+        self.assertStatus(result, 0)
+        self.assertEqual(result.stderr, b"")
+        text = result.stdout.decode("utf-8")
+        self.assertTrue(text.startswith("[システム情報]\r\nコンピュータ名："), text[:80])
+        self.assertNotIn("\x00", text)
+        self.assertEqual(text.count("\n"), text.count("\r\n"))  # CR LF line ends only
+        self.assertTrue(text.endswith("\r\n"))
+        for head in ("\r\n\r\n[ネットワーク情報]\r\n", "\r\n\r\n[起動情報]\r\n",
+                     "\r\n\r\n[ドライブ情報]\r\n"):
+            self.assertIn(head, text)
+        drives = text.split("[ドライブ情報]\r\n", 1)[1]
+        self.assertTrue(drives.startswith("Disk /"), drives[:40])
+        self.assertEqual(len(text.split("[ドライブ情報]")[0].split("\r\n")), 42)
+
+    def test_json_holds_the_same_values(self):
+        result = self.run_program("--json")
+        self.assertStatus(result, 0)
+        data = json.loads(result.stdout.decode("utf-8"))
+        report = self.report()
+        self.assertIn("コンピュータ名：" + data["ComputerName"] + "\r\n", report)
+        self.assertIn("ユーザ名：" + data["UserName"] + "\r\n", report)
+        self.assertEqual(len(data), 36)
+        self.assertIsInstance(data["Drives"], list)
+        self.assertGreaterEqual(len(data["Drives"]), 1)
+        for drive in data["Drives"]:
+            self.assertEqual(set(drive), {"Root", "Type", "VolumeName", "FileSystem",
+                                          "TotalBytes", "FreeBytes"})
+            self.assertIsInstance(drive["TotalBytes"], int)
+            self.assertIsInstance(drive["FreeBytes"], int)
+            self.assertIn("Disk " + drive["Root"] + "\r\n", report)
+
+    def test_send_mails_the_report_with_the_saved_settings(self):
+        with SmtpPeer() as peer:
+            os.mkdir(self.path("work"))
+            settings = ("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\n"
+                        "From=taro@example.jp\r\nTo=hanako@example.jp; jiro@example.jp\r\n"
+                        "Subject=PC情報\r\n").format(peer.port)
+            with open(self.path("work", "my.ini"), "wb") as f:
+                f.write(settings.encode("cp932"))
+            # A relative name is taken from the folder the program was started in.
+            result = self.run_program("--send", "--settings", "my.ini", cwd=self.path("work"))
+            self.assertStatus(result, 0)
+            self.assertEqual(result.stdout, b"")
+            [mail] = peer.wait_for(1)
+        self.assertEqual(mail.mail_from, "taro@example.jp")
+        self.assertEqual(mail.rcpt_tos, ["hanako@example.jp", "jiro@example.jp"])
+        # The mail component sets a Japanese run off from the ASCII before it by a space.
+        self.assertEqual(mail.subject.replace(" ", ""), "PC情報")
+        self.assertEqual(steady(mail.body.rstrip("\r\n")), steady(self.report().rstrip("\r\n")))
+
+    def test_without_a_display_the_report_and_one_line_on_how_to_open_the_window(self):
+        report = steady(self.report())
+        # No display at all, and a display named that nobody answers.
+        for display in (None, ":64999"):
+            if display:
+                self.env["DISPLAY"] = display
+            result = self.run_program()
+            self.assertStatus(result, 0)
+            self.assertEqual(steady(result.stdout.decode("utf-8")), report)
+            lines = result.stderr.decode("utf-8").splitlines()
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn("DISPLAY", lines[0])
+
+    def test_bad_option_gives_usage_and_64(self):
+        for args in (["--bogus"], ["--settings"], ["--report", "--send"], ["report"]):
+            result = self.run_program(*args)
+            self.assertStatus(result, 64)
+            self.assertEqual(result.stdout, b"")
+            self.assertIn("使い方: tansaku", result.stderr.decode("utf-8"))
+
+    def test_help_and_version(self):
+        result = self.run_program("--help")
+        self.assertStatus(result, 0)
+        self.assertIn("--report", result.stdout.decode("utf-8"))
+        result = self.run_program("--version")
+        self.assertStatus(result, 0)
+        self.assertTrue(result.stdout.decode("utf-8").startswith("Tansaku "))
+
+    def test_send_without_the_component_says_so(self):
+        # A copy of the program with no library beside it and no registration.
+        os.makedirs(self.path("alone", "bin"))
+        alone = self.path("alone", "bin", "tansaku")
+        shutil.copy(PROGRAM, alone)
+        result = self.run_program("--send", program=alone)
+        self.assertStatus(result, 69)
+        self.assertIn("Hikyaku.clsSendEmail", result.stderr.decode("utf-8"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,134 @@
+// Main's steps before the main window: the program's folder made current, the settings
+// file chosen and read (with and without a file, with keys missing, one named on the
+// command line), the help file path, and the start-up error box.
+#include "app/start_up/start_up.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "app/help/help_system.h"
+#include "app/ui/recording_services.h"
+#include "settings/settings_file.h"
+#include "tests/support/qt_app_environment.h"
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new testsupport::QtAppEnvironment<QCoreApplication>);
+
+namespace fs = std::filesystem;
+using namespace tansaku;
+
+namespace {
+
+class AppStartUp : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        program = fs::path(temp.path().toStdString()) / "bin";
+        fs::create_directories(program);
+        start = fs::current_path();
+        MailSettings = {u"old", u"old", u"old", u"old", u"old"};
+    }
+    void TearDown() override {
+        fs::current_path(start);
+        MailSettings = {};
+        IniFilePath.clear();
+        HelpFilePath().clear();
+    }
+    void write(const fs::path& file, const std::string& text) {
+        QFile out(QString::fromStdString(file.string()));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    static std::u16string u16(const fs::path& path) {
+        return QString::fromStdString(path.string()).toStdU16String();
+    }
+
+    QTemporaryDir temp;
+    fs::path program, start;
+    ui::RecordingServices services{false};
+    ui::ScopedServices scope{services};
+};
+
+}  // namespace
+
+TEST_F(AppStartUp, NoSettingsFileGivesFiveEmptySettingsAndNoMessage) {
+    std::u16string error;
+    ASSERT_TRUE(PrepareProgramState(program, std::nullopt, error))
+        << QString::fromStdU16String(error).toStdString();
+    EXPECT_EQ(fs::current_path(), program);
+    EXPECT_EQ(IniFilePath, u16(program / "Tansaku.ini"));  // beside a writable program
+    EXPECT_EQ(MailSettings.SmtpServer, u"");
+    EXPECT_EQ(MailSettings.SmtpPort, u"");
+    EXPECT_EQ(MailSettings.From, u"");
+    EXPECT_EQ(MailSettings.To, u"");
+    EXPECT_EQ(MailSettings.Subject, u"");
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_FALSE(fs::exists(program / "Tansaku.ini"));  // reading writes nothing
+}
+
+TEST_F(AppStartUp, TheFiveSettingsAreReadAndMissingKeysAreEmpty) {
+    struct Case {
+        std::string file;
+        MailSettingsRecord expected;
+    };
+    const Case cases[] = {
+        {"[Tansaku]\r\nSmtpServer=smtp.example.jp\r\nSmtpPort=25\r\nFrom=taro@example.jp\r\n"
+         "To=hanako@example.jp\r\nSubject=Report\r\n",
+         {u"smtp.example.jp", u"25", u"taro@example.jp", u"hanako@example.jp", u"Report"}},
+        {"[Other]\nSmtpServer=elsewhere\n[Tansaku]\nTo=a@example.jp; b@example.jp\n",
+         {u"", u"", u"", u"a@example.jp; b@example.jp", u""}},
+        {"; only a comment\n", {}},
+    };
+    for (const Case& c : cases) {
+        write(program / "Tansaku.ini", c.file);
+        std::u16string error;
+        ASSERT_TRUE(PrepareProgramState(program, std::nullopt, error));
+        EXPECT_EQ(MailSettings.SmtpServer, c.expected.SmtpServer) << c.file;
+        EXPECT_EQ(MailSettings.SmtpPort, c.expected.SmtpPort) << c.file;
+        EXPECT_EQ(MailSettings.From, c.expected.From) << c.file;
+        EXPECT_EQ(MailSettings.To, c.expected.To) << c.file;
+        EXPECT_EQ(MailSettings.Subject, c.expected.Subject) << c.file;
+    }
+    EXPECT_TRUE(services.boxes.empty());
+}
+
+TEST_F(AppStartUp, ASettingsFileNamedOnTheCommandLineIsUsed) {
+    const fs::path other = fs::path(temp.path().toStdString()) / "elsewhere" / "mine.ini";
+    fs::create_directories(other.parent_path());
+    write(other, "[Tansaku]\nSmtpServer=mail.example.jp\nSubject=x\n");
+    write(program / "Tansaku.ini", "[Tansaku]\nSmtpServer=not-this-one\n");
+    std::u16string error;
+    ASSERT_TRUE(PrepareProgramState(program, other, error));
+    EXPECT_EQ(IniFilePath, u16(other));
+    EXPECT_EQ(MailSettings.SmtpServer, u"mail.example.jp");
+    EXPECT_EQ(MailSettings.Subject, u"x");
+}
+
+TEST_F(AppStartUp, HelpIsBesideTheProgramElseInTheInstallTree) {
+    std::u16string error;
+    ASSERT_TRUE(PrepareProgramState(program, std::nullopt, error));
+    EXPECT_EQ(HelpFilePath(), u16(fs::path(temp.path().toStdString()) / "share" / "tansaku" /
+                                  "help" / "index.html"));
+    fs::create_directories(program / "help");
+    write(program / "help" / "index.html", "<html></html>");
+    ASSERT_TRUE(PrepareProgramState(program, std::nullopt, error));
+    EXPECT_EQ(HelpFilePath(), u16(program / "help" / "index.html"));
+}
+
+TEST_F(AppStartUp, AProgramFolderThatCannotBeEnteredIsAStartUpError) {
+    std::u16string error;
+    EXPECT_FALSE(PrepareProgramState(program / "gone", std::nullopt, error));
+    EXPECT_NE(error.find(u"gone"), std::u16string::npos);
+    EXPECT_EQ(fs::current_path(), start);
+    ShowStartUpError(error);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].caption, QStringLiteral("返信 - Tansaku"));
+    EXPECT_TRUE(services.boxes[0].text.startsWith(QStringLiteral("アプリケーションエラー！\r\n")));
+    EXPECT_EQ(services.boxes[0].icon, ui::MessageIcon::Exclamation);
+}

@@ -1,0 +1,263 @@
+// frmSystem's logic with the test view: the load, the send through the component (a
+// recording stand-in library found through the registry), the component missing, the
+// menu, the closing and the mail boxes' focus.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "app/frm_system/frm_system.h"
+#include "app/frm_system/mail_component.h"
+#include "app/panel/panel_load.h"
+#include "app/panel/pc_info_report.h"
+#include "app/ui/recording_services.h"
+#include "mail/job/component_registry.h"
+#include "settings/settings_file.h"
+#include "tests/app/fixture_machine.h"
+#include "tests/app/test_window_view.h"
+#include "tests/support/qt_app_environment.h"
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new testsupport::QtAppEnvironment<QApplication>);
+
+namespace fs = std::filesystem;
+using namespace tansaku;
+using panel::Label;
+using testapp::TestWindowView;
+
+namespace {
+
+std::vector<DriveInfo> fixtureDrives() {
+    return {{u"/", 3, u"", u"ext4", 20'000'000'000.0, 1'025.0},
+            {u"/media/cdrom", 5, std::nullopt, std::nullopt, 0, 0}};
+}
+
+class AppWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        MailSettings = {u"  smtp.example.jp ", u" 2525", u"taro@example.jp",
+                        u"hanako@example.jp; jiro@example.jp", u"\u3000PC情報 "};
+    }
+    void TearDown() override { MailSettings = {}; }
+
+    // A window over the fixture machine and drives; the component comes from `search`.
+    std::unique_ptr<frmSystem> makeWindow(ComponentSearch search = {}) {
+        frmSystem::Parts parts;
+        parts.makeSystem = [this] { return testapp::systemOf(machine); };
+        parts.readDrives = [] { return fixtureDrives(); };
+        parts.makeComponent = [this, search](std::u16string& error) {
+            ++componentsMade;
+            return CreateSendEmailComponent(search, error);
+        };
+        parts.endProgram = [this] { ++programEnds; };
+        return std::make_unique<frmSystem>(
+            [](SystemWindowEvents& events) { return std::make_unique<TestWindowView>(events); },
+            std::move(parts));
+    }
+    static TestWindowView& viewOf(frmSystem& window) {
+        return static_cast<TestWindowView&>(window.view());
+    }
+    fs::path dir() const { return temp.path().toStdString(); }
+
+    QTemporaryDir temp;
+    testapp::FixtureMachine machine;
+    ui::RecordingServices services{true};
+    ui::ScopedServices scope{services};
+    int componentsMade = 0;
+    int programEnds = 0;
+};
+
+// The stand-in library's record of the last SendEmail call.
+std::u16string receivedText(int index) {
+    void* library = dlopen(FAKE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return u"(library not loaded)";
+    auto text =
+        reinterpret_cast<const uint16_t* (*)(int, size_t*)>(dlsym(library, "HikyakuFakeText"));
+    size_t length = 0;
+    const uint16_t* units = text(index, &length);
+    return std::u16string(reinterpret_cast<const char16_t*>(units), length);
+}
+
+int receivedCalls() {
+    void* library = dlopen(FAKE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return 0;
+    return reinterpret_cast<int (*)()>(dlsym(library, "HikyakuFakeCalls"))();
+}
+
+}  // namespace
+
+TEST_F(AppWindow, LoadFillsTheWindowAndSaysSo) {
+    auto window = makeWindow();
+    window->Show();
+    TestWindowView& view = viewOf(*window);
+    EXPECT_EQ(view.caption, u"Tansaku");
+    EXPECT_EQ(view.centred, 1);
+    EXPECT_EQ(view.shown, 1);
+    EXPECT_EQ(view.mailField(MailField::SmtpServer), MailSettings.SmtpServer);
+    EXPECT_EQ(view.mailField(MailField::SmtpPort), MailSettings.SmtpPort);
+    EXPECT_EQ(view.mailField(MailField::SmtpFrom), MailSettings.From);
+    EXPECT_EQ(view.mailField(MailField::SmtpTo), MailSettings.To);
+    EXPECT_EQ(view.mailField(MailField::SmtpSubject), MailSettings.Subject);
+
+    const panel::PanelTexts expected = panel::LoadPanelTexts(*testapp::systemOf(machine));
+    for (std::size_t i = 0; i < panel::LabelCount; ++i)
+        EXPECT_EQ(view.labels[i], expected[static_cast<Label>(i)]) << i;
+    EXPECT_EQ(view.drives, DriveListText(fixtureDrives()));
+    EXPECT_EQ(view.status, u"PCの情報を表示しました。");
+    EXPECT_EQ(services.pointerChanges, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(services.boxes.empty());
+}
+
+TEST_F(AppWindow, AnErrorBeforeThePanelEndsTheLoadWithABoxAndTheWindowStillShows) {
+    frmSystem::Parts parts;
+    int systems = 0;
+    parts.makeSystem = [this, &systems] {
+        ++systems;
+        return testapp::systemOf(machine);
+    };
+    parts.readDrives = [] { return fixtureDrives(); };
+    parts.endProgram = [] {};
+    frmSystem window(
+        [](SystemWindowEvents& events) {
+            auto view = std::make_unique<TestWindowView>(events);
+            view->captionFails = true;
+            return view;
+        },
+        std::move(parts));
+    window.Show();
+    TestWindowView& view = viewOf(window);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, QStringLiteral("Application Error \r\ncaption refused"));
+    EXPECT_EQ(services.boxes[0].caption, QStringLiteral("Tansaku"));
+    EXPECT_EQ(services.boxes[0].icon, ui::MessageIcon::Exclamation);
+    EXPECT_EQ(services.busyBeforeBox, std::vector<bool>{false});
+    EXPECT_EQ(systems, 0);  // the rest of the load did not run
+    EXPECT_EQ(view.label(Label::ComputerName), u"");
+    EXPECT_EQ(view.status, u"");
+    EXPECT_EQ(view.shown, 1);
+}
+
+TEST_F(AppWindow, AFailingDriveListOrProbeStillEndsTheLoad) {
+    machine.failing = {"GetTickCount64", "DefaultPrinter"};
+    frmSystem::Parts parts;
+    parts.makeSystem = [this] { return testapp::systemOf(machine); };
+    parts.readDrives = []() -> std::vector<DriveInfo> { throw std::runtime_error("no mounts"); };
+    parts.endProgram = [] {};
+    frmSystem window(
+        [](SystemWindowEvents& events) { return std::make_unique<TestWindowView>(events); },
+        std::move(parts));
+    window.Show();
+    TestWindowView& view = viewOf(window);
+    EXPECT_EQ(view.label(Label::TickCount), u"");
+    EXPECT_EQ(view.label(Label::DefaultPrinter), u"");
+    EXPECT_EQ(view.label(Label::ComputerName), u"pc01");
+    EXPECT_EQ(view.drives, u"");
+    EXPECT_EQ(view.status, u"PCの情報を表示しました。");
+    EXPECT_FALSE(services.busyPointer());
+    EXPECT_TRUE(services.boxes.empty());
+}
+
+TEST_F(AppWindow, SendPassesTheTrimmedFieldsTheReportAndTheFlags) {
+    const fs::path registry = dir() / "components";
+    ASSERT_TRUE(
+        hikyaku::registry::writeEntry(registry, hikyaku::registry::sendEmailEntry(FAKE_LIBRARY)));
+    auto window = makeWindow({{registry}, {}});
+    window->Show();
+    TestWindowView& view = viewOf(*window);
+    view.setMailField(MailField::SmtpServer, u"   127.0.0.1   ");
+    view.setMailField(MailField::SmtpPort, u"    ");  // only spaces: passed empty
+    view.setMailField(MailField::SmtpTo, u" a@example.jp; b@example.jp ");
+
+    const int before = receivedCalls();
+    window->onButton(0);
+    ASSERT_EQ(receivedCalls(), before + 1);
+    panel::PanelTexts texts;
+    for (std::size_t i = 0; i < panel::LabelCount; ++i)
+        texts[static_cast<Label>(i)] = view.labels[i];
+    const std::u16string report = panel::PcInfoReport(texts, view.drives);
+    const std::u16string expected[12] = {u"127.0.0.1",
+                                         u"",
+                                         u"taro@example.jp",
+                                         u"",
+                                         u"a@example.jp; b@example.jp",
+                                         u"PC情報",
+                                         report,
+                                         u"",
+                                         u"1",
+                                         u"1",
+                                         u"1",
+                                         u"30"};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(receivedText(i), expected[i]) << "argument " << i;
+    // The settings in memory now hold the trimmed fields; the file is not written.
+    EXPECT_EQ(MailSettings.SmtpServer, u"127.0.0.1");
+    EXPECT_EQ(MailSettings.SmtpPort, u"");
+    EXPECT_EQ(MailSettings.Subject, u"PC情報");
+    // The stand-in answers with the number in TimedOut: 30, not sent.
+    EXPECT_EQ(view.status, u"PC情報のメール送信に失敗しました。");
+
+    // A second send reuses the component and sends the same report again.
+    window->onButton(0);
+    EXPECT_EQ(receivedCalls(), before + 2);
+    EXPECT_EQ(componentsMade, 1);
+    EXPECT_EQ(receivedText(6), report);
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_FALSE(services.busyPointer());
+}
+
+TEST_F(AppWindow, ComponentMissingShowsWhyAndTheProgramGoesOn) {
+    auto window = makeWindow({{dir() / "no-registry"}, {dir() / "lib" / "libhikyaku.so.1"}});
+    window->Show();
+    window->onButton(0);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].caption, QStringLiteral("Tansaku"));
+    EXPECT_TRUE(services.boxes[0].text.startsWith(QStringLiteral("メール送信コンポーネント")))
+        << services.boxes[0].text.toStdString();
+    EXPECT_EQ(services.boxes[0].icon, ui::MessageIcon::Exclamation);
+    EXPECT_EQ(services.busyBeforeBox, std::vector<bool>{false});
+    EXPECT_EQ(viewOf(*window).status, u"PC情報のメール送信に失敗しました。");
+    EXPECT_EQ(programEnds, 0);
+    // A later send tries again (the component may have been installed meanwhile).
+    window->onButton(0);
+    EXPECT_EQ(services.boxes.size(), 2u);
+    EXPECT_EQ(componentsMade, 2);
+}
+
+TEST_F(AppWindow, ARegisteredLibraryThatDoesNotLoadIsReported) {
+    const fs::path registry = dir() / "components";
+    ASSERT_TRUE(hikyaku::registry::writeEntry(
+        registry, hikyaku::registry::sendEmailEntry(dir() / "gone" / "libhikyaku.so.1")));
+    std::u16string error;
+    EXPECT_FALSE(CreateSendEmailComponent({{registry}, {}}, error));
+    EXPECT_NE(error.find(u"gone"), std::u16string::npos);
+}
+
+TEST_F(AppWindow, MenuItemsAndClosing) {
+    auto window = makeWindow();
+    window->Show();
+    TestWindowView& view = viewOf(*window);
+    window->onMenuItem(1);  // the separator
+    window->onMenuItem(7);  // no such item
+    EXPECT_EQ(view.closed, 0);
+    window->onMenuItem(0);  // 終了(&X): the window closes and the program ends
+    EXPECT_EQ(view.closed, 1);
+    EXPECT_EQ(programEnds, 1);
+    window->onUnload();  // closing again does not end it twice
+    EXPECT_EQ(programEnds, 1);
+}
+
+TEST_F(AppWindow, EachMailBoxSelectsItsTextOnFocus) {
+    auto window = makeWindow();
+    const MailField fields[] = {MailField::SmtpServer, MailField::SmtpPort, MailField::SmtpTo,
+                                MailField::SmtpFrom, MailField::SmtpSubject};
+    for (MailField field : fields) window->onMailFieldFocus(field);
+    TestWindowView& view = viewOf(*window);
+    ASSERT_EQ(view.selections.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(view.selections[i].field, fields[i]);
+        EXPECT_EQ(view.selections[i].start, 0);
+        EXPECT_EQ(view.selections[i].length, 65'000);
+    }
+}
