@@ -143,6 +143,8 @@ def main():
                         help="the attachment whose peak memory is measured (0: none)")
     parser.add_argument("--body-mib", type=int, default=16,
                         help="a message body of this size, for its peak memory (0: none)")
+    parser.add_argument("--starttls-runs", type=int, default=5,
+                        help="runs of the STARTTLS comparison (starttls_vs_curl.py; 0: none)")
     parser.add_argument("--check", action="store_true",
                         help="exit with status 1 when a target is missed")
     parser.add_argument("--write-eml", nargs=2, metavar=("ATTACHMENT", "OUT"),
@@ -263,6 +265,10 @@ def main():
         print("large body             {:.1f} MiB of UTF-8 text: peak memory {:.1f} MiB "
               "({:.2f}x the text; the caller's copies of it count)".format(
                   body_size / 2**20, body_peak / 2**20, body_peak / body_size))
+    if options.starttls_runs:
+        # The same attachment size over STARTTLS, to aiosmtpd, against curl --ssl-reqd.
+        import starttls_vs_curl
+        met = starttls_vs_curl.report(hikyaku, options.starttls_runs, options.size_mib) and met
     print("targets                {}".format("met" if met else "MISSED"))
     return 1 if options.check and not met else 0
 
