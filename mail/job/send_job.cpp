@@ -63,7 +63,7 @@ void SendJob::Abandon() {
     ended_ = true;
     conversation_.Abandon();
     releaseAfterClose();
-    std::u16string().swap(Message.MailText);  // the message is not needed after the job
+    Message.Close();  // the attachments are not needed after the job
     view_.reset();
     tmrUnload_.reset();
     tansaku::ui::services().setBusyPointer(false);
@@ -150,14 +150,16 @@ void SendJob::startSending() {
     setBusyPointer(true);
     // Nothing goes out for a request that could write commands or headers of its own or
     // names an attachment that cannot be read.
-    const std::u16string problem = CheckRequest(Request);
+    std::u16string problem = CheckOptions(Request.Options);
+    if (problem.empty()) problem = CheckRequest(Request);
     if (!problem.empty()) return refuseRequest(problem);
     std::u16string composeError;
-    if (!ComposeMessage(Request, Message, composeError)) return refuseRequest(composeError);
+    if (!Message.Open(Request, composeError)) return refuseRequest(composeError);
 
     const std::int16_t connected = ConnectToServer();
     if (connected == 1 || ended_) return;
     if (connected == -1) {
+        Message.Close();
         SendOutcome = 10;
         closeOrWait();
         return;
@@ -233,6 +235,12 @@ void SendJob::PortConnect_MouseUp(const SocketNotice& notice) {
     }
 }
 
+void SendJob::connecting(const std::u16string& address) {
+    if (ended_ || Phase != PhaseConnecting) return;
+    if (address == Request.SmtpServer) return;  // an address given as it is: said already
+    setStatus(Request.SmtpServer + u"（" + address + u"）に接続しています･･･");
+}
+
 void SendJob::CloseJobSockets() {
     Phase = PhaseIdle;
     std::u16string ignored;
@@ -250,6 +258,7 @@ void SendJob::CloseJobSockets() {
 void SendJob::ShutdownJob() {
     stopWatchdog();
     CloseJobSockets();
+    Message.Close();
     // POSIX sockets have no blocking hook to remove.
     if (libraryStarted_) {
         std::u16string ignored;

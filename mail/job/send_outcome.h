@@ -10,7 +10,8 @@ enum SendOutcomeCode : std::int32_t {
     OutcomeNotSent = 1,               // watchdog, window closed, socket start-up, never started
     OutcomeReceiveFailed = 2,         // a read notice carried an error or recv failed
     OutcomeServerClosed = 3,          // the server closed the connection
-    OutcomeSendFailed = 4,            // a command or message line could not be sent
+    OutcomeSendFailed = 4,            // a command or message line could not be sent, or an
+                                      // attachment changed or became unreadable while sent
     OutcomeBadGreeting = 5,           // greeting not 220
     OutcomeHeloRefused = 6,           // reply to HELO not 250
     OutcomeRecipientRefused = 7,      // MAIL FROM or a RCPT TO but the last not 250
@@ -19,6 +20,8 @@ enum SendOutcomeCode : std::int32_t {
     OutcomeNoConnection = 10,         // socket not made or connection failed
     OutcomeMessageRefused = 11,       // the reply to the end-of-data line did not begin with 2
     OutcomeBadRequest = 12,           // unsafe request text or unreadable attachment; nothing sent
+    OutcomeNotSecure = 13,            // the secure connection could not be made
+    OutcomeLoginFailed = 14,          // the login was refused, or no usable method is offered
 };
 
 }  // namespace hikyaku

@@ -20,8 +20,11 @@
 // the refused message (11), anything else as a failed receive (2).
 //
 // Message lines go out in batches of whole lines, one batch per write notice; the bytes
-// on the wire are exactly those of one line at a time. MailText is read by offset and
-// released at the end; so is MailTo.
+// on the wire are exactly those of one line at a time. The message is produced batch by
+// batch as it goes out (MessageStream) and closed at the end; MailTo is walked by offset.
+// An attachment that changes or cannot be read while it is sent ends the job with
+// outcome 4 and no end-of-data line: the connection is closed with the message
+// incomplete, so the server discards it.
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +38,8 @@
 
 namespace hikyaku {
 
-struct ComposedMessage;
+class MessageStream;
+struct SendOptions;
 
 enum SmtpStep : std::int16_t {
     AwaitGreeting = 0,
@@ -44,7 +48,24 @@ enum SmtpStep : std::int16_t {
     AwaitLastRecipientReply = 3,
     AwaitDataReply = 4,
     AwaitEndReply = 6,
+    // With options only (SendOptions::extended):
+    AwaitEhloReply = 7,
+    AwaitStartTlsReply = 8,
+    AwaitTlsHandshake = 9,
+    AwaitLoginUserPrompt = 10,      // 334 after AUTH LOGIN
+    AwaitLoginPasswordPrompt = 11,  // 334 after the user name
+    AwaitAuthReply = 12,            // 235 after AUTH PLAIN or the LOGIN password
 };
+
+// What an EHLO reply offers that the conversation can use.
+struct EhloOffer {
+    bool startTls = false;
+    bool authPlain = false;
+    bool authLogin = false;
+};
+// Reads the keyword lines of an EHLO reply (RFC 5321 4.1.1.1; "AUTH=" as old servers write
+// it counts too), without regard to case.
+EhloOffer ReadEhloOffer(std::string_view reply);
 
 // What the conversation needs of its send job.
 class ConversationHost {
@@ -65,12 +86,16 @@ class ConversationHost {
     virtual bool jobEnded() const = 0;
     virtual void shutdownJob() = 0;
     virtual std::u16string heloName() const = 0;
+    // The options of the job (security, login) and the server's name as the user gave it,
+    // which its certificate must show.
+    virtual const SendOptions& options() const = 0;
+    virtual std::u16string serverName() const = 0;
 };
 
 class SmtpConversation {
   public:
-    // Characters of message text handed to the socket at once (whole lines) during DATA.
-    static constexpr std::size_t BatchChars = 256 * 1024;
+    // Bytes of message data handed to the socket at once (whole lines) during DATA.
+    static constexpr std::size_t BatchBytes = 256 * 1024;
     // Of a longer reply only this much is kept for the status line; the rest is read.
     static constexpr std::size_t MaxReplyBytes = 64 * 1024;
     // How often the send queue is looked at while the data drains.
@@ -80,8 +105,9 @@ class SmtpConversation {
     ~SmtpConversation();
 
     // StartSmtpConversation: waits for the greeting on the host's data socket.
-    // `message` must outlive the conversation's job.
-    void StartSmtpConversation(ComposedMessage& message);
+    // `message` must outlive the conversation's job; it is read while the data goes out
+    // and closed when the job ends.
+    void StartSmtpConversation(MessageStream& message);
     // The job has ended without the conversation (watchdog, close box): drop what is left.
     void Abandon();
 
@@ -108,9 +134,18 @@ class SmtpConversation {
     };
 
     void judgeReply();
+    void afterEhlo(const std::u16string& reply, const EhloOffer& offer);
+    void startTls(const std::u16string& status);
+    void tlsReady(const SocketNotice& notice);
+    void sendMailFrom(const std::u16string& reply);
+    void sendSecret(std::u16string line, SmtpStep next, const std::u16string& reply);
+    // `head` followed by the base64 of `bytes`, with no unwiped copy of the encoding left.
+    static std::u16string secretLine(std::u16string_view head, std::string_view bytes);
+    void failSecure(std::int32_t outcome, const std::u16string& text);
     void judgeEarlyReply();
+    // `shown` is what the status line says was sent, when not the line itself (a secret).
     void SendSmtpLine(const std::u16string& line, SmtpStep next, bool progress,
-                      const std::u16string& reply);
+                      const std::u16string& reply, const std::u16string* shown = nullptr);
     void startData(const std::u16string& reply);
     void pumpData();
     void dataHandedOver();
@@ -120,6 +155,7 @@ class SmtpConversation {
     void succeed();
     void failReply(std::int32_t outcome, const std::u16string& reply);
     void failSocket(std::int32_t outcome);
+    void failMessage();
     // The first step of every ending: the phase and the outcome are set, the watchdog
     // stopped and the socket silenced, before any status text or box. False when the
     // conversation has ended already (the first ending decides).
@@ -127,21 +163,25 @@ class SmtpConversation {
     bool over() const;
     void releaseMessage();
     void stopDrainTimer();
+    void wipeOut();  // out_ released; overwritten first when it held a secret
 
     ConversationHost& host_;
     Sink portData_{*this};
     Sink portData2_{*this};
     SmtpStep step_ = AwaitGreeting;
-    ComposedMessage* message_ = nullptr;
-    bool finished_ = true;        // this job's conversation has ended (or never began)
-    std::size_t textOffset_ = 0;  // how much of MailText has gone out
-    std::size_t toOffset_ = 0;    // how much of MailTo has been walked
-    std::string out_;             // bytes of the line or batch being sent
-    std::size_t outOffset_ = 0;   // how much of out_ the socket has taken
-    bool endQueued_ = false;      // out_ holds the end-of-data line
-    bool draining_ = false;       // all data handed over; waiting for the queue to empty
-    int lastQueued_ = -1;         // the send queue when last looked at
-    std::u16string dataReply_;    // the "354" reply, for the status line during the data
+    MessageStream* message_ = nullptr;
+    bool finished_ = true;       // this job's conversation has ended (or never began)
+    std::size_t toOffset_ = 0;   // how much of MailTo has been walked
+    std::string out_;            // bytes of the line or batch being sent
+    std::string lines_;          // the next batch as the message gives it, before stuffing
+    std::size_t outOffset_ = 0;  // how much of out_ the socket has taken
+    bool endQueued_ = false;     // out_ holds the end-of-data line
+    bool extended_ = false;      // options set: EHLO, maybe TLS and a login, QUIT
+    bool tlsActive_ = false;     // the stream is inside TLS
+    bool secretOut_ = false;     // out_ holds a secret: wiped once sent
+    bool draining_ = false;      // all data handed over; waiting for the queue to empty
+    int lastQueued_ = -1;        // the send queue when last looked at
+    std::u16string dataReply_;   // the "354" reply, for the status line during the data
     ReplyCollector reply_{MaxReplyBytes};
     std::unique_ptr<tansaku::ui::Timer> drainTimer_;
 };
