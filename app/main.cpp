@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +84,14 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tansaku"));
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("tansaku"));
+    // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.
+    QApplication::setDesktopFileName(QStringLiteral(TANSAKU_APP_ID));
+    // The application icon from the icon theme: installed, the prefix's share/icons is
+    // one of the theme's folders already; in the build tree the icons rendered into
+    // build/share/icons stand beside build/bin the same way.
+    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QCoreApplication::applicationDirPath() +
+                                                                QStringLiteral("/../share/icons"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tansaku")));
     // The program ends when its main window unloads, not when the help window, the last
     // one left open by some other path, closes.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs when any is missing.
-#   scripts/deps.sh build   compiler, CMake, Qt and the libraries the programs link
+#   scripts/deps.sh build   compiler, CMake, Qt, the libraries the programs link, the icon renderer
 #   scripts/deps.sh test    the above plus the test frameworks and test peers
 #   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows and
 #                           Qt's Japanese texts (copy and paste menus, "OK")
@@ -8,9 +8,15 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev libgl-dev
-            libcups2-dev libblkid-dev libc-bin)
+            libcups2-dev libblkid-dev libc-bin librsvg2-bin)
+# The package, desktop-file and screenshot tests: dpkg-dev and file for the Debian
+# package's shared-library dependencies, the validators, an X server with its tools, a
+# private session and accessibility bus to find the windows' buttons, and the Japanese
+# font the windows are drawn with.
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
-           dbus-daemon python3-dbus python3-gi)
+           dbus-daemon python3-dbus python3-gi
+           dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
+           dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic)
 run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n)
 
 wanted=("${build_pkgs[@]}")

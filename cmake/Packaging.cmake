@@ -1,0 +1,95 @@
+# Desktop integration and the Debian package.
+#
+#   cmake --install build [--prefix PREFIX]   the programs, Hikyaku and the help pages
+#                                             (installed by their rooms), the desktop
+#                                             entry, the icons and the metainfo
+#   (cd build && cpack -G DEB)                build/tansaku_<version>_<arch>.deb
+#
+# The application's desktop and AppStream id is TANSAKU_APP_ID (top-level CMakeLists.txt,
+# the program names it too); its web page is project()'s HOMEPAGE_URL.
+
+set(TANSAKU_HOMEPAGE_URL ${PROJECT_HOMEPAGE_URL})
+# The date of the release that project() names; change both together.
+set(TANSAKU_RELEASE_DATE "2026-12-18")
+set(TANSAKU_ICON_SIZES 16 22 24 32 48 64 128 256)
+
+set(TANSAKU_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+
+# --- desktop entry and AppStream metainfo ---------------------------------------------
+install(FILES ${TANSAKU_PACKAGING_DIR}/${TANSAKU_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT tansaku)
+
+# The screenshot the metainfo names is the one kept in packaging/screenshots/; its size
+# goes into the entry so that software centres can lay it out before loading it.
+set(TANSAKU_SCREENSHOT ${TANSAKU_PACKAGING_DIR}/screenshots/main-window.png)
+set(TANSAKU_SCREENSHOT_SIZE "")
+if(EXISTS ${TANSAKU_SCREENSHOT})
+    file(READ ${TANSAKU_SCREENSHOT} _png_header LIMIT 24 HEX)
+    string(SUBSTRING "${_png_header}" 32 8 _png_width)
+    string(SUBSTRING "${_png_header}" 40 8 _png_height)
+    math(EXPR _png_width "0x${_png_width}")
+    math(EXPR _png_height "0x${_png_height}")
+    set(TANSAKU_SCREENSHOT_SIZE " width=\"${_png_width}\" height=\"${_png_height}\"")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TANSAKU_SCREENSHOT})
+configure_file(${TANSAKU_PACKAGING_DIR}/${TANSAKU_APP_ID}.metainfo.xml.in
+    ${CMAKE_BINARY_DIR}/share/metainfo/${TANSAKU_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/share/metainfo/${TANSAKU_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT tansaku)
+
+# --- icons: the drawing, and PNG sizes of the hicolor theme rendered from it ----------
+set(TANSAKU_ICON_SVG ${TANSAKU_PACKAGING_DIR}/icons/tansaku.svg)
+install(FILES ${TANSAKU_ICON_SVG}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT tansaku)
+
+find_program(TANSAKU_RSVG_CONVERT rsvg-convert REQUIRED)
+set(_icon_pngs "")
+foreach(size IN LISTS TANSAKU_ICON_SIZES)
+    set(_dir ${CMAKE_BINARY_DIR}/share/icons/hicolor/${size}x${size}/apps)
+    add_custom_command(OUTPUT ${_dir}/tansaku.png
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
+        COMMAND ${TANSAKU_RSVG_CONVERT} --width=${size} --height=${size} --format=png
+                --output=${_dir}/tansaku.png ${TANSAKU_ICON_SVG}
+        DEPENDS ${TANSAKU_ICON_SVG}
+        COMMENT "Rendering the ${size}x${size} application icon" VERBATIM)
+    list(APPEND _icon_pngs ${_dir}/tansaku.png)
+    install(FILES ${_dir}/tansaku.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+        COMPONENT tansaku)
+endforeach()
+add_custom_target(tansaku_icons ALL DEPENDS ${_icon_pngs})
+
+# --- the Debian package ---------------------------------------------------------------
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tansaku)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Tansaku developers")
+set(CPACK_PACKAGE_CONTACT "The Tansaku developers <tansaku@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "PC system information in one Japanese window, mailed as a report")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tansaku gathers this PC's system information (operating system, processor, memory,\n"
+    "screen, keyboard, network adapter and TCP/IP settings, workgroup or domain, uptime,\n"
+    "default printer, drives) into one Japanese main window and mails it as a plain-text\n"
+    "report through its mail component Hikyaku (ISO-2022-JP, plain SMTP). It also works\n"
+    "from a terminal: tansaku --report, --json and --send.\n"
+    "\n"
+    "Hikyaku (libhikyaku.so.1, the hikyaku program, headers, CMake and pkg-config files)\n"
+    "sends one Japanese mail per call and can be used by any program.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TANSAKU_HOMEPAGE_URL})
+# The libraries the programs link are found by dpkg-shlibdeps; the Japanese font the
+# windows need is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-japanese-gothic")
+# Qt's own texts (the copy and paste menus, "OK") in Japanese, and the icon theme.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, hicolor-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

@@ -1,0 +1,41 @@
+// ShowSettingsDialog and ShowAboutBox: the two windows with the parts of this machine
+// (the settings file beside the program, the help window, the probes, the desktop's
+// browser, the system-information tool).
+
+#include "settings/dialogs.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "app/help/help_system.h"
+#include "settings/about_box.h"
+#include "settings/about_box_qt.h"
+#include "settings/settings_dialog.h"
+#include "settings/settings_dialog_qt.h"
+#include "settings/sys_info_launcher.h"
+
+namespace tansaku {
+
+void ShowSettingsDialog(QWidget* parent, MailFieldsTarget& mainWindow) {
+    const std::u16string folder = QCoreApplication::applicationDirPath().toStdU16String();
+    SettingsDialogQt view(parent, [](QWidget* dialog) { ShowAboutBox(dialog); });
+    SettingsDialog dialog(view, mainWindow, SettingsFileLocation(folder), HelpContents);
+    view.setEvents(dialog);
+    view.showModal();
+}
+
+void ShowAboutBox(QWidget* parent) {
+    AboutBoxQt view(parent);
+    AboutBox box(
+        view, ProgramAboutInfo(),
+        [](const std::u16string& url) {
+            // A browser that cannot be found or started is not reported.
+            QDesktopServices::openUrl(QUrl(QString::fromStdU16String(url)));
+        },
+        [] { StartSysInfo(); });
+    view.setEvents(box);
+    view.showModal();
+}
+
+}  // namespace tansaku

@@ -1,0 +1,114 @@
+#include "settings/settings_dialog.h"
+
+#include <QString>
+#include <utility>
+
+#include "app/ui/window_services.h"
+#include "settings/settings_file.h"
+
+namespace tansaku {
+
+namespace {
+
+constexpr char16_t Section[] = u"Tansaku";
+
+struct FieldRule {
+    SettingsField field;
+    std::u16string_view key;
+    std::u16string_view blankMessage;
+    std::u16string MailSettingsRecord::*member;
+};
+
+// Checked, stored and written in this order.
+constexpr std::array<FieldRule, 5> Rules = {{
+    {SettingsField::SmtpServer, u"SmtpServer", u"SMTPサーバを指定してください。",
+     &MailSettingsRecord::SmtpServer},
+    {SettingsField::SmtpPort, u"SmtpPort", u"サーバのポートを指定してください。",
+     &MailSettingsRecord::SmtpPort},
+    {SettingsField::From, u"From", u"送信者アドレスを指定してください。",
+     &MailSettingsRecord::From},
+    {SettingsField::To, u"To", u"宛先アドレスを指定してください。", &MailSettingsRecord::To},
+    {SettingsField::Subject, u"Subject", u"件名を指定してください。", &MailSettingsRecord::Subject},
+}};
+
+bool isSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
+
+QString title() { return QString::fromStdU16String(ApplicationTitle); }
+
+}  // namespace
+
+std::u16string TrimSettingsText(std::u16string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isSpace(text[begin])) ++begin;
+    while (end > begin && isSpace(text[end - 1])) --end;
+    return std::u16string(text.substr(begin, end - begin));
+}
+
+SettingsDialog::SettingsDialog(SettingsDialogView& view, MailFieldsTarget& mainWindow,
+                               std::u16string defaultIniPath, std::function<void()> help)
+    : view_(view),
+      mainWindow_(mainWindow),
+      defaultIniPath_(std::move(defaultIniPath)),
+      help_(std::move(help)) {}
+
+void SettingsDialog::onLoad() {
+    view_.setCaption(u"設定 - " + std::u16string(ApplicationTitle));
+    // Start-up has named the file already (beside the program, the per-user folder or
+    // --settings); the dialog edits that same file and only fills in a missing name.
+    if (IniFilePath.empty()) IniFilePath = defaultIniPath_;
+    // From the file, not from MailSettings: edits made in the main window and not saved
+    // are not shown here.
+    for (const FieldRule& rule : Rules) {
+        view_.setFieldText(rule.field, ReadIniValue(Section, std::u16string(rule.key)));
+    }
+}
+
+void SettingsDialog::onButton(int index) {
+    switch (index) {
+        case 0:
+            save();
+            break;
+        case 1:
+            view_.close();
+            break;
+        case 2:
+            view_.showAboutBox();
+            break;
+        default:
+            break;
+    }
+}
+
+void SettingsDialog::onHelp() {
+    if (help_) help_();
+}
+
+void SettingsDialog::onQueryUnload() {}
+
+void SettingsDialog::save() {
+    MailSettingsRecord values;
+    for (const FieldRule& rule : Rules) {
+        values.*rule.member = TrimSettingsText(view_.fieldText(rule.field));
+        if ((values.*rule.member).empty()) {
+            ui::services().messageBox(
+                {QString::fromUtf16(rule.blankMessage.data(), rule.blankMessage.size()), title(),
+                 ui::MessageIcon::Exclamation});
+            view_.focusField(rule.field);
+            return;
+        }
+    }
+
+    for (const FieldRule& rule : Rules) MailSettings.*rule.member = values.*rule.member;
+    // A failed write shows its own box and the others still go ahead.
+    for (const FieldRule& rule : Rules) {
+        WriteIniValue(Section, std::u16string(rule.key), values.*rule.member);
+    }
+    ui::services().messageBox(
+        {QStringLiteral("設定が変更されました！"), title(), ui::MessageIcon::Information});
+    mainWindow_.setMailFields(values);
+    saved_ = true;
+    view_.close();
+}
+
+}  // namespace tansaku

@@ -1,0 +1,80 @@
+#pragma once
+// frmSetting, the mail settings dialog, as logic apart from its widgets. The logic
+// loads the five fields from the settings file, checks and saves them, and tells the
+// main window; the Qt view is settings_dialog_qt.h, tests use a view of their own.
+//
+//   SettingsField        the five text boxes, in the order they are checked and saved
+//   TrimSettingsText     what a saved value keeps (surrounding spaces removed)
+//   SettingsDialogView   what the logic asks of a view
+//   SettingsDialogEvents what a view reports to the logic
+//   SettingsDialog       load, the three buttons, help, the close box
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "settings/dialogs.h"
+
+namespace tansaku {
+
+enum class SettingsField { SmtpServer = 0, SmtpPort, From, To, Subject };
+
+inline constexpr std::array<SettingsField, 5> SettingsFields = {
+    SettingsField::SmtpServer, SettingsField::SmtpPort, SettingsField::From, SettingsField::To,
+    SettingsField::Subject};
+
+// Removes leading and trailing spaces: U+0020 and the ideographic space U+3000, which a
+// Japanese input method types in full-width mode. A field is blank when nothing is left.
+std::u16string TrimSettingsText(std::u16string_view text);
+
+class SettingsDialogView {
+  public:
+    virtual ~SettingsDialogView() = default;
+    virtual void setCaption(const std::u16string& caption) = 0;
+    virtual void setFieldText(SettingsField field, const std::u16string& text) = 0;
+    virtual std::u16string fieldText(SettingsField field) const = 0;
+    virtual void focusField(SettingsField field) = 0;
+    // The about box, modal above the dialog; returns when it has closed.
+    virtual void showAboutBox() = 0;
+    virtual void close() = 0;  // unload the dialog
+};
+
+// What a view reports. Handlers run on the user-interface thread.
+class SettingsDialogEvents {
+  public:
+    virtual ~SettingsDialogEvents() = default;
+    virtual void onLoad() = 0;  // once, before the dialog is first shown
+    // cmdButton: 0 "保存(&S)", 1 "ｷｬﾝｾﾙ(&C)", 2 "ﾊﾞｰｼﾞｮﾝ情報(&A)"; other indexes do nothing.
+    virtual void onButton(int index) = 0;
+    virtual void onHelp() = 0;  // cmdHelp
+    // The user closes the dialog with the close box or Alt+F4 (not close()); the close
+    // is never refused.
+    virtual void onQueryUnload() = 0;
+};
+
+class SettingsDialog final : public SettingsDialogEvents {
+  public:
+    // defaultIniPath: the settings file to use when start-up has named none (IniFilePath
+    // empty). help: opens the help window at its contents and returns at once.
+    SettingsDialog(SettingsDialogView& view, MailFieldsTarget& mainWindow,
+                   std::u16string defaultIniPath, std::function<void()> help);
+
+    void onLoad() override;
+    void onButton(int index) override;
+    void onHelp() override;
+    void onQueryUnload() override;  // like Cancel: nothing is saved
+
+    bool saved() const { return saved_; }
+
+  private:
+    void save();
+
+    SettingsDialogView& view_;
+    MailFieldsTarget& mainWindow_;
+    std::u16string defaultIniPath_;
+    std::function<void()> help_;
+    bool saved_ = false;
+};
+
+}  // namespace tansaku

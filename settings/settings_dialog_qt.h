@@ -1,0 +1,112 @@
+#pragma once
+// frmSetting as a Qt dialog. Its controls carry their design names (objectName):
+// lblWindow; frameSmtp holding lblSmtpServer, txtSmtpServer, lblSmtpPort, txtSmtpPort;
+// frameEmail holding lblTo, txtTo, lblFrom, txtFrom, lblSubject, txtSubject; the button
+// array cmdButton (one name, told apart by the "Index" property: 0 "保存(&S)",
+// 1 "ｷｬﾝｾﾙ(&C)", 2 "ﾊﾞｰｼﾞｮﾝ情報(&A)") and the picture button cmdHelp.
+//
+// The dialog is modal to the window it is opened from: that window takes no input while
+// it is up, other windows of the program (the help window) do.
+//
+// The design is in twips (client area 5760 × 2595); it is drawn at the screen's logical
+// resolution and grown with the font, so a larger system font keeps every text inside
+// its control. No button is the default or the cancel button: Enter and Esc press none
+// of them (Space presses the button that has the focus). A text box that receives the
+// focus, by Tab or a click, selects its whole text (at most 65,000 characters).
+//
+// Events reach SettingsDialogEvents as follows:
+//   onLoad          once per display, from showModal, before the dialog is shown
+//   onButton        a cmdButton clicked (mouse, Space, access key)
+//   onHelp          cmdHelp clicked
+//   onQueryUnload   the close box or Alt+F4; not for close()
+
+#include <QDialog>
+#include <array>
+#include <functional>
+
+#include "settings/settings_dialog.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace tansaku {
+
+class frmSetting final : public QDialog {
+    Q_OBJECT
+  public:
+    static constexpr int ClientWidthTwips = 5760;
+    static constexpr int ClientHeightTwips = 2595;
+
+    explicit frmSetting(QWidget* parent = nullptr);
+    ~frmSetting() override;
+
+    void setEvents(SettingsDialogEvents* events) { events_ = events; }
+
+    QLabel* lblWindow;
+    QGroupBox* frameSmtp;
+    QLabel* lblSmtpServer;
+    QLineEdit* txtSmtpServer;
+    QLabel* lblSmtpPort;
+    QLineEdit* txtSmtpPort;
+    QGroupBox* frameEmail;
+    QLabel* lblTo;
+    QLineEdit* txtTo;
+    QLabel* lblFrom;
+    QLineEdit* txtFrom;
+    QLabel* lblSubject;
+    QLineEdit* txtSubject;
+    std::array<QPushButton*, 3> cmdButton;
+    QToolButton* cmdHelp;
+
+    QLineEdit* field(SettingsField which) const;
+
+    // Pixels for a length in twips at this dialog's scale.
+    int px(int twips) const;
+
+    // onLoad, then the dialog modally (through the window services) until it closes.
+    void runModal();
+    // Unloads the dialog without asking onQueryUnload. Safe when already closed.
+    void unload();
+    bool isOpen() const { return open_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    QRect twipsRect(int left, int top, int width, int height, bool text = false) const;
+
+    SettingsDialogEvents* events_ = nullptr;
+    double pixelsPerTwip_ = 1.0 / 15;
+    bool open_ = false;
+};
+
+// SettingsDialogView over frmSetting.
+class SettingsDialogQt final : public SettingsDialogView {
+  public:
+    // showAbout: opens the about box modally above the given dialog (ShowAboutBox).
+    SettingsDialogQt(QWidget* parent, std::function<void(QWidget*)> showAbout);
+    ~SettingsDialogQt() override;
+
+    void setCaption(const std::u16string& caption) override;
+    void setFieldText(SettingsField field, const std::u16string& text) override;
+    std::u16string fieldText(SettingsField field) const override;
+    void focusField(SettingsField field) override;
+    void showAboutBox() override;
+    void close() override;
+
+    // Who hears the dialog's events; set before showModal.
+    void setEvents(SettingsDialogEvents& events) { form_->setEvents(&events); }
+    void showModal() { form_->runModal(); }
+    frmSetting& form() { return *form_; }
+
+  private:
+    std::unique_ptr<frmSetting> form_;
+    std::function<void(QWidget*)> showAbout_;
+};
+
+}  // namespace tansaku

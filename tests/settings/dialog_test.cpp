@@ -1,0 +1,288 @@
+// The mail settings dialog: its logic through a test view (load from the file, the
+// checks, the save, Cancel and the close box), and the Qt dialog frmSetting under the
+// offscreen platform (controls, tab order, proportions, keys, focus, the about box).
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <map>
+
+#include "app/ui/recording_services.h"
+#include "mail/encoding/cp932.h"
+#include "settings/about_box_qt.h"
+#include "settings/settings_dialog.h"
+#include "settings/settings_dialog_qt.h"
+#include "tests/settings/dialog_test_support.h"
+
+using dialogtest::RecordingMainWindow;
+using dialogtest::SettingsFolder;
+using tansaku::MailSettingsRecord;
+using tansaku::SettingsDialog;
+using tansaku::SettingsField;
+using tansaku::ui::MessageIcon;
+
+namespace tansaku {
+
+// For the checks and their messages (found by argument-dependent lookup).
+bool operator==(const MailSettingsRecord& a, const MailSettingsRecord& b) {
+    return a.SmtpServer == b.SmtpServer && a.SmtpPort == b.SmtpPort && a.From == b.From &&
+           a.To == b.To && a.Subject == b.Subject;
+}
+
+std::ostream& operator<<(std::ostream& out, const MailSettingsRecord& r) {
+    return out << QString::fromStdU16String(r.SmtpServer + u"|" + r.SmtpPort + u"|" + r.From +
+                                            u"|" + r.To + u"|" + r.Subject)
+                      .toStdString();
+}
+
+}  // namespace tansaku
+
+namespace {
+
+const QString ChangedMessage = QStringLiteral("設定が変更されました！");
+
+// The dialog as the logic sees it, without widgets.
+class TestSettingsView final : public tansaku::SettingsDialogView {
+  public:
+    void setCaption(const std::u16string& text) override { caption = text; }
+    void setFieldText(SettingsField field, const std::u16string& text) override {
+        fields[field] = text;
+    }
+    std::u16string fieldText(SettingsField field) const override {
+        const auto found = fields.find(field);
+        return found == fields.end() ? std::u16string() : found->second;
+    }
+    void focusField(SettingsField field) override { focused.push_back(field); }
+    void showAboutBox() override { ++aboutShows; }
+    void close() override { ++closes; }
+
+    void fill(const MailSettingsRecord& values) {
+        fields[SettingsField::SmtpServer] = values.SmtpServer;
+        fields[SettingsField::SmtpPort] = values.SmtpPort;
+        fields[SettingsField::From] = values.From;
+        fields[SettingsField::To] = values.To;
+        fields[SettingsField::Subject] = values.Subject;
+    }
+
+    std::u16string caption;
+    std::map<SettingsField, std::u16string> fields;
+    std::vector<SettingsField> focused;
+    int aboutShows = 0;
+    int closes = 0;
+};
+
+const MailSettingsRecord FixtureValues = {u"mail.example.jp", u"587", u"taro@example.jp",
+                                          u"hanako@example.jp;jiro@example.jp",
+                                          u"月次報告（ＰＣ情報）"};
+const MailSettingsRecord InMemory = {u"memory.example.jp", u"2525", u"mem@example.jp",
+                                     u"mem-to@example.jp", u"未保存の件名"};
+
+// The logic over a test view, with the fixture file as the settings file in force.
+class SettingsDialogLogic : public testing::Test {
+  protected:
+    void SetUp() override {
+        dialogtest::guiApp();
+        tansaku::IniFilePath = folder.copyFixture("dialog_load.ini").toStdU16String();
+        tansaku::MailSettings = InMemory;
+        original = folder.bytes();
+    }
+
+    SettingsFolder folder;
+    QByteArray original;
+    tansaku::ui::RecordingServices services;
+    tansaku::ui::ScopedServices scope{services};
+    RecordingMainWindow mainWindow;
+    TestSettingsView view;
+    int helpCalls = 0;
+    SettingsDialog dialog{view, mainWindow, folder.path("unused.ini").toStdU16String(),
+                          [this] { ++helpCalls; }};
+};
+
+TEST_F(SettingsDialogLogic, LoadShowsTheFileNotTheValuesInMemory) {
+    dialog.onLoad();
+    EXPECT_EQ(view.caption, u"設定 - Tansaku");
+    MailSettingsRecord shown;
+    shown.SmtpServer = view.fieldText(SettingsField::SmtpServer);
+    shown.SmtpPort = view.fieldText(SettingsField::SmtpPort);
+    shown.From = view.fieldText(SettingsField::From);
+    shown.To = view.fieldText(SettingsField::To);
+    shown.Subject = view.fieldText(SettingsField::Subject);
+    EXPECT_EQ(shown, FixtureValues);
+    EXPECT_EQ(tansaku::MailSettings, InMemory);
+    EXPECT_TRUE(services.boxes.empty());
+    EXPECT_EQ(view.closes, 0);
+}
+
+TEST_F(SettingsDialogLogic, LoadKeepsTheFileStartUpNamedAndNamesOneWhenThereIsNone) {
+    const std::u16string chosen = tansaku::IniFilePath;
+    dialog.onLoad();
+    EXPECT_EQ(tansaku::IniFilePath, chosen);
+
+    tansaku::IniFilePath.clear();
+    dialog.onLoad();
+    EXPECT_EQ(tansaku::IniFilePath, folder.path("unused.ini").toStdU16String());
+    EXPECT_EQ(view.fieldText(SettingsField::SmtpServer), u"");  // no such file yet
+}
+
+struct BlankCase {
+    const char* name;
+    MailSettingsRecord typed;
+    QString message;
+    SettingsField focus;
+};
+
+class SettingsDialogBlank : public SettingsDialogLogic,
+                            public testing::WithParamInterface<BlankCase> {};
+
+TEST_P(SettingsDialogBlank, ShowsTheFirstBlankFieldsMessageFocusesItAndSavesNothing) {
+    const BlankCase& row = GetParam();
+    dialog.onLoad();
+    view.fill(row.typed);
+    dialog.onButton(0);
+
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, row.message);
+    EXPECT_EQ(services.boxes[0].caption, "Tansaku");
+    EXPECT_EQ(services.boxes[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(view.focused, std::vector<SettingsField>{row.focus});
+    EXPECT_EQ(view.closes, 0);
+    EXPECT_FALSE(dialog.saved());
+    EXPECT_EQ(folder.bytes(), original);
+    EXPECT_EQ(tansaku::MailSettings, InMemory);
+    EXPECT_TRUE(mainWindow.updates.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsDialogBlank,
+    testing::Values(
+        BlankCase{"AllBlank", {}, "SMTPサーバを指定してください。", SettingsField::SmtpServer},
+        BlankCase{"ServerOnlySpaces",
+                  {u"   ", u"25", u"a@example.jp", u"b@example.jp", u"件名"},
+                  "SMTPサーバを指定してください。",
+                  SettingsField::SmtpServer},
+        BlankCase{"PortBlank",
+                  {u"mail", u"", u"a@example.jp", u"b@example.jp", u"件名"},
+                  "サーバのポートを指定してください。",
+                  SettingsField::SmtpPort},
+        BlankCase{"SenderAndRecipientsBlank",
+                  {u"mail", u"25", u"", u" ", u"件名"},
+                  "送信者アドレスを指定してください。",
+                  SettingsField::From},
+        BlankCase{"RecipientsBlank",
+                  {u"mail", u"25", u"a@example.jp", u"", u""},
+                  "宛先アドレスを指定してください。",
+                  SettingsField::To},
+        BlankCase{"SubjectIdeographicSpaces",
+                  {u"mail", u"25", u"a@example.jp", u"b@example.jp", u"\u3000 \u3000"},
+                  "件名を指定してください。",
+                  SettingsField::Subject}),
+    [](const testing::TestParamInfo<BlankCase>& info) { return info.param.name; });
+
+TEST(SettingsText, TrimRemovesSpacesAndIdeographicSpacesAtBothEndsOnly) {
+    EXPECT_EQ(tansaku::TrimSettingsText(u"  a b  "), u"a b");
+    EXPECT_EQ(tansaku::TrimSettingsText(u"\u3000件 名\u3000 "), u"件 名");
+    EXPECT_EQ(tansaku::TrimSettingsText(u"\t25\t"), u"\t25\t");  // only spaces count
+    EXPECT_EQ(tansaku::TrimSettingsText(u" \u3000 "), u"");
+    EXPECT_EQ(tansaku::TrimSettingsText(u""), u"");
+}
+
+const MailSettingsRecord Padded = {u"  smtp.example.jp ", u" 25", u"\u3000sender@example.jp",
+                                   u" a@example.jp; b@example.jp  ", u"  新しい 件名\u3000"};
+const MailSettingsRecord Trimmed = {u"smtp.example.jp", u"25", u"sender@example.jp",
+                                    u"a@example.jp; b@example.jp", u"新しい 件名"};
+
+TEST_F(SettingsDialogLogic, SaveWritesTrimmedValuesIntoTheFileMemoryAndTheMainWindow) {
+    dialog.onLoad();
+    view.fill(Padded);
+    dialog.onButton(0);
+
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, ChangedMessage);
+    EXPECT_EQ(services.boxes[0].caption, "Tansaku");
+    EXPECT_EQ(services.boxes[0].icon, MessageIcon::Information);
+    EXPECT_EQ(tansaku::MailSettings, Trimmed);
+    ASSERT_EQ(mainWindow.updates.size(), 1u);
+    EXPECT_EQ(mainWindow.updates[0], Trimmed);
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_TRUE(dialog.saved());
+
+    const QByteArray file = folder.bytes();
+    EXPECT_TRUE(file.contains("SmtpServer=smtp.example.jp\r\n")) << file.toStdString();
+    EXPECT_TRUE(file.contains("SmtpPort=25\r\n"));
+    EXPECT_TRUE(file.contains("From=sender@example.jp\r\n"));
+    EXPECT_TRUE(file.contains("To=a@example.jp; b@example.jp\r\n"));
+    EXPECT_TRUE(
+        file.contains(("Subject=" + hikyaku::cp932::encode(u"新しい 件名") + "\r\n").c_str()));
+    // The rest of the file is as it was.
+    EXPECT_TRUE(file.startsWith(original.left(original.indexOf("[Tansaku]"))));
+    EXPECT_TRUE(file.contains("SysInfoPath=/opt/tools/sysinfo\r\n"));
+
+    // The next opening shows what was saved.
+    TestSettingsView again;
+    SettingsDialog next(again, mainWindow, u"", nullptr);
+    next.onLoad();
+    EXPECT_EQ(again.fieldText(SettingsField::Subject), u"新しい 件名");
+}
+
+TEST_F(SettingsDialogLogic, SaveIntoAWriteProtectedFileShowsFiveBoxesThenConfirmsAndCloses) {
+    QFile::setPermissions(QString::fromStdU16String(tansaku::IniFilePath), QFile::ReadOwner);
+    dialog.onLoad();
+    view.fill(Trimmed);
+    dialog.onButton(0);
+
+    const QString writeError = QString::fromStdU16String(tansaku::IniFilePath) +
+                               QStringLiteral(" ファイルの書き込み時にエラーが発生しました。");
+    ASSERT_EQ(services.boxes.size(), 6u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(services.boxes[i].text, writeError) << i;
+        EXPECT_EQ(services.boxes[i].caption, "返信 - Tansaku") << i;
+        EXPECT_EQ(services.boxes[i].icon, MessageIcon::Exclamation) << i;
+    }
+    EXPECT_EQ(services.boxes[5].text, ChangedMessage);
+    EXPECT_EQ(folder.bytes(), original);
+    EXPECT_EQ(tansaku::MailSettings, Trimmed);
+    ASSERT_EQ(mainWindow.updates.size(), 1u);
+    EXPECT_EQ(mainWindow.updates[0], Trimmed);
+    EXPECT_EQ(view.closes, 1);
+}
+
+TEST_F(SettingsDialogLogic, CancelAndTheCloseBoxChangeNothing) {
+    for (const bool closeBox : {false, true}) {
+        view.closes = 0;
+        dialog.onLoad();
+        view.fill(Trimmed);
+        if (closeBox) {
+            dialog.onQueryUnload();
+            EXPECT_EQ(view.closes, 0);  // the view closes itself after asking
+        } else {
+            dialog.onButton(1);
+            EXPECT_EQ(view.closes, 1);
+        }
+        EXPECT_TRUE(services.boxes.empty());
+        EXPECT_EQ(folder.bytes(), original);
+        EXPECT_EQ(tansaku::MailSettings, InMemory);
+        EXPECT_TRUE(mainWindow.updates.empty());
+        EXPECT_FALSE(dialog.saved());
+    }
+}
+
+TEST_F(SettingsDialogLogic, VersionOpensTheAboutBoxAndHelpTheHelpWindowTheDialogStaysOpen) {
+    dialog.onLoad();
+    view.fill(Padded);
+    dialog.onButton(2);
+    dialog.onHelp();
+    dialog.onHelp();
+    dialog.onButton(3);  // no such button
+    EXPECT_EQ(view.aboutShows, 1);
+    EXPECT_EQ(helpCalls, 2);
+    EXPECT_EQ(view.closes, 0);
+    EXPECT_EQ(view.fieldText(SettingsField::SmtpServer), Padded.SmtpServer);
+    EXPECT_TRUE(services.boxes.empty());
+}
+
+}  // namespace
