@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/frm_system/frm_system.h"
 #include "app/frm_system/system_window_qt.h"
@@ -16,7 +17,7 @@
 #include "app/start_up/start_up.h"
 #include "app/terminal/command_line.h"
 #include "app/terminal/terminal_face.h"
-#include "tools/hikyaku/hikyaku_options.h"
+#include "mail/job/display_probe.h"
 
 namespace {
 
@@ -58,9 +59,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const bool display = hikyaku::cli::displayAvailable();
-    if (line.mode != Mode::Window || !display) {
-        QCoreApplication application(argc, argv);
+    // Qt reads only the program name and the platform: the command line is ours.
+    static char* qtArgv[4] = {argv[0], nullptr, nullptr, nullptr};
+    static int qtArgc = 1;
+
+    // A window only on a display that has answered: Qt would end the program on one that
+    // does not. The platform that answered is the one Qt is told to use.
+    const hikyaku::DisplayChoice display =
+        line.mode == Mode::Window ? hikyaku::ProbeDisplay() : hikyaku::DisplayChoice{};
+    if (line.mode != Mode::Window || !display.usable) {
+        QCoreApplication application(qtArgc, qtArgv);
         if (!prepare(line)) return 1;
         switch (line.mode) {
             case Mode::Json:
@@ -81,7 +89,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    QApplication application(argc, argv);
+    static std::string platform = display.platform;
+    static char platformOption[] = "-platform";
+    if (!platform.empty()) {
+        qtArgv[qtArgc++] = platformOption;
+        qtArgv[qtArgc++] = platform.data();
+    }
+    QApplication application(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Tansaku"));
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
     // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -123,6 +122,10 @@ MailTextBox::MailTextBox(SystemWindowEvents& events, MailField field, QWidget* p
 
 void MailTextBox::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
+    // Coming back from a context menu or from another window is no move into the box:
+    // the user's own selection stays.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
     if (event->reason() == Qt::MouseFocusReason) {
         // The click that gave the focus goes on to place the cursor; select after it.
         QTimer::singleShot(0, this, [this] {

@@ -3,6 +3,7 @@
 // Each reads the machine as the main window's load does and writes to standard output
 // (the report and JSON) or standard error (the send's status lines and errors).
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>

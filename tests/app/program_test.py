@@ -107,12 +107,17 @@ class Program(unittest.TestCase):
         self.assertEqual(steady(mail.body.rstrip("\r\n")), steady(self.report().rstrip("\r\n")))
 
     def test_without_a_display_the_report_and_one_line_on_how_to_open_the_window(self):
-        result = self.run_program()
-        self.assertStatus(result, 0)
-        self.assertEqual(steady(result.stdout.decode("utf-8")), steady(self.report()))
-        lines = result.stderr.decode("utf-8").splitlines()
-        self.assertEqual(len(lines), 1, lines)
-        self.assertIn("DISPLAY", lines[0])
+        report = steady(self.report())
+        # No display at all, and a display named that nobody answers.
+        for display in (None, ":64999"):
+            if display:
+                self.env["DISPLAY"] = display
+            result = self.run_program()
+            self.assertStatus(result, 0)
+            self.assertEqual(steady(result.stdout.decode("utf-8")), report)
+            lines = result.stderr.decode("utf-8").splitlines()
+            self.assertEqual(len(lines), 1, lines)
+            self.assertIn("DISPLAY", lines[0])
 
     def test_bad_option_gives_usage_and_64(self):
         for args in (["--bogus"], ["--settings"], ["--report", "--send"], ["report"]):

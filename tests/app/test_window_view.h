@@ -2,6 +2,7 @@
 // The main window's test view: it keeps what the logic sets and records what it asks.
 
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,12 @@ class TestWindowView final : public tansaku::SystemWindowView {
     std::array<std::u16string, 5> fields;
     std::vector<Selection> selections;
     int centred = 0, shown = 0, closed = 0;
+    bool captionFails = false;  // setCaption throws, as a broken window would
 
-    void setCaption(const std::u16string& text) override { caption = text; }
+    void setCaption(const std::u16string& text) override {
+        if (captionFails) throw std::runtime_error("caption refused");
+        caption = text;
+    }
     void centreOnScreen() override { ++centred; }
     void setLabel(tansaku::panel::Label label, const std::u16string& text) override {
         labels[static_cast<std::size_t>(label)] = text;

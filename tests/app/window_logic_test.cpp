@@ -111,6 +111,35 @@ TEST_F(AppWindow, LoadFillsTheWindowAndSaysSo) {
     EXPECT_TRUE(services.boxes.empty());
 }
 
+TEST_F(AppWindow, AnErrorBeforeThePanelEndsTheLoadWithABoxAndTheWindowStillShows) {
+    frmSystem::Parts parts;
+    int systems = 0;
+    parts.makeSystem = [this, &systems] {
+        ++systems;
+        return testapp::systemOf(machine);
+    };
+    parts.readDrives = [] { return fixtureDrives(); };
+    parts.endProgram = [] {};
+    frmSystem window(
+        [](SystemWindowEvents& events) {
+            auto view = std::make_unique<TestWindowView>(events);
+            view->captionFails = true;
+            return view;
+        },
+        std::move(parts));
+    window.Show();
+    TestWindowView& view = viewOf(window);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, QStringLiteral("Application Error \r\ncaption refused"));
+    EXPECT_EQ(services.boxes[0].caption, QStringLiteral("Tansaku"));
+    EXPECT_EQ(services.boxes[0].icon, ui::MessageIcon::Exclamation);
+    EXPECT_EQ(services.busyBeforeBox, std::vector<bool>{false});
+    EXPECT_EQ(systems, 0);  // the rest of the load did not run
+    EXPECT_EQ(view.label(Label::ComputerName), u"");
+    EXPECT_EQ(view.status, u"");
+    EXPECT_EQ(view.shown, 1);
+}
+
 TEST_F(AppWindow, AFailingDriveListOrProbeStillEndsTheLoad) {
     machine.failing = {"GetTickCount64", "DefaultPrinter"};
     frmSystem::Parts parts;

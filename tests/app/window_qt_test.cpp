@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -283,6 +284,12 @@ TEST_F(AppWindowQt, MailBoxesSelectTheirWholeTextOnFocus) {
     EXPECT_EQ(subject->selectedText(), QStringLiteral("PC情報"));
     QTest::keyClicks(subject, QStringLiteral("report"));
     EXPECT_EQ(subject->text(), QStringLiteral("report"));
+
+    // Coming back from a context menu keeps the user's own selection.
+    subject->setSelection(1, 2);
+    QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+    QCoreApplication::sendEvent(subject, &back);
+    EXPECT_EQ(subject->selectedText(), QStringLiteral("ep"));
 
     // More than 65,000 characters: the first 65,000 are selected.
     MailTextBox* from = box(MailField::SmtpFrom);
