@@ -4,6 +4,7 @@ on; inside that root (chroot, own mount namespace with its own /proc) the instal
 programs run: the report is printed and mails reach a local SMTP server through the
 installed component."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -131,6 +132,9 @@ class Package(unittest.TestCase):
             text = report.stdout.decode("utf-8")
             self.assertTrue(text.startswith("[システム情報]\r\n"), text[:200])
             self.assertIn("\r\n[ドライブ情報]\r\n", text)
+            listing = self.in_root(["/usr/bin/tansaku", "--json"])
+            self.assertEqual(listing.returncode, 0, listing.stderr.decode("utf-8", "replace"))
+            self.assertIsInstance(json.loads(listing.stdout.decode("utf-8"))["Drives"], list)
 
             settings = os.path.join(self.root, "tmp", "Tansaku.ini")
             with open(settings, "w", encoding="cp932", newline="\r\n") as f:
