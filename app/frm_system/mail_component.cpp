@@ -12,6 +12,56 @@ namespace tansaku {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The registered clsSendEmail behind MailComponent.
+class RegisteredComponent final : public MailComponent {
+  public:
+    explicit RegisteredComponent(std::unique_ptr<hikyaku::client::SendEmailComponent> component)
+        : component_(std::move(component)) {}
+
+    void put_Security(std::u16string security) override {
+        forward(*component_, &security, nullptr, nullptr, nullptr);
+    }
+    void put_UserName(std::u16string user) override {
+        forward(*component_, nullptr, &user, nullptr, nullptr);
+    }
+    void put_Password(std::u16string password) override {
+        forward(*component_, nullptr, nullptr, &password, nullptr);
+    }
+    void put_CAFile(std::u16string file) override {
+        forward(*component_, nullptr, nullptr, nullptr, &file);
+    }
+    std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
+                           std::u16string SmtpFrom, std::u16string SmtpFromName,
+                           std::u16string SmtpTo, std::u16string SmtpSubject,
+                           std::u16string SmtpMessage, std::u16string SmtpFile,
+                           std::u16string PopupMessageFlag, std::u16string AutoRun,
+                           std::u16string AutoExit, std::u16string TimedOut) override {
+        return component_->SendEmail(SmtpServer, SmtpPort, SmtpFrom, SmtpFromName, SmtpTo,
+                                     SmtpSubject, SmtpMessage, SmtpFile, PopupMessageFlag, AutoRun,
+                                     AutoExit, TimedOut);
+    }
+
+  private:
+    // The client gains the option properties with the secure-mail component; a client
+    // without them takes the plain conversation only.
+    template <class Client>
+    static void forward(Client& client, std::u16string* security, std::u16string* user,
+                        std::u16string* password, std::u16string* file) {
+        if constexpr (requires { client.put_Security(std::u16string()); }) {
+            if (security) client.put_Security(std::move(*security));
+            if (user) client.put_UserName(std::move(*user));
+            if (password) client.put_Password(std::move(*password));
+            if (file) client.put_CAFile(std::move(*file));
+        }
+    }
+
+    std::unique_ptr<hikyaku::client::SendEmailComponent> component_;
+};
+
+}  // namespace
+
 ComponentSearch DefaultComponentSearch(const fs::path& programFolder) {
     ComponentSearch search;
     search.registryDirs = hikyaku::registry::searchDirs();
@@ -22,8 +72,8 @@ ComponentSearch DefaultComponentSearch(const fs::path& programFolder) {
     return search;
 }
 
-std::unique_ptr<hikyaku::client::SendEmailComponent> CreateSendEmailComponent(
-    const ComponentSearch& search, std::u16string& error) {
+std::unique_ptr<MailComponent> CreateSendEmailComponent(const ComponentSearch& search,
+                                                        std::u16string& error) {
     using hikyaku::client::SendEmailComponent;
     std::string why;
     std::unique_ptr<SendEmailComponent> component;
@@ -46,8 +96,9 @@ std::unique_ptr<hikyaku::client::SendEmailComponent> CreateSendEmailComponent(
                      "メール送信コンポーネント (Hikyaku.clsSendEmail) を作成できません。\r\n") +
                  QString::fromStdString(why))
                     .toStdU16String();
+        return nullptr;
     }
-    return component;
+    return std::make_unique<RegisteredComponent>(std::move(component));
 }
 
 }  // namespace tansaku

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <map>
+#include <optional>
 
 #include "app/ui/recording_services.h"
 #include "mail/encoding/cp932.h"
@@ -58,6 +59,13 @@ class TestSettingsView final : public tansaku::SettingsDialogView {
         return found == fields.end() ? std::u16string() : found->second;
     }
     void focusField(SettingsField field) override { focused.push_back(field); }
+    void setSecurityMode(const std::u16string& mode) override { security = mode; }
+    std::u16string securityMode() const override { return security; }
+    void setUserName(const std::u16string& text) override { user = text; }
+    std::u16string userName() const override { return user; }
+    void setPassword(const tansaku::SecretText& text) override { passwordText = text.text(); }
+    tansaku::SecretText password() const override { return tansaku::SecretText(passwordText); }
+    void setSecretStoreAvailable(bool available) override { storeShown = available; }
     void showAboutBox() override { ++aboutShows; }
     void close() override { ++closes; }
 
@@ -72,6 +80,10 @@ class TestSettingsView final : public tansaku::SettingsDialogView {
     std::u16string caption;
     std::map<SettingsField, std::u16string> fields;
     std::vector<SettingsField> focused;
+    std::u16string security;
+    std::u16string user;
+    std::u16string passwordText;
+    std::optional<bool> storeShown;
     int aboutShows = 0;
     int closes = 0;
 };
