@@ -372,3 +372,30 @@ TEST(SettingsDialogModality, BlocksTheMainWindowButNotTheHelpWindow) {
     click(&mainWindow);  // once the dialog has closed
     EXPECT_EQ(mainClicks, 1);
 }
+
+TEST_F(SettingsDialogForm, WithoutASecretStoreTheGroupSaysSoAndThePasswordBoxIsOff) {
+    // This dialog was made without a store.
+    whileShown([&] {
+        EXPECT_TRUE(form.lblSecretStore->isVisible());
+        EXPECT_EQ(form.lblSecretStore->text().toStdU16String(), tansaku::NoSecretStoreNote);
+        EXPECT_FALSE(form.txtPassword->isEnabled());
+        EXPECT_EQ(form.cboSecurity->currentData().toString(), "none");
+        form.cmdButton[1]->click();
+    });
+}
+
+TEST_F(SettingsDialogForm, TheSecurityListOffersTheThreeModesAndKeepsAnUnknownOne) {
+    ASSERT_EQ(form.cboSecurity->count(), 3);
+    const char* modes[] = {"none", "starttls", "tls"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form.cboSecurity->itemData(i).toString(), modes[i]);
+    view.setSecurityMode(u"tls");
+    EXPECT_EQ(view.securityMode(), u"tls");
+    view.setSecurityMode(u"ssl");
+    EXPECT_EQ(view.securityMode(), u"ssl");
+    EXPECT_TRUE(form.cboSecurity->currentText().contains("ssl"));
+    view.setSecretStoreAvailable(true);
+    view.setPassword(tansaku::SecretText(u"hiraku-goma"));
+    EXPECT_TRUE(form.txtPassword->isEnabled());
+    EXPECT_EQ(view.password().text(), u"hiraku-goma");
+    EXPECT_NE(form.txtPassword->displayText(), "hiraku-goma");
+}
