@@ -21,17 +21,13 @@ class RegisteredComponent final : public MailComponent {
         : component_(std::move(component)) {}
 
     void put_Security(std::u16string security) override {
-        forward(*component_, &security, nullptr, nullptr, nullptr);
+        component_->put_Security(std::move(security));
     }
-    void put_UserName(std::u16string user) override {
-        forward(*component_, nullptr, &user, nullptr, nullptr);
-    }
+    void put_UserName(std::u16string user) override { component_->put_UserName(std::move(user)); }
     void put_Password(std::u16string password) override {
-        forward(*component_, nullptr, nullptr, &password, nullptr);
+        component_->put_Password(std::move(password));
     }
-    void put_CAFile(std::u16string file) override {
-        forward(*component_, nullptr, nullptr, nullptr, &file);
-    }
+    void put_CAFile(std::u16string file) override { component_->put_CAFile(std::move(file)); }
     std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                            std::u16string SmtpFrom, std::u16string SmtpFromName,
                            std::u16string SmtpTo, std::u16string SmtpSubject,
@@ -44,19 +40,6 @@ class RegisteredComponent final : public MailComponent {
     }
 
   private:
-    // The client gains the option properties with the secure-mail component; a client
-    // without them takes the plain conversation only.
-    template <class Client>
-    static void forward(Client& client, std::u16string* security, std::u16string* user,
-                        std::u16string* password, std::u16string* file) {
-        if constexpr (requires { client.put_Security(std::u16string()); }) {
-            if (security) client.put_Security(std::move(*security));
-            if (user) client.put_UserName(std::move(*user));
-            if (password) client.put_Password(std::move(*password));
-            if (file) client.put_CAFile(std::move(*file));
-        }
-    }
-
     std::unique_ptr<hikyaku::client::SendEmailComponent> component_;
 };
 

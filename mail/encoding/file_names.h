@@ -16,4 +16,8 @@ std::string platformFileName(std::u16string_view name);
 // become U+FFFD each.
 std::u16string fileNameText(std::string_view name);
 
+// Text as UTF-8 bytes where a protocol asks for UTF-8 (the SMTP login, RFC 4616), the
+// same conversion as for file names.
+inline std::string Utf8Bytes(std::u16string_view text) { return platformFileName(text); }
+
 }  // namespace hikyaku

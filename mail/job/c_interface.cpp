@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,37 @@ int32_t HikyakuSendEmail(const char* SmtpServer, const char* SmtpPort, const cha
             fromUtf8(SmtpServer), fromUtf8(SmtpPort), fromUtf8(SmtpFrom), fromUtf8(SmtpFromName),
             fromUtf8(SmtpTo), fromUtf8(SmtpSubject), fromUtf8(SmtpMessage), fromUtf8(SmtpFile),
             fromUtf8(PopupMessageFlag), fromUtf8(AutoRun), fromUtf8(AutoExit), fromUtf8(TimedOut));
+    } catch (...) {
+        return HIKYAKU_OUTCOME_NOT_SENT;
+    }
+}
+
+int32_t HikyakuSendEmailEx(const char* SmtpServer, const char* SmtpPort, const char* SmtpFrom,
+                           const char* SmtpFromName, const char* SmtpTo, const char* SmtpSubject,
+                           const char* SmtpMessage, const char* SmtpFile,
+                           const char* PopupMessageFlag, const char* AutoRun, const char* AutoExit,
+                           const char* TimedOut, const HikyakuSendOptions* options) {
+    try {
+        hikyaku::clsSendEmail mail;
+        if (options) {
+            // Only the fields the caller's struct has: one built against an older header
+            // gives a smaller size.
+            const auto has = [options](std::size_t offset) {
+                return options->size >= offset + sizeof(const char*);
+            };
+            if (has(offsetof(HikyakuSendOptions, Security)))
+                mail.put_Security(fromUtf8(options->Security));
+            if (has(offsetof(HikyakuSendOptions, UserName)))
+                mail.put_UserName(fromUtf8(options->UserName));
+            if (has(offsetof(HikyakuSendOptions, Password)))
+                mail.put_Password(fromUtf8(options->Password));
+            if (has(offsetof(HikyakuSendOptions, CAFile)))
+                mail.put_CAFile(fromUtf8(options->CAFile));
+        }
+        return mail.SendEmail(fromUtf8(SmtpServer), fromUtf8(SmtpPort), fromUtf8(SmtpFrom),
+                              fromUtf8(SmtpFromName), fromUtf8(SmtpTo), fromUtf8(SmtpSubject),
+                              fromUtf8(SmtpMessage), fromUtf8(SmtpFile), fromUtf8(PopupMessageFlag),
+                              fromUtf8(AutoRun), fromUtf8(AutoExit), fromUtf8(TimedOut));
     } catch (...) {
         return HIKYAKU_OUTCOME_NOT_SENT;
     }

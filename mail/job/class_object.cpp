@@ -1,11 +1,13 @@
 #include "mail/job/class_object.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <string>
 
 #include "mail/job/cls_send_email.h"
 #include "mail/job/component_registry.h"
+#include "mail/smtp/send_options.h"
 
 namespace hikyaku::com {
 namespace {
@@ -19,6 +21,7 @@ using registry::sameGuid;
 struct SendEmailObject {
     Hikyaku_clsSendEmail face;
     std::atomic<std::uint32_t> references{1};
+    clsSendEmail mail;  // the object's properties live here
 };
 
 struct ClassFactoryObject {
@@ -83,7 +86,7 @@ int32_t objectInvoke(Hikyaku_clsSendEmail*, int32_t, const HikyakuGuid*, uint32_
     return HIKYAKU_E_NOTIMPL;
 }
 
-int32_t objectSendEmail(Hikyaku_clsSendEmail*, HikyakuText SmtpServer, HikyakuText SmtpPort,
+int32_t objectSendEmail(Hikyaku_clsSendEmail* face, HikyakuText SmtpServer, HikyakuText SmtpPort,
                         HikyakuText SmtpFrom, HikyakuText SmtpFromName, HikyakuText SmtpTo,
                         HikyakuText SmtpSubject, HikyakuText SmtpMessage, HikyakuText SmtpFile,
                         HikyakuText PopupMessageFlag, HikyakuText AutoRun, HikyakuText AutoExit,
@@ -96,7 +99,7 @@ int32_t objectSendEmail(Hikyaku_clsSendEmail*, HikyakuText SmtpServer, HikyakuTe
         if (!text->units && text->length != 0) return HIKYAKU_E_POINTER;
     }
     try {
-        *outcome = clsSendEmail().SendEmail(
+        *outcome = self(face)->mail.SendEmail(
             toText(SmtpServer), toText(SmtpPort), toText(SmtpFrom), toText(SmtpFromName),
             toText(SmtpTo), toText(SmtpSubject), toText(SmtpMessage), toText(SmtpFile),
             toText(PopupMessageFlag), toText(AutoRun), toText(AutoExit), toText(TimedOut));
@@ -107,9 +110,51 @@ int32_t objectSendEmail(Hikyaku_clsSendEmail*, HikyakuText SmtpServer, HikyakuTe
     return HIKYAKU_S_OK;
 }
 
+// The properties: put takes a counted text; get copies what fits and tells the length.
+template <void (clsSendEmail::*put)(std::u16string)>
+int32_t objectPut(Hikyaku_clsSendEmail* face, HikyakuText value) {
+    if (!value.units && value.length != 0) return HIKYAKU_E_POINTER;
+    try {
+        std::u16string text = toText(value);
+        (self(face)->mail.*put)(std::move(text));
+        WipeText(text);
+    } catch (...) {
+        return HIKYAKU_E_OUTOFMEMORY;
+    }
+    return HIKYAKU_S_OK;
+}
+
+template <std::u16string (clsSendEmail::*get)() const>
+int32_t objectGet(Hikyaku_clsSendEmail* face, uint16_t* units, size_t capacity, size_t* length) {
+    if (!length || (!units && capacity != 0)) return HIKYAKU_E_POINTER;
+    try {
+        const std::u16string value = (self(face)->mail.*get)();
+        const size_t copied = std::min(capacity, value.size());
+        std::copy_n(value.data(), copied, reinterpret_cast<char16_t*>(units));
+        *length = value.size();
+    } catch (...) {
+        return HIKYAKU_E_OUTOFMEMORY;
+    }
+    return HIKYAKU_S_OK;
+}
+
 const Hikyaku_clsSendEmailVtbl kSendEmailTable = {
-    objectQueryInterface, objectAddRef,        objectRelease, objectGetTypeInfoCount,
-    objectGetTypeInfo,    objectGetIDsOfNames, objectInvoke,  objectSendEmail,
+    objectQueryInterface,
+    objectAddRef,
+    objectRelease,
+    objectGetTypeInfoCount,
+    objectGetTypeInfo,
+    objectGetIDsOfNames,
+    objectInvoke,
+    objectSendEmail,
+    objectPut<&clsSendEmail::put_Security>,
+    objectGet<&clsSendEmail::get_Security>,
+    objectPut<&clsSendEmail::put_UserName>,
+    objectGet<&clsSendEmail::get_UserName>,
+    objectPut<&clsSendEmail::put_Password>,
+    objectGet<&clsSendEmail::get_Password>,
+    objectPut<&clsSendEmail::put_CAFile>,
+    objectGet<&clsSendEmail::get_CAFile>,
 };
 
 // --- the class object ------------------------------------------------------------------
@@ -172,7 +217,7 @@ HikyakuClassFactory* newClassFactory() {
 }
 
 Hikyaku_clsSendEmail* newSendEmailObject() {
-    auto* object = new (std::nothrow) SendEmailObject{{&kSendEmailTable}};
+    auto* object = new (std::nothrow) SendEmailObject{{&kSendEmailTable}, {1}, {}};
     if (!object) return nullptr;
     ++gLiveObjects;
     return &object->face;

@@ -50,6 +50,22 @@ class JobApplication {
 
 }  // namespace
 
+clsSendEmail::clsSendEmail() = default;
+clsSendEmail::~clsSendEmail() { WipeText(password_); }
+
+void clsSendEmail::put_Security(std::u16string value) { security_ = std::move(value); }
+std::u16string clsSendEmail::get_Security() const { return security_; }
+void clsSendEmail::put_UserName(std::u16string value) { userName_ = std::move(value); }
+std::u16string clsSendEmail::get_UserName() const { return userName_; }
+void clsSendEmail::put_Password(std::u16string value) {
+    WipeText(password_);
+    password_ = std::move(value);
+    WipeText(value);
+}
+std::u16string clsSendEmail::get_Password() const { return {}; }
+void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
+std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+
 std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                      std::u16string SmtpFrom, std::u16string SmtpFromName,
                                      std::u16string SmtpTo, std::u16string SmtpSubject,
@@ -75,6 +91,18 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     request.AutoRun = std::move(AutoRun);
     request.AutoExit = std::move(AutoExit);
     request.TimedOut = std::move(TimedOut);
+    request.Options.Security = security_;
+    request.Options.UserName = userName_;
+    request.Options.Password = password_;
+    request.Options.CAFile = caFile_;
+    // However the job ends, no copy of the password outlives it.
+    struct Wipe {
+        SendRequest& request;
+        ~Wipe() {
+            WipeText(request.Options.Password);
+            WipeText(TheSendJob().Request.Options.Password);
+        }
+    } wipe{request};
 
     // Nothing leaves SendEmail as an error: a failure to make the application object, the
     // timer or the window (out of memory) ends the job as not sent, with its sockets and

@@ -5,7 +5,22 @@
 // 0 sent, 1 not sent (watchdog, window closed, never started), 2-9 the SMTP stage that
 // failed, 10 no connection, 11 the server refused the message at the end of the data,
 // 12 the request was refused before any connection (a CR, LF or NUL in a sender,
-// recipient or subject text; an attachment that cannot be read).
+// recipient or subject text; an attachment that cannot be read; an unknown Security
+// value; a login asked for without TLS), 13 the secure connection could not be made,
+// 14 the server refused the login or offers no method that can be used.
+//
+// Properties set before SendEmail (they stay for the following calls of this object):
+//   Security  "none" (default, also for an empty text): HELO, no TLS, no login, no QUIT,
+//             exactly the conversation of old; "starttls": EHLO, STARTTLS, EHLO again in
+//             TLS; "tls": TLS from the first byte (port 465). Certificates are verified
+//             against the system's store (plus CAFile) and the server's name; TLS 1.2 at
+//             least; never a fall-back to plain text.
+//   UserName  login name: AUTH PLAIN (or AUTH LOGIN when only that is offered), only
+//             inside TLS.
+//   Password  never read back (get_Password gives an empty text), never shown; wiped
+//             from memory after each job and when the object goes.
+//   CAFile    a PEM file of extra certificate authorities.
+// With any of them set, the conversation is EHLO ... QUIT.
 //
 // Job state is component-wide: one job at a time; a call made while a job runs
 // returns 1 at once and leaves the running job alone.
@@ -32,12 +47,32 @@ namespace hikyaku {
 
 class HIKYAKU_EXPORT clsSendEmail {
   public:
+    clsSendEmail();
+    ~clsSendEmail();
+    clsSendEmail(const clsSendEmail&) = delete;
+    clsSendEmail& operator=(const clsSendEmail&) = delete;
+
+    void put_Security(std::u16string value);
+    std::u16string get_Security() const;
+    void put_UserName(std::u16string value);
+    std::u16string get_UserName() const;
+    void put_Password(std::u16string value);
+    std::u16string get_Password() const;  // always empty: a secret is never read back
+    void put_CAFile(std::u16string value);
+    std::u16string get_CAFile() const;
+
     std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                            std::u16string SmtpFrom, std::u16string SmtpFromName,
                            std::u16string SmtpTo, std::u16string SmtpSubject,
                            std::u16string SmtpMessage, std::u16string SmtpFile,
                            std::u16string PopupMessageFlag, std::u16string AutoRun,
                            std::u16string AutoExit, std::u16string TimedOut);
+
+  private:
+    std::u16string security_;
+    std::u16string userName_;
+    std::u16string password_;
+    std::u16string caFile_;
 };
 
 }  // namespace hikyaku

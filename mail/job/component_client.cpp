@@ -1,6 +1,7 @@
 #include "mail/job/component_client.h"
 
 #include <dlfcn.h>
+#include <string.h>
 
 #include <cstdio>
 #include <utility>
@@ -93,6 +94,23 @@ std::int32_t SendEmailComponent::SendEmail(std::u16string SmtpServer, std::u16st
         textOf(SmtpTo), textOf(SmtpSubject), textOf(SmtpMessage), textOf(SmtpFile),
         textOf(PopupMessageFlag), textOf(AutoRun), textOf(AutoExit), textOf(TimedOut), &outcome);
     return result == HIKYAKU_S_OK ? outcome : HIKYAKU_OUTCOME_NOT_SENT;
+}
+
+void SendEmailComponent::put_Security(std::u16string value) {
+    object_->lpVtbl->put_Security(object_, textOf(value));
+}
+
+void SendEmailComponent::put_UserName(std::u16string value) {
+    object_->lpVtbl->put_UserName(object_, textOf(value));
+}
+
+void SendEmailComponent::put_Password(std::u16string value) {
+    object_->lpVtbl->put_Password(object_, textOf(value));
+    if (!value.empty()) explicit_bzero(value.data(), value.size() * sizeof(char16_t));
+}
+
+void SendEmailComponent::put_CAFile(std::u16string value) {
+    object_->lpVtbl->put_CAFile(object_, textOf(value));
 }
 
 std::int32_t SendEmailComponent::canUnloadNow() const {

@@ -47,6 +47,13 @@ class SendEmailComponent {
                            std::u16string PopupMessageFlag, std::u16string AutoRun,
                            std::u16string AutoExit, std::u16string TimedOut);
 
+    // The object's options for the following SendEmail calls (see hikyaku.h): "none",
+    // "starttls" or "tls"; the login name and password; an extra authority file.
+    void put_Security(std::u16string value);
+    void put_UserName(std::u16string value);
+    void put_Password(std::u16string value);  // the caller's copy is wiped
+    void put_CAFile(std::u16string value);
+
     const std::filesystem::path& library() const { return library_; }
     // The library's DllCanUnloadNow (HIKYAKU_S_OK or HIKYAKU_S_FALSE).
     std::int32_t canUnloadNow() const;

@@ -5,7 +5,8 @@
  * ctypes and anything else that speaks the C calling convention, plus the four library
  * exports through which a program finds and creates the component at run time.
  *
- *   HikyakuSendEmail     the twelve texts as UTF-8, returns the send outcome (0-12)
+ *   HikyakuSendEmail     the twelve texts as UTF-8, returns the send outcome (0-14)
+ *   HikyakuSendEmailEx   the same with the options (security, login, extra authorities)
  *   DllRegisterServer    records the component in the per-user component registry
  *   DllUnregisterServer  removes that record
  *   DllGetClassObject    the class object, or a ready object, for the identifiers below
@@ -55,6 +56,8 @@ extern "C" {
 #define HIKYAKU_OUTCOME_NO_CONNECTION 10
 #define HIKYAKU_OUTCOME_MESSAGE_REFUSED 11
 #define HIKYAKU_OUTCOME_BAD_REQUEST 12
+#define HIKYAKU_OUTCOME_NOT_SECURE 13
+#define HIKYAKU_OUTCOME_LOGIN_FAILED 14
 
 /*
  * Sends one mail. The texts are UTF-8, in this order; NULL counts as the empty text.
@@ -78,6 +81,44 @@ HIKYAKU_C_API int32_t HikyakuSendEmail(const char* SmtpServer, const char* SmtpP
                                        const char* SmtpMessage, const char* SmtpFile,
                                        const char* PopupMessageFlag, const char* AutoRun,
                                        const char* AutoExit, const char* TimedOut);
+
+/*
+ * The options beside the twelve texts, UTF-8; NULL counts as the empty text. `size` must
+ * be sizeof(HikyakuSendOptions) as the caller was built with (fields may be added at the
+ * end later; a caller that knows fewer gives a smaller size and the rest counts as empty).
+ *   Security  "none" (or empty): HELO, no TLS, no login, no QUIT, the conversation of
+ *             HikyakuSendEmail byte for byte; "starttls": EHLO, STARTTLS, the TLS
+ *             handshake, EHLO again; "tls": TLS from the first byte (usually port 465),
+ *             then EHLO. Anything else is refused with outcome 12 before any connection.
+ *   UserName  log in with AUTH PLAIN, or AUTH LOGIN when only that is offered; only ever
+ *             inside TLS (a login with Security "none" is refused with outcome 12).
+ *   Password  never shown in a status text or box; wiped from memory after the job.
+ *   CAFile    a PEM file of certificate authorities trusted beside the system's store.
+ * With any option set the conversation says EHLO and ends with QUIT.
+ * The server's certificate is verified against the system store (plus CAFile) and the
+ * server's name; TLS 1.2 at least; a secure connection that cannot be made never falls
+ * back to plain text.
+ *   HIKYAKU_OUTCOME_NOT_SECURE (13): no STARTTLS offered or it was refused, the handshake
+ *     failed, the certificate or the host name did not verify.
+ *   HIKYAKU_OUTCOME_LOGIN_FAILED (14): the server refused the login, or offers neither
+ *     AUTH PLAIN nor AUTH LOGIN.
+ * options NULL is the same as HikyakuSendEmail.
+ */
+typedef struct HikyakuSendOptions {
+    uint32_t size;
+    const char* Security;
+    const char* UserName;
+    const char* Password;
+    const char* CAFile;
+} HikyakuSendOptions;
+
+HIKYAKU_C_API int32_t HikyakuSendEmailEx(const char* SmtpServer, const char* SmtpPort,
+                                         const char* SmtpFrom, const char* SmtpFromName,
+                                         const char* SmtpTo, const char* SmtpSubject,
+                                         const char* SmtpMessage, const char* SmtpFile,
+                                         const char* PopupMessageFlag, const char* AutoRun,
+                                         const char* AutoExit, const char* TimedOut,
+                                         const HikyakuSendOptions* options);
 
 /* --- Component identifiers ------------------------------------------------------------ */
 
@@ -138,6 +179,18 @@ typedef struct Hikyaku_clsSendEmailVtbl {
                          HikyakuText SmtpSubject, HikyakuText SmtpMessage, HikyakuText SmtpFile,
                          HikyakuText PopupMessageFlag, HikyakuText AutoRun, HikyakuText AutoExit,
                          HikyakuText TimedOut, int32_t* outcome);
+    int32_t (*put_Security)(Hikyaku_clsSendEmail* self, HikyakuText value);
+    int32_t (*get_Security)(Hikyaku_clsSendEmail* self, uint16_t* units, size_t capacity,
+                            size_t* length);
+    int32_t (*put_UserName)(Hikyaku_clsSendEmail* self, HikyakuText value);
+    int32_t (*get_UserName)(Hikyaku_clsSendEmail* self, uint16_t* units, size_t capacity,
+                            size_t* length);
+    int32_t (*put_Password)(Hikyaku_clsSendEmail* self, HikyakuText value);
+    int32_t (*get_Password)(Hikyaku_clsSendEmail* self, uint16_t* units, size_t capacity,
+                            size_t* length);
+    int32_t (*put_CAFile)(Hikyaku_clsSendEmail* self, HikyakuText value);
+    int32_t (*get_CAFile)(Hikyaku_clsSendEmail* self, uint16_t* units, size_t capacity,
+                          size_t* length);
 } Hikyaku_clsSendEmailVtbl;
 
 struct Hikyaku_clsSendEmail {

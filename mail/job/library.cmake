@@ -49,6 +49,7 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map [=[
 HIKYAKU_1 {
   global:
     HikyakuSendEmail;
+    HikyakuSendEmailEx;
     DllRegisterServer;
     DllUnregisterServer;
     DllGetClassObject;
@@ -76,6 +77,7 @@ set(HIKYAKU_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Hikyaku)
 install(TARGETS hikyaku EXPORT HikyakuTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hikyaku NAMELINK_COMPONENT hikyaku)
 install(FILES cls_send_email.h send_outcome.h hikyaku.h ${CMAKE_SOURCE_DIR}/mail/smtp/send_request.h
+    ${CMAKE_SOURCE_DIR}/mail/smtp/send_options.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hikyaku COMPONENT hikyaku)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/hikyaku.md
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/hikyaku COMPONENT hikyaku)

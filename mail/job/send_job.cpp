@@ -150,7 +150,8 @@ void SendJob::startSending() {
     setBusyPointer(true);
     // Nothing goes out for a request that could write commands or headers of its own or
     // names an attachment that cannot be read.
-    const std::u16string problem = CheckRequest(Request);
+    std::u16string problem = CheckOptions(Request.Options);
+    if (problem.empty()) problem = CheckRequest(Request);
     if (!problem.empty()) return refuseRequest(problem);
     std::u16string composeError;
     if (!ComposeMessage(Request, Message, composeError)) return refuseRequest(composeError);
@@ -231,6 +232,12 @@ void SendJob::PortConnect_MouseUp(const SocketNotice& notice) {
         Phase = PhaseIdle;
         DataSocket = CreatedSocket;
     }
+}
+
+void SendJob::connecting(const std::u16string& address) {
+    if (ended_ || Phase != PhaseConnecting) return;
+    if (address == Request.SmtpServer) return;  // an address given as it is: said already
+    setStatus(Request.SmtpServer + u"（" + address + u"）に接続しています･･･");
 }
 
 void SendJob::CloseJobSockets() {

@@ -105,6 +105,7 @@ class SendJob final : public SendWindowEvents, private ConversationHost {
       public:
         explicit ConnectSink(SendJob& job) : job_(job) {}
         void onNotice(const SocketNotice& notice) override { job_.PortConnect_MouseUp(notice); }
+        void onConnecting(const std::u16string& address) override { job_.connecting(address); }
 
       private:
         SendJob& job_;
@@ -126,8 +127,12 @@ class SendJob final : public SendWindowEvents, private ConversationHost {
     bool jobEnded() const override { return ended_; }
     void shutdownJob() override { ShutdownJob(); }
     std::u16string heloName() const override;
+    const SendOptions& options() const override { return Request.Options; }
+    std::u16string serverName() const override { return Request.SmtpServer; }
 
     void startSending();
+    // The status line names each address of the server's name as it is tried.
+    void connecting(const std::u16string& address);
     // After the end: AutoExit "1" (or nobody to close it) closes the window; otherwise
     // it waits for the person, who is told how to close it.
     bool closesByItself() const;

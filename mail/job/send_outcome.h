@@ -19,6 +19,8 @@ enum SendOutcomeCode : std::int32_t {
     OutcomeNoConnection = 10,         // socket not made or connection failed
     OutcomeMessageRefused = 11,       // the reply to the end-of-data line did not begin with 2
     OutcomeBadRequest = 12,           // unsafe request text or unreadable attachment; nothing sent
+    OutcomeNotSecure = 13,            // the secure connection could not be made
+    OutcomeLoginFailed = 14,          // the login was refused, or no usable method is offered
 };
 
 }  // namespace hikyaku

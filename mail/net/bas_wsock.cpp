@@ -18,8 +18,10 @@
 
 #include "app/ui/window_services.h"
 #include "mail/encoding/cp932.h"
+#include "mail/encoding/file_names.h"
 #include "mail/net/socket_notices.h"
 #include "mail/net/text_number.h"
+#include "mail/net/tls_session.h"
 
 namespace hikyaku {
 
@@ -55,6 +57,13 @@ StartupRecord platformRecord() {
     record.maxSockets = static_cast<std::int16_t>(maxSockets);
     record.maxDatagram = 65467;
     return record;
+}
+
+// "[2001:db8::1]" as users write an IPv6 address in a URL: the address inside.
+std::string bareHost(std::string name) {
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        return name.substr(1, name.size() - 2);
+    return name;
 }
 
 void processPendingOnce() {
@@ -183,7 +192,7 @@ void ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_vi
     // Every way an attempt can fail ends in the connect notice, so the job has one place
     // that reports a failed connection. Nothing is ever aimed at the "not resolved" value
     // (the broadcast address) or at port 0.
-    const std::string name = cp932::encode(host);
+    const std::string name = bareHost(cp932::encode(host));
     in_addr dotted{};
     if (address.port == 0) {
         SetLastSocketError(ErrorAddressNotAvailable);
@@ -212,11 +221,69 @@ void ArmReadNotice(SocketHandle socket, NoticeSink& sink) {
     processPendingOnce();
 }
 
+int StartTlsAsync(SocketHandle socket, std::u16string_view serverName, std::u16string_view caFile,
+                  NoticeSink& sink) {
+    const int error = notices::startTls(socket, bareHost(cp932::encode(serverName)),
+                                        platformFileName(caFile), sink);
+    if (error != 0) SetLastSocketError(error);
+    return error;
+}
+
+std::u16string TlsErrorText(int code) {
+    switch (code) {
+        case tls::TlsHandshakeFailed:
+            return u"TLS のハンドシェイクに失敗しました。";
+        case tls::TlsCertificateNotTrusted:
+            return u"サーバーの証明書を検証できませんでした（信頼できる認証局のものではありません）"
+                   u"。";
+        case tls::TlsNameMismatch:
+            return u"サーバーの証明書がサーバー名と一致しません。";
+        case tls::TlsClosedInHandshake:
+            return u"TLS のハンドシェイク中にサーバーが接続を切りました。";
+        case tls::TlsSetupFailed:
+            return u"TLS を準備できませんでした（認証局のファイルを確かめてください）。";
+        default:
+            return SocketErrorText(code);
+    }
+}
+
+namespace {
+
+// SendBytes and ReceiveBytes through the socket's TLS session.
+int tlsTransfer(SocketHandle socket, tls::Session& session, char* buffer, const char* bytes,
+                int count) {
+    tls::Want want = tls::Want::Nothing;
+    int error = 0;
+    const int done =
+        bytes ? session.write(bytes, count, want, error) : session.read(buffer, count, want, error);
+    if (done > 0) {
+        if (!bytes) notices::received(socket);
+        return done;
+    }
+    if (done == 0) return 0;
+    SetLastSocketError(error);
+    // Whatever TLS waits for, the next notice of the same kind retries: a read that
+    // needs the socket writable, or the other way round, is rare (TLS 1.2 renegotiation
+    // is refused) and retried when the notice comes.
+    if (want == tls::Want::Read || want == tls::Want::Write) {
+        if (bytes) {
+            notices::sendBlocked(socket);
+        } else {
+            notices::received(socket);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 int SendBytes(SocketHandle socket, const char* bytes, int count) {
     if (!notices::isOpen(socket)) {
         SetLastSocketError(10038);
         return -1;
     }
+    if (tls::Session* session = notices::tlsSession(socket))
+        return tlsTransfer(socket, *session, nullptr, bytes, count);
     ssize_t sent;
     do {
         sent = ::send(socket, bytes, static_cast<std::size_t>(count), MSG_NOSIGNAL);
@@ -238,6 +305,8 @@ int ReceiveBytes(SocketHandle socket, char* buffer, int size) {
         SetLastSocketError(10038);
         return -1;
     }
+    if (tls::Session* session = notices::tlsSession(socket))
+        return tlsTransfer(socket, *session, buffer, nullptr, size);
     ssize_t got;
     do {
         got = ::recv(socket, buffer, static_cast<std::size_t>(size), 0);

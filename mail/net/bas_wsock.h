@@ -67,6 +67,9 @@ class NoticeSink {
   public:
     virtual ~NoticeSink() = default;
     virtual void onNotice(const SocketNotice& notice) = 0;
+    // A connection to one of the addresses of a name is being tried (the text of the
+    // address); sent before each attempt when ConnectAsync was given a name.
+    virtual void onConnecting(const std::u16string& address) { (void)address; }
 };
 
 // The IPv4 socket address record, all numbers in network byte order.
@@ -113,6 +116,17 @@ std::uint32_t ResolveHost(std::u16string_view host);
 // (10049). `address.address` stays AddressNone until a name's address is known.
 void ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_view host,
                   std::u16string_view port, NoticeSink& sink);
+
+// TLS from now on over the connected `socket`: the handshake runs on the socket's notices
+// (its registration is put aside meanwhile), verifying the server's certificate against
+// the system's store plus `caFile` (a PEM file, may be empty) and against `serverName`.
+// Its end is a connect notice to `sink`: error 0, or a TLS error code (TlsErrorText).
+// From then on SendBytes and ReceiveBytes carry the data through TLS. Returns 0, or the
+// error code when TLS cannot even start (then no notice comes).
+int StartTlsAsync(SocketHandle socket, std::u16string_view serverName, std::u16string_view caFile,
+                  NoticeSink& sink);
+// The Japanese text of a TLS error code, or of a socket error code (SocketErrorText).
+std::u16string TlsErrorText(int code);
 
 // Registers `socket` for `events` (a sum of SocketEvent) with `sink`, replacing any
 // earlier registration, and makes the socket non-blocking. `events` 0 or a null sink

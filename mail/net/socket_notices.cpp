@@ -10,18 +10,24 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "mail/encoding/file_names.h"
+#include "mail/net/tls_session.h"
 
 namespace hikyaku::notices {
 
@@ -40,15 +46,27 @@ struct Entry {
     int lookupFd = -1;
     QSocketNotifier* lookup = nullptr;
     std::uint16_t lookupPort = 0;
+    // The addresses of the name not yet tried, in the resolver's order.
+    std::vector<sockaddr_storage> candidates;
+    std::size_t nextCandidate = 0;
+    // TLS: the session once started; while `handshaking`, notices drive the handshake
+    // and its end goes to `handshakeSink` as a connect notice.
+    std::unique_ptr<tls::Session> tls;
+    bool handshaking = false;
+    NoticeSink* handshakeSink = nullptr;
+    bool pendingPosted = false;  // a read notice for bytes TLS already holds is on its way
 };
 
-// The answer a lookup worker sends back.
+// The answer a lookup worker sends back: up to MaxAddresses addresses.
+constexpr int MaxAddresses = 16;
 struct LookupAnswer {
-    std::uint32_t address = AddressNone;
     std::int32_t error = 0;
+    std::int32_t count = 0;
+    sockaddr_storage addresses[MaxAddresses];
 };
 
 std::atomic<NameLookup> nameLookup{nullptr};
+std::atomic<AddressLookup> addressLookup{nullptr};
 
 struct Registry {
     std::unordered_map<SocketHandle, Entry> entries;
@@ -85,10 +103,15 @@ Entry* find(SocketHandle socket, std::uint64_t serial) {
     return &it->second;
 }
 
+void driveHandshake(SocketHandle socket, Entry& e);
+bool tryNextCandidate(SocketHandle socket, Entry& e);
+void postPendingRead(SocketHandle socket, Entry& e);
+
 void onReadable(SocketHandle socket, std::uint64_t serial) {
     Entry* e = find(socket, serial);
     if (!e) return;
     e->read->setEnabled(false);  // the next read notice waits for a receive
+    if (e->handshaking) return driveHandshake(socket, *e);
     if (!(e->events & EventRead) || !e->sink) return;
     deliver(e->sink, {socket, EventRead, 0});
 }
@@ -97,12 +120,22 @@ void onWritable(SocketHandle socket, std::uint64_t serial) {
     Entry* e = find(socket, serial);
     if (!e) return;
     e->write->setEnabled(false);
+    if (e->handshaking) return driveHandshake(socket, *e);
     if (e->connectPending) {
         e->connectPending = false;
         int error = 0;
         socklen_t length = sizeof error;
         if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
         const int notice = connectNoticeError(error, e->laterError);
+        // This address did not answer: the next one of the name, if any, before telling.
+        if (notice != 0) {
+            ++registry().deliveryDepth;  // the notifier that called us may be replaced
+            const bool trying = tryNextCandidate(socket, *e);
+            --registry().deliveryDepth;
+            if (trying) return;
+            e = find(socket, serial);
+            if (!e) return;
+        }
         if ((e->events & EventConnect) && e->sink) {
             deliver(e->sink, {socket, EventConnect, notice});
         }
@@ -134,6 +167,43 @@ void applyRegistration(SocketHandle socket, Entry& e) {
     ensureNotifiers(socket, e);
     e.read->setEnabled((e.events & EventRead) != 0);
     e.write->setEnabled(e.connectPending || (e.events & EventWrite) != 0);
+    if (e.events & EventRead) postPendingRead(socket, e);
+}
+
+// TLS may hold decrypted bytes that the socket no longer shows as readable: their read
+// notice is posted, as the socket would have given it.
+void postPendingRead(SocketHandle socket, Entry& e) {
+    if (!e.tls || e.handshaking || e.pendingPosted || !e.tls->pending()) return;
+    if (!QCoreApplication::instance()) return;
+    e.pendingPosted = true;
+    const std::uint64_t serial = e.serial;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [socket, serial] {
+            Entry* entry = find(socket, serial);
+            if (!entry) return;
+            entry->pendingPosted = false;
+            if (!(entry->events & EventRead) || !entry->sink || !entry->read->isEnabled()) return;
+            onReadable(socket, serial);
+        },
+        Qt::QueuedConnection);
+}
+
+void driveHandshake(SocketHandle socket, Entry& e) {
+    int error = 0;
+    const tls::Want want = e.tls->handshake(error);
+    if (want == tls::Want::Read || want == tls::Want::Write) {
+        e.read->setEnabled(want == tls::Want::Read);
+        e.write->setEnabled(want == tls::Want::Write);
+        return;
+    }
+    e.handshaking = false;
+    e.read->setEnabled(false);
+    e.write->setEnabled(false);
+    NoticeSink* sink = e.handshakeSink;
+    e.handshakeSink = nullptr;
+    if (want == tls::Want::Failed) e.tls.reset();
+    if (sink) deliver(sink, {socket, EventConnect, want == tls::Want::Failed ? error : 0});
 }
 
 }  // namespace
@@ -143,7 +213,7 @@ void socketOpened(SocketHandle socket) {
     r.purge();
     Entry e;
     e.serial = r.nextSerial++;
-    r.entries[socket] = e;
+    r.entries[socket] = std::move(e);
 }
 
 void socketClosing(SocketHandle socket) {
@@ -157,6 +227,8 @@ void socketClosing(SocketHandle socket) {
     }
     // The worker may still be asking: its answer then goes nowhere.
     if (it->second.lookupFd >= 0) ::close(it->second.lookupFd);
+    // One try at the closing alert; the socket is closed right after, whatever it says.
+    if (it->second.tls && !it->second.handshaking) it->second.tls->shutdown();
     r.entries.erase(it);
     r.purge();
 }
@@ -210,7 +282,10 @@ void received(SocketHandle socket) {
     auto it = entries.find(socket);
     if (it == entries.end()) return;
     Entry& e = it->second;
-    if (e.read && e.sink && (e.events & EventRead)) e.read->setEnabled(true);
+    if (e.read && e.sink && (e.events & EventRead)) {
+        e.read->setEnabled(true);
+        postPendingRead(socket, e);
+    }
 }
 
 void sendBlocked(SocketHandle socket) {
@@ -239,14 +314,55 @@ int laterError(SocketHandle socket) {
     return it == entries.end() ? 0 : it->second.laterError;
 }
 
-void startConnect(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = port;
-    target.sin_addr.s_addr = address;
+namespace {
+
+// Makes the socket one of `family`, keeping its handle: a fresh socket takes the handle's
+// place (dup3), with the same options. The registration stays; its notifiers are made anew.
+bool ensureFamily(SocketHandle socket, Entry& e, int family) {
+    sockaddr_storage own{};
+    socklen_t length = sizeof own;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&own), &length) == 0 &&
+        own.ss_family == family)
+        return true;
+    const int fresh = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fresh < 0) return false;
+    const int on = 1;
+    ::setsockopt(fresh, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const bool moved = ::dup3(fresh, socket, O_CLOEXEC) == socket;
+    ::close(fresh);
+    if (!moved) return false;
+    for (QSocketNotifier** notifier : {&e.read, &e.write}) {
+        if (!*notifier) continue;
+        (*notifier)->setEnabled(false);
+        registry().graveyard.push_back(*notifier);
+        *notifier = nullptr;
+    }
+    ensureNotifiers(socket, e);
+    return true;
+}
+
+std::u16string addressText(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* where =
+        address.ss_family == AF_INET6
+            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr)
+            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(address).sin_addr);
+    ::inet_ntop(address.ss_family, where, text, sizeof text);
+    return fileNameText(text);  // ASCII digits, dots and colons
+}
+
+// connect() to `target` without waiting; false when it failed at once (the last error
+// then tells why).
+bool connectTo(SocketHandle socket, Entry& e, const sockaddr_storage& target) {
+    if (!ensureFamily(socket, e, target.ss_family)) {
+        SetLastSocketError(SocketErrorFromErrno(errno));
+        return false;
+    }
+    const socklen_t length =
+        target.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
     int rc;
     do {
-        rc = ::connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+        rc = ::connect(socket, reinterpret_cast<const sockaddr*>(&target), length);
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) {
         connectStarted(socket, 0);
@@ -254,8 +370,36 @@ void startConnect(SocketHandle socket, std::uint32_t address, std::uint16_t port
         connectStarted(socket, -1);
     } else {
         SetLastSocketError(SocketErrorFromErrno(errno));
-        connectStarted(socket, LastSocketError());
+        return false;
     }
+    return true;
+}
+
+// Tries the name's next address; false when none is left (or none could be started).
+bool tryNextCandidate(SocketHandle socket, Entry& e) {
+    while (e.nextCandidate < e.candidates.size()) {
+        const sockaddr_storage target = e.candidates[e.nextCandidate++];
+        if (e.sink) e.sink->onConnecting(addressText(target));
+        // The sink may have ended the job (and closed the socket) while it was told.
+        Entry* still = find(socket, e.serial);
+        if (!still) return true;
+        if (connectTo(socket, e, target)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void startConnect(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
+    auto& entries = registry().entries;
+    auto it = entries.find(socket);
+    if (it == entries.end()) return;
+    sockaddr_storage target{};
+    auto& inet = reinterpret_cast<sockaddr_in&>(target);
+    inet.sin_family = AF_INET;
+    inet.sin_port = port;
+    inet.sin_addr.s_addr = address;
+    if (!connectTo(socket, it->second, target)) connectStarted(socket, LastSocketError());
 }
 
 std::uint32_t lookupName(const std::string& name, int& error) {
@@ -281,13 +425,82 @@ std::uint32_t lookupName(const std::string& name, int& error) {
     return address;
 }
 
+std::vector<sockaddr_storage> lookupAddresses(const std::string& name, std::uint16_t port,
+                                              int& error) {
+    error = 0;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_ADDRCONFIG;
+    addrinfo* found = nullptr;
+    int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (rc == EAI_NONAME || rc == EAI_ADDRFAMILY) {
+        // Without a configured address of a family (a machine with loopback only), a
+        // literal or a name of that family is still worth a try.
+        hints.ai_flags = 0;
+        rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    }
+    std::vector<sockaddr_storage> out;
+    if (rc != 0 || !found) {
+        error = rc != 0 ? SocketErrorFromResolver(rc) : ErrorHostNotFound;
+        return out;
+    }
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) ||
+            a->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        sockaddr_storage address{};
+        std::memcpy(&address, a->ai_addr, a->ai_addrlen);
+        if (a->ai_family == AF_INET6) {
+            reinterpret_cast<sockaddr_in6&>(address).sin6_port = port;
+        } else {
+            reinterpret_cast<sockaddr_in&>(address).sin_port = port;
+        }
+        out.push_back(address);
+        if (out.size() == static_cast<std::size_t>(MaxAddresses)) break;
+    }
+    ::freeaddrinfo(found);
+    if (out.empty()) error = ErrorHostNotFound;
+    return out;
+}
+
 void setNameLookup(NameLookup lookup) { nameLookup.store(lookup); }
+
+void setAddressLookup(AddressLookup lookup) { addressLookup.store(lookup); }
 
 namespace {
 
-std::uint32_t runLookup(const std::string& name, int& error) {
-    const NameLookup lookup = nameLookup.load();
-    return lookup ? lookup(name, error) : lookupName(name, error);
+std::vector<sockaddr_storage> runLookup(const std::string& name, std::uint16_t port, int& error) {
+    if (const AddressLookup lookup = addressLookup.load()) return lookup(name, port, error);
+    if (const NameLookup lookup = nameLookup.load()) {
+        // An IPv4-only lookup put in force by a test.
+        std::vector<sockaddr_storage> out;
+        const std::uint32_t address = lookup(name, error);
+        if (address == AddressNone) return out;
+        sockaddr_storage one{};
+        auto& inet = reinterpret_cast<sockaddr_in&>(one);
+        inet.sin_family = AF_INET;
+        inet.sin_port = port;
+        inet.sin_addr.s_addr = address;
+        out.push_back(one);
+        return out;
+    }
+    return lookupAddresses(name, port, error);
+}
+
+// Starts the attempts at the name's addresses, or tells the lookup's failure.
+void connectCandidates(SocketHandle socket, Entry& e, std::vector<sockaddr_storage> addresses,
+                       int error) {
+    e.candidates = std::move(addresses);
+    e.nextCandidate = 0;
+    if (e.candidates.empty()) {
+        SetLastSocketError(error != 0 ? error : ErrorHostNotFound);
+        connectStarted(socket, LastSocketError());
+        return;
+    }
+    const std::uint64_t serial = e.serial;
+    if (tryNextCandidate(socket, e)) return;
+    if (find(socket, serial)) connectStarted(socket, LastSocketError());
 }
 
 void onLookupAnswer(SocketHandle socket, std::uint64_t serial) {
@@ -296,19 +509,21 @@ void onLookupAnswer(SocketHandle socket, std::uint64_t serial) {
     LookupAnswer answer;
     const ssize_t got = ::recv(e->lookupFd, &answer, sizeof answer, MSG_DONTWAIT);
     if (got < 0 && errno == EAGAIN) return;  // not yet
-    if (got != static_cast<ssize_t>(sizeof answer)) answer = {AddressNone, ErrorHostNotFound};
+    if (got != static_cast<ssize_t>(sizeof answer) || answer.count < 0 ||
+        answer.count > MaxAddresses) {
+        answer.count = 0;
+        answer.error = ErrorHostNotFound;
+    }
     e->lookup->setEnabled(false);
     registry().graveyard.push_back(e->lookup);
     e->lookup = nullptr;
     ::close(e->lookupFd);
     e->lookupFd = -1;
     ++registry().deliveryDepth;  // the notifier that called us waits in the graveyard
-    if (answer.address == AddressNone) {
-        SetLastSocketError(answer.error != 0 ? answer.error : ErrorHostNotFound);
-        connectStarted(socket, LastSocketError());
-    } else {
-        startConnect(socket, answer.address, e->lookupPort);
-    }
+    connectCandidates(
+        socket, *e,
+        std::vector<sockaddr_storage>(answer.addresses, answer.addresses + answer.count),
+        answer.error);
     --registry().deliveryDepth;
     registry().purge();
 }
@@ -324,24 +539,23 @@ void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
         // No way to hear back from a worker: ask here and now.
         int error = 0;
-        const std::uint32_t address = runLookup(name, error);
-        if (address == AddressNone) {
-            SetLastSocketError(error);
-            connectStarted(socket, error);
-        } else {
-            startConnect(socket, address, port);
-        }
+        auto addresses = runLookup(name, port, error);
+        connectCandidates(socket, e, std::move(addresses), error);
         return;
     }
     try {
-        std::thread([name = std::move(name), fd = fds[1]] {
-            LookupAnswer answer;
+        std::thread([name = std::move(name), port, fd = fds[1]] {
+            auto answer = std::make_unique<LookupAnswer>();
             int error = 0;
-            answer.address = runLookup(name, error);
-            answer.error = error;
+            const auto addresses = runLookup(name, port, error);
+            answer->error = error;
+            answer->count =
+                static_cast<std::int32_t>(std::min<std::size_t>(addresses.size(), MaxAddresses));
+            std::copy_n(addresses.begin(), answer->count, answer->addresses);
             // The socket may have been closed meanwhile: then nobody reads this, and the
             // send fails quietly (no SIGPIPE).
-            [[maybe_unused]] const ssize_t sent = ::send(fd, &answer, sizeof answer, MSG_NOSIGNAL);
+            [[maybe_unused]] const ssize_t sent =
+                ::send(fd, answer.get(), sizeof *answer, MSG_NOSIGNAL);
             ::close(fd);
         }).detach();
     } catch (...) {
@@ -357,6 +571,33 @@ void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port
     e.lookup = new QSocketNotifier(fds[0], QSocketNotifier::Read);
     QObject::connect(e.lookup, &QSocketNotifier::activated,
                      [socket, serial] { onLookupAnswer(socket, serial); });
+}
+
+int startTls(SocketHandle socket, const std::string& serverName, const std::string& caFile,
+             NoticeSink& sink) {
+    auto& entries = registry().entries;
+    auto it = entries.find(socket);
+    if (it == entries.end()) return 10038;
+    Entry& e = it->second;
+    int error = 0;
+    e.tls = tls::createSession(socket, serverName, caFile, error);
+    if (!e.tls) return error;
+    e.handshaking = true;
+    e.handshakeSink = &sink;
+    e.sink = nullptr;
+    e.events = 0;
+    ensureNotifiers(socket, e);
+    // The first step runs from the event loop, when the socket shows it can be written.
+    e.read->setEnabled(false);
+    e.write->setEnabled(true);
+    return 0;
+}
+
+tls::Session* tlsSession(SocketHandle socket) {
+    auto& entries = registry().entries;
+    auto it = entries.find(socket);
+    if (it == entries.end() || it->second.handshaking) return nullptr;
+    return it->second.tls.get();
 }
 
 }  // namespace hikyaku::notices

@@ -2,10 +2,17 @@
 // The registry behind AsyncSelect: one registration per open socket, turned into
 // notices by QSocketNotifier on the registering thread. Internal to the socket layer.
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "mail/net/bas_wsock.h"
+
+namespace hikyaku::tls {
+class Session;
+}
 
 namespace hikyaku::notices {
 
@@ -43,6 +50,25 @@ void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port
 using NameLookup = std::uint32_t (*)(const std::string& name, int& error);
 void setNameLookup(NameLookup lookup);
 std::uint32_t lookupName(const std::string& name, int& error);
+
+// Every address of `name` (IPv6 and IPv4, in the resolver's order) with `port` (network
+// byte order) filled in; empty, with a socket error code in `error`, when there is none.
+// lookupThenConnect tries them in turn until one connects, telling the sink of each
+// (NoticeSink::onConnecting); the connect notice comes once, for the last attempt.
+std::vector<sockaddr_storage> lookupAddresses(const std::string& name, std::uint16_t port,
+                                              int& error);
+using AddressLookup = std::vector<sockaddr_storage> (*)(const std::string& name, std::uint16_t port,
+                                                        int& error);
+void setAddressLookup(AddressLookup lookup);
+
+// TLS over the connected socket (tls_session.h): the handshake is driven by the socket's
+// readiness, and its end is a connect notice to `sink` (error 0, or a TlsError). Until
+// then the socket's registration is put aside. Returns 0, or the error when no session
+// can be made (the notice then does not come).
+int startTls(SocketHandle socket, const std::string& serverName, const std::string& caFile,
+             NoticeSink& sink);
+// The socket's TLS session once its handshake is done, else nullptr (plain socket).
+tls::Session* tlsSession(SocketHandle socket);
 
 // What the connect notice says once the attempt has ended with `soError` (SO_ERROR, an
 // errno value): 0 when the connection was made, a socket error code when it was not. A

@@ -3,6 +3,8 @@
 # phase live here, below both the conversation and the job that read them.
 add_library(hikyaku_conversation STATIC
     ${CMAKE_CURRENT_LIST_DIR}/send_request.h
+    ${CMAKE_CURRENT_LIST_DIR}/send_options.h
+    ${CMAKE_CURRENT_LIST_DIR}/send_options.cpp
     ${CMAKE_CURRENT_LIST_DIR}/job_phase.h
     ${CMAKE_CURRENT_LIST_DIR}/smtp_reply.h
     ${CMAKE_CURRENT_LIST_DIR}/smtp_reply.cpp

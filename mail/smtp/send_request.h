@@ -1,8 +1,10 @@
 #pragma once
-// The twelve texts of one SendEmail call, in argument order, and how the job reads
-// the flag texts.
+// The twelve texts of one SendEmail call, in argument order, and the options the caller
+// set beside them.
 
 #include <string>
+
+#include "send_options.h"  // beside this file, in the sources and once installed
 
 namespace hikyaku {
 
@@ -19,6 +21,7 @@ struct SendRequest {
     std::u16string AutoRun;           // exactly "1": start without a button press
     std::u16string AutoExit;          // exactly "1": close the window when the job ends
     std::u16string TimedOut;          // watchdog period in seconds
+    SendOptions Options;              // set through the class's properties, not an argument
 };
 
 }  // namespace hikyaku

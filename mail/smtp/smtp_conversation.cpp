@@ -4,8 +4,15 @@
 #include <climits>
 #include <exception>
 
+#include <string.h>
+
+#include <cctype>
+
+#include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/cp932.h"
+#include "mail/encoding/file_names.h"
 #include "mail/smtp/compose_message.h"
+#include "mail/smtp/send_options.h"
 
 namespace hikyaku {
 
@@ -13,7 +20,9 @@ void SmtpConversation::Sink::onNotice(const SocketNotice& notice) {
     // Nothing may escape into the event loop: running out of memory while the message
     // goes out ends the job as a failed send.
     try {
-        if (notice.event == EventWrite) {
+        if (notice.event == EventConnect) {
+            owner_.tlsReady(notice);
+        } else if (notice.event == EventWrite) {
             owner_.PortData2_MouseUp(notice);
         } else {
             owner_.PortData_MouseUp(notice);
@@ -22,6 +31,34 @@ void SmtpConversation::Sink::onNotice(const SocketNotice& notice) {
         SetLastSocketError(10055);  // no buffer space
         owner_.failSocket(4);
     }
+}
+
+EhloOffer ReadEhloOffer(std::string_view reply) {
+    EhloOffer offer;
+    std::size_t start = 0;
+    bool first = true;
+    while (start < reply.size()) {
+        std::size_t end = reply.find('\n', start);
+        if (end == std::string_view::npos) end = reply.size();
+        std::string line(reply.substr(start, end - start));
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool greetingLine = first;
+        first = false;
+        // The first line names the server; keywords follow on the others.
+        if (greetingLine || line.size() < 4) continue;
+        for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string words = " " + line.substr(4) + " ";
+        for (char& c : words)
+            if (c == '=' || c == '\t') c = ' ';
+        const std::string keyword = line.substr(4, line.find_first_of(" =", 4) - 4);
+        if (keyword == "STARTTLS") offer.startTls = true;
+        if (keyword == "AUTH") {
+            if (words.find(" PLAIN ") != std::string::npos) offer.authPlain = true;
+            if (words.find(" LOGIN ") != std::string::npos) offer.authLogin = true;
+        }
+    }
+    return offer;
 }
 
 SmtpConversation::SmtpConversation(ConversationHost& host) : host_(host) {}
@@ -40,8 +77,17 @@ void SmtpConversation::StartSmtpConversation(ComposedMessage& message) {
     lastQueued_ = -1;
     reply_.clear();
     step_ = AwaitGreeting;
+    extended_ = host_.options().extended();
+    tlsActive_ = false;
+    secretOut_ = false;
     host_.setPhase(PhaseConversing);
     host_.startWatchdog();
+    if (SendOptions::ReadSecurity(host_.options().Security) == SecurityMode::Tls) {
+        // TLS from the first byte: the greeting comes inside it.
+        startTls(u"TLS で接続しています･･･");
+        host_.setBusyPointer(false);
+        return;
+    }
     ArmReadNotice(host_.dataSocket(), portData_);
     host_.setBusyPointer(false);
 }
@@ -50,7 +96,7 @@ void SmtpConversation::Abandon() {
     finished_ = true;
     drainTimer_.reset();  // never called from the timer's own handler
     releaseMessage();
-    std::string().swap(out_);
+    wipeOut();
     reply_.clear();
 }
 
@@ -131,11 +177,41 @@ void SmtpConversation::judgeReply() {
     switch (step_) {
         case AwaitGreeting:
             if (code != "220") return failReply(5, reply);
+            if (extended_)
+                return SendSmtpLine(u"EHLO " + host_.heloName(), AwaitEhloReply, true, reply);
             return SendSmtpLine(u"HELO " + host_.heloName(), AwaitHeloReply, true, reply);
         case AwaitHeloReply:
             if (code != "250") return failReply(6, reply);
-            return SendSmtpLine(u"MAIL FROM:<" + message_->MailFrom + u">", AwaitRecipientReply,
-                                true, reply);
+            return sendMailFrom(reply);
+        case AwaitEhloReply: {
+            if (code != "250") return failReply(6, reply);
+            return afterEhlo(reply, ReadEhloOffer(cp932::encode(reply)));
+        }
+        case AwaitStartTlsReply:
+            if (code != "220") return failReply(13, reply);
+            host_.setStatus(reply);
+            return startTls(u"TLS で接続しています･･･");
+        case AwaitTlsHandshake:
+            return;  // nothing is read until the handshake is over
+        case AwaitLoginUserPrompt: {
+            if (code != "334") return failReply(14, reply);
+            const std::string name = Utf8Bytes(host_.options().UserName);
+            return sendSecret(
+                EncodeBase64(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()),
+                AwaitLoginPasswordPrompt, reply);
+        }
+        case AwaitLoginPasswordPrompt: {
+            if (code != "334") return failReply(14, reply);
+            std::string secret = Utf8Bytes(host_.options().Password);
+            std::u16string line =
+                EncodeBase64(reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size());
+            explicit_bzero(secret.data(), secret.size());
+            return sendSecret(std::move(line), AwaitAuthReply, reply);
+        }
+        case AwaitAuthReply:
+            if (code != "235") return failReply(14, reply);
+            host_.setStatus(u"ログインしました。");
+            return sendMailFrom(reply);
         case AwaitRecipientReply: {
             if (code != "250") return failReply(7, reply);
             bool last = false;
@@ -157,6 +233,77 @@ void SmtpConversation::judgeReply() {
     }
 }
 
+void SmtpConversation::sendMailFrom(const std::u16string& reply) {
+    SendSmtpLine(u"MAIL FROM:<" + message_->MailFrom + u">", AwaitRecipientReply, true, reply);
+}
+
+void SmtpConversation::afterEhlo(const std::u16string& reply, const EhloOffer& offer) {
+    const SendOptions& options = host_.options();
+    const auto mode = SendOptions::ReadSecurity(options.Security);
+    if (mode == SecurityMode::StartTls && !tlsActive_) {
+        // Never on in plain text: without STARTTLS the job ends here.
+        if (!offer.startTls)
+            return failSecure(13, u"サーバーが STARTTLS に対応していないため、暗号化できません。");
+        return SendSmtpLine(u"STARTTLS", AwaitStartTlsReply, false, reply);
+    }
+    if (options.UserName.empty()) return sendMailFrom(reply);
+    if (!tlsActive_) return failSecure(14, u"暗号化されていない接続ではログインしません。");
+    if (offer.authPlain) {
+        // RFC 4616: authorisation identity (empty), NUL, user name, NUL, password; UTF-8.
+        std::string credentials = '\0' + Utf8Bytes(options.UserName) + '\0';
+        std::string secret = Utf8Bytes(options.Password);
+        credentials += secret;
+        explicit_bzero(secret.data(), secret.size());
+        std::u16string line =
+            u"AUTH PLAIN " + EncodeBase64(reinterpret_cast<const std::uint8_t*>(credentials.data()),
+                                          credentials.size());
+        explicit_bzero(credentials.data(), credentials.size());
+        return sendSecret(std::move(line), AwaitAuthReply, reply);
+    }
+    if (offer.authLogin) return SendSmtpLine(u"AUTH LOGIN", AwaitLoginUserPrompt, false, reply);
+    failSecure(14, u"サーバーが使えるログインの方式（AUTH PLAIN、AUTH LOGIN）を提供していません。");
+}
+
+void SmtpConversation::sendSecret(std::u16string line, SmtpStep next,
+                                  const std::u16string& reply) {
+    static const std::u16string shown = u"ログインしています･･･";
+    secretOut_ = true;
+    SendSmtpLine(line, next, false, reply, &shown);
+    WipeText(line);
+}
+
+void SmtpConversation::startTls(const std::u16string& status) {
+    step_ = AwaitTlsHandshake;
+    host_.setStatus(status);
+    // Nothing is read in plain text from here on: what the server sends comes inside TLS.
+    const int error = StartTlsAsync(host_.dataSocket(), host_.serverName(),
+                                    host_.options().CAFile, portData_);
+    if (error != 0) return failSecure(13, TlsErrorText(error));
+    host_.startWatchdog();  // the handshake, like every wait, is bounded
+}
+
+void SmtpConversation::tlsReady(const SocketNotice& notice) {
+    if (over() || step_ != AwaitTlsHandshake) return;
+    if (notice.error != 0) return failSecure(13, TlsErrorText(notice.error));
+    tlsActive_ = true;
+    host_.setStatus(u"TLS で接続しました。");
+    if (SendOptions::ReadSecurity(host_.options().Security) == SecurityMode::Tls) {
+        step_ = AwaitGreeting;
+        host_.startWatchdog();
+        if (!listen(false)) failSocket(4);
+        return;
+    }
+    // RFC 3207: what the server said before TLS is forgotten; EHLO again.
+    SendSmtpLine(u"EHLO " + host_.heloName(), AwaitEhloReply, false, u"TLS で接続しました。");
+}
+
+void SmtpConversation::failSecure(std::int32_t outcome, const std::u16string& text) {
+    if (!settle(PhaseFailed, outcome)) return;
+    host_.setStatus(text);
+    if (host_.popupsOn()) ShowWarning(text);
+    host_.shutdownJob();
+}
+
 void SmtpConversation::judgeEarlyReply() {
     const std::u16string reply = cp932::decode(reply_.text());
     const std::string code = reply_.code();
@@ -166,7 +313,7 @@ void SmtpConversation::judgeEarlyReply() {
 }
 
 void SmtpConversation::SendSmtpLine(const std::u16string& line, SmtpStep next, bool progress,
-                                    const std::u16string& reply) {
+                                    const std::u16string& reply, const std::u16string* shown) {
     host_.setStatus(reply);
     host_.setPhase(PhaseConversing);
     step_ = next;
@@ -176,7 +323,7 @@ void SmtpConversation::SendSmtpLine(const std::u16string& line, SmtpStep next, b
     if (!listen(false)) return failSocket(4);
     const Flush sent = flush();
     if (sent == Flush::Failed) return failSocket(4);
-    host_.setStatus(line + u"\r\n");
+    host_.setStatus(shown ? *shown : line + u"\r\n");
     if (progress) host_.advanceProgress();
     // The wait for the reply begins now; the reply is handled from the event loop.
     host_.startWatchdog();
@@ -286,9 +433,17 @@ SmtpConversation::Flush SmtpConversation::flush() {
         if (!listen(true)) return Flush::Failed;
         return Flush::Pending;
     }
+    wipeOut();
+    return Flush::Done;
+}
+
+void SmtpConversation::wipeOut() {
+    if (secretOut_) {
+        explicit_bzero(out_.data(), out_.capacity());
+        secretOut_ = false;
+    }
     std::string().swap(out_);
     outOffset_ = 0;
-    return Flush::Done;
 }
 
 bool SmtpConversation::listen(bool write) {
@@ -298,6 +453,12 @@ bool SmtpConversation::listen(bool write) {
 }
 
 void SmtpConversation::succeed() {
+    if (extended_) {
+        // RFC 5321: the session ends with QUIT. Its reply is not awaited: the mail has
+        // been accepted already, and the socket closes right after.
+        static constexpr char quit[] = "QUIT\r\n";
+        SendBytes(host_.dataSocket(), quit, sizeof quit - 1);
+    }
     if (!settle(PhaseIdle, 0)) return;
     host_.advanceProgress();
     host_.setProgress(100);
@@ -333,7 +494,7 @@ bool SmtpConversation::settle(JobPhase phase, std::int32_t outcome) {
     step_ = AwaitGreeting;
     AsyncSelect(host_.dataSocket(), nullptr, 0);  // nothing more is heard from the socket
     releaseMessage();
-    std::string().swap(out_);
+    wipeOut();
     reply_.clear();
     return true;
 }

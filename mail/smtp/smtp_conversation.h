@@ -36,6 +36,7 @@
 namespace hikyaku {
 
 struct ComposedMessage;
+struct SendOptions;
 
 enum SmtpStep : std::int16_t {
     AwaitGreeting = 0,
@@ -44,7 +45,24 @@ enum SmtpStep : std::int16_t {
     AwaitLastRecipientReply = 3,
     AwaitDataReply = 4,
     AwaitEndReply = 6,
+    // With options only (SendOptions::extended):
+    AwaitEhloReply = 7,
+    AwaitStartTlsReply = 8,
+    AwaitTlsHandshake = 9,
+    AwaitLoginUserPrompt = 10,      // 334 after AUTH LOGIN
+    AwaitLoginPasswordPrompt = 11,  // 334 after the user name
+    AwaitAuthReply = 12,            // 235 after AUTH PLAIN or the LOGIN password
 };
+
+// What an EHLO reply offers that the conversation can use.
+struct EhloOffer {
+    bool startTls = false;
+    bool authPlain = false;
+    bool authLogin = false;
+};
+// Reads the keyword lines of an EHLO reply (RFC 5321 4.1.1.1; "AUTH=" as old servers write
+// it counts too), without regard to case.
+EhloOffer ReadEhloOffer(std::string_view reply);
 
 // What the conversation needs of its send job.
 class ConversationHost {
@@ -65,6 +83,10 @@ class ConversationHost {
     virtual bool jobEnded() const = 0;
     virtual void shutdownJob() = 0;
     virtual std::u16string heloName() const = 0;
+    // The options of the job (security, login) and the server's name as the user gave it,
+    // which its certificate must show.
+    virtual const SendOptions& options() const = 0;
+    virtual std::u16string serverName() const = 0;
 };
 
 class SmtpConversation {
@@ -108,9 +130,16 @@ class SmtpConversation {
     };
 
     void judgeReply();
+    void afterEhlo(const std::u16string& reply, const EhloOffer& offer);
+    void startTls(const std::u16string& status);
+    void tlsReady(const SocketNotice& notice);
+    void sendMailFrom(const std::u16string& reply);
+    void sendSecret(std::u16string line, SmtpStep next, const std::u16string& reply);
+    void failSecure(std::int32_t outcome, const std::u16string& text);
     void judgeEarlyReply();
+    // `shown` is what the status line says was sent, when not the line itself (a secret).
     void SendSmtpLine(const std::u16string& line, SmtpStep next, bool progress,
-                      const std::u16string& reply);
+                      const std::u16string& reply, const std::u16string* shown = nullptr);
     void startData(const std::u16string& reply);
     void pumpData();
     void dataHandedOver();
@@ -127,6 +156,7 @@ class SmtpConversation {
     bool over() const;
     void releaseMessage();
     void stopDrainTimer();
+    void wipeOut();  // out_ released; overwritten first when it held a secret
 
     ConversationHost& host_;
     Sink portData_{*this};
@@ -139,6 +169,9 @@ class SmtpConversation {
     std::string out_;             // bytes of the line or batch being sent
     std::size_t outOffset_ = 0;   // how much of out_ the socket has taken
     bool endQueued_ = false;      // out_ holds the end-of-data line
+    bool extended_ = false;       // options set: EHLO, maybe TLS and a login, QUIT
+    bool tlsActive_ = false;      // the stream is inside TLS
+    bool secretOut_ = false;      // out_ holds a secret: wiped once sent
     bool draining_ = false;       // all data handed over; waiting for the queue to empty
     int lastQueued_ = -1;         // the send queue when last looked at
     std::u16string dataReply_;    // the "354" reply, for the status line during the data

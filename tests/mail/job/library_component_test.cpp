@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -34,6 +35,18 @@ struct FakeLibrary {
     int (*calls)() = get<int (*)()>("HikyakuFakeCalls");
     const uint16_t* (*textAt)(int,
                               size_t*) = get<const uint16_t* (*)(int, size_t*)>("HikyakuFakeText");
+
+    const uint16_t* (*optionAt)(int, size_t*) =
+        get<const uint16_t* (*)(int, size_t*)>("HikyakuFakeOption");
+    int32_t (*sendEx)(const char*, const char*, const char*, const char*, const char*, const char*,
+                      const char*, const char*, const char*, const char*, const char*, const char*,
+                      const HikyakuSendOptions*) = get<decltype(sendEx)>("HikyakuSendEmailEx");
+
+    std::u16string option(int index) const {
+        size_t length = 0;
+        const uint16_t* units = optionAt(index, &length);
+        return std::u16string(reinterpret_cast<const char16_t*>(units), length);
+    }
 
     std::u16string received(int index) const {
         size_t length = 0;
@@ -239,4 +252,92 @@ TEST_F(pkgComponent, ClassObjectMakesObjectsAndLocksTheServer) {
     EXPECT_EQ(factory->lpVtbl->LockServer(factory, 0), HIKYAKU_S_OK);
     EXPECT_EQ(factory->lpVtbl->Release(factory), 0u);
     EXPECT_EQ(fake().canUnloadNow(), HIKYAKU_S_OK);
+}
+
+// The properties ride on the object: set through the table (or the client), they reach the
+// next SendEmail of that object and stay for the one after; the password is never read back.
+TEST_F(pkgComponent, PropertiesReachSendEmailAndThePasswordIsNeverReadBack) {
+    void* made = nullptr;
+    ASSERT_EQ(fake().getClassObject(&HIKYAKU_CLSID_clsSendEmail, &HIKYAKU_IID_clsSendEmailInterface,
+                                    &made),
+              HIKYAKU_S_OK);
+    auto* mail = static_cast<Hikyaku_clsSendEmail*>(made);
+    const std::u16string security = u"starttls", user = u"taro", secret = u"ひみつ",
+                         ca = u"/ca.pem";
+    EXPECT_EQ(mail->lpVtbl->put_Security(mail, textOf(security)), HIKYAKU_S_OK);
+    EXPECT_EQ(mail->lpVtbl->put_UserName(mail, textOf(user)), HIKYAKU_S_OK);
+    EXPECT_EQ(mail->lpVtbl->put_Password(mail, textOf(secret)), HIKYAKU_S_OK);
+    EXPECT_EQ(mail->lpVtbl->put_CAFile(mail, textOf(ca)), HIKYAKU_S_OK);
+    EXPECT_EQ(mail->lpVtbl->put_UserName(mail, HikyakuText{nullptr, 3}), HIKYAKU_E_POINTER);
+
+    uint16_t buffer[4] = {};
+    size_t length = 99;
+    EXPECT_EQ(mail->lpVtbl->get_Security(mail, buffer, 4, &length), HIKYAKU_S_OK);
+    EXPECT_EQ(length, security.size());  // the full length; only what fits is copied
+    EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(buffer), 4), u"star");
+    EXPECT_EQ(mail->lpVtbl->get_UserName(mail, nullptr, 0, &length), HIKYAKU_S_OK);
+    EXPECT_EQ(length, user.size());
+    EXPECT_EQ(mail->lpVtbl->get_Password(mail, buffer, 4, &length), HIKYAKU_S_OK);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(mail->lpVtbl->get_CAFile(mail, buffer, 4, nullptr), HIKYAKU_E_POINTER);
+    EXPECT_EQ(mail->lpVtbl->get_CAFile(mail, nullptr, 4, &length), HIKYAKU_E_POINTER);
+
+    const std::u16string empty, timedOut = u"0";
+    int32_t outcome = -1;
+    for (int call = 0; call < 2; ++call) {
+        ASSERT_EQ(mail->lpVtbl->SendEmail(mail, textOf(empty), textOf(empty), textOf(empty),
+                                          textOf(empty), textOf(empty), textOf(empty),
+                                          textOf(empty), textOf(empty), textOf(empty),
+                                          textOf(empty), textOf(empty), textOf(timedOut), &outcome),
+                  HIKYAKU_S_OK);
+        EXPECT_EQ(fake().option(0), security);
+        EXPECT_EQ(fake().option(1), user);
+        EXPECT_EQ(fake().option(2), secret);
+        EXPECT_EQ(fake().option(3), ca);
+    }
+    mail->lpVtbl->Release(mail);
+}
+
+// The options struct: its size tells which fields the caller has; NULL fields and a NULL
+// struct are empty texts.
+TEST_F(pkgComponent, SendEmailExReadsOnlyTheFieldsItsSizeCovers) {
+    ASSERT_TRUE(fake().sendEx);
+    struct Case {
+        uint32_t size;
+        std::u16string security, user, password, ca;
+    };
+    const Case cases[] = {
+        {sizeof(HikyakuSendOptions), u"tls", u"hanako", u"pw", u"/etc/ca.pem"},
+        {offsetof(HikyakuSendOptions, Password), u"tls", u"hanako", u"", u""},
+        {sizeof(uint32_t), u"", u"", u"", u""},
+    };
+    for (const Case& c : cases) {
+        const HikyakuSendOptions options{c.size, "tls", "hanako", "pw", "/etc/ca.pem"};
+        EXPECT_EQ(fake().sendEx("s", "25", "f", nullptr, "t", "j", "m", nullptr, "0", "1", "1", "7",
+                                &options),
+                  7);
+        EXPECT_EQ(fake().option(0), c.security) << c.size;
+        EXPECT_EQ(fake().option(1), c.user) << c.size;
+        EXPECT_EQ(fake().option(2), c.password) << c.size;
+        EXPECT_EQ(fake().option(3), c.ca) << c.size;
+    }
+    EXPECT_EQ(
+        fake().sendEx("s", "25", "f", nullptr, "t", "j", "m", nullptr, "0", "1", "1", "3", nullptr),
+        3);
+    EXPECT_EQ(fake().option(0), u"");
+}
+
+// The client forwards each property through the table.
+TEST_F(pkgComponent, ClientForwardsTheProperties) {
+    auto mail = SendEmailComponent::fromLibrary(FAKE_LIBRARY);
+    ASSERT_TRUE(mail);
+    mail->put_Security(u"tls");
+    mail->put_UserName(u"jiro");
+    mail->put_Password(u"secret");
+    mail->put_CAFile(u"/ca");
+    EXPECT_EQ(mail->SendEmail(u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"0"), 0);
+    EXPECT_EQ(fake().option(0), u"tls");
+    EXPECT_EQ(fake().option(1), u"jiro");
+    EXPECT_EQ(fake().option(2), u"secret");
+    EXPECT_EQ(fake().option(3), u"/ca");
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "mail/job/cls_send_email.h"
 
@@ -22,7 +23,29 @@ extern "C" __attribute__((visibility("default"))) const std::uint16_t* HikyakuFa
     return reinterpret_cast<const std::uint16_t*>(gLast[index].c_str());
 }
 
+// The four properties as the last SendEmail call saw them (Password included, so that a
+// test can see it arrived; the real class never gives it back).
+std::u16string gOptions[4];
+
+extern "C" __attribute__((visibility("default"))) const std::uint16_t* HikyakuFakeOption(
+    int index, std::size_t* length) {
+    if (index < 0 || index >= 4) return nullptr;
+    if (length) *length = gOptions[index].size();
+    return reinterpret_cast<const std::uint16_t*>(gOptions[index].c_str());
+}
+
 namespace hikyaku {
+
+clsSendEmail::clsSendEmail() = default;
+clsSendEmail::~clsSendEmail() = default;
+void clsSendEmail::put_Security(std::u16string value) { security_ = std::move(value); }
+std::u16string clsSendEmail::get_Security() const { return security_; }
+void clsSendEmail::put_UserName(std::u16string value) { userName_ = std::move(value); }
+std::u16string clsSendEmail::get_UserName() const { return userName_; }
+void clsSendEmail::put_Password(std::u16string value) { password_ = std::move(value); }
+std::u16string clsSendEmail::get_Password() const { return {}; }
+void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
+std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
 
 std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                      std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -35,6 +58,10 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
                             &PopupMessageFlag, &AutoRun,     &AutoExit,    &TimedOut};
     for (int i = 0; i < 12; ++i) gLast[i] = std::move(*in[i]);
     ++gCalls;
+    gOptions[0] = security_;
+    gOptions[1] = userName_;
+    gOptions[2] = password_;
+    gOptions[3] = caFile_;
     std::int32_t outcome = 0;
     for (char16_t c : gLast[11]) {
         if (c < u'0' || c > u'9') return 1;

@@ -42,7 +42,8 @@ class Installed(unittest.TestCase):
                      "cmake/Hikyaku/HikyakuConfigVersion.cmake", "pkgconfig/hikyaku.pc"):
             self.assertTrue(os.path.exists(os.path.join(self.libdir, name)), name)
         self.assertTrue(os.path.exists(os.path.join(self.prefix, "share/doc/hikyaku/hikyaku.md")))
-        for header in ("hikyaku.h", "cls_send_email.h", "send_outcome.h", "send_request.h"):
+        for header in ("hikyaku.h", "cls_send_email.h", "send_outcome.h", "send_request.h",
+                       "send_options.h"):
             self.assertTrue(os.path.exists(os.path.join(self.prefix, "include", "hikyaku",
                                                         header)), header)
         soname = run(["readelf", "-d", os.path.join(self.libdir, "libhikyaku.so")])
@@ -56,7 +57,12 @@ class Installed(unittest.TestCase):
             "DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer",
             "HIKYAKU_CLSID_clsSendEmail", "HIKYAKU_IID_IClassFactory", "HIKYAKU_IID_IUnknown",
             "HIKYAKU_IID_clsSendEmailInterface", "HIKYAKU_LIBID_Hikyaku", "HikyakuSendEmail",
-            "hikyaku::clsSendEmail::SendEmail"]))
+            "HikyakuSendEmailEx", "hikyaku::clsSendEmail::SendEmail"] + [
+            "hikyaku::clsSendEmail::" + member for member in (
+                "clsSendEmail", "clsSendEmail", "~clsSendEmail", "~clsSendEmail",
+                "put_Security", "get_Security[abi:cxx11]", "put_UserName",
+                "get_UserName[abi:cxx11]", "put_Password", "get_Password[abi:cxx11]",
+                "put_CAFile", "get_CAFile[abi:cxx11]")]))
 
         entry = os.path.join(self.prefix, "share/hikyaku/components/Hikyaku.clsSendEmail.component")
         with open(entry, encoding="utf-8") as f:

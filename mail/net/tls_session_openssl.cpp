@@ -1,0 +1,159 @@
+// The TLS layer on OpenSSL 3: a client SSL object over the socket's descriptor, which is
+// already non-blocking, so every call returns at once with SSL_ERROR_WANT_READ or
+// SSL_ERROR_WANT_WRITE when the socket is not ready.
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cerrno>
+
+#include "mail/net/bas_wsock.h"
+#include "mail/net/tls_session.h"
+
+namespace hikyaku::tls {
+
+namespace {
+
+bool isAddress(const std::string& name) {
+    unsigned char buffer[16];
+    return inet_pton(AF_INET, name.c_str(), buffer) == 1 ||
+           inet_pton(AF_INET6, name.c_str(), buffer) == 1;
+}
+
+class OpenSslSession final : public Session {
+  public:
+    OpenSslSession(SSL_CTX* context, SSL* ssl) : context_(context), ssl_(ssl) {}
+    ~OpenSslSession() override {
+        SSL_free(ssl_);
+        SSL_CTX_free(context_);
+    }
+
+    Want handshake(int& error) override {
+        error = 0;
+        ERR_clear_error();
+        const int rc = SSL_connect(ssl_);
+        if (rc == 1) return Want::Nothing;
+        const int why = SSL_get_error(ssl_, rc);
+        if (why == SSL_ERROR_WANT_READ) return Want::Read;
+        if (why == SSL_ERROR_WANT_WRITE) return Want::Write;
+        const long verified = SSL_get_verify_result(ssl_);
+        if (verified == X509_V_ERR_HOSTNAME_MISMATCH ||
+            verified == X509_V_ERR_IP_ADDRESS_MISMATCH) {
+            error = TlsNameMismatch;
+        } else if (verified != X509_V_OK) {
+            error = TlsCertificateNotTrusted;
+        } else if (why == SSL_ERROR_ZERO_RETURN || why == SSL_ERROR_SYSCALL ||
+                   ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+            error = TlsClosedInHandshake;
+        } else {
+            error = TlsHandshakeFailed;
+        }
+        ERR_clear_error();
+        return Want::Failed;
+    }
+
+    int read(char* buffer, int size, Want& want, int& error) override {
+        ERR_clear_error();
+        const int rc = SSL_read(ssl_, buffer, size);
+        if (rc > 0) return rc;
+        return failure(rc, want, error, true);
+    }
+
+    int write(const char* bytes, int count, Want& want, int& error) override {
+        if (count <= 0) return 0;
+        ERR_clear_error();
+        const int rc = SSL_write(ssl_, bytes, count);
+        if (rc > 0) return rc;
+        return failure(rc, want, error, false);
+    }
+
+    bool pending() const override { return SSL_pending(ssl_) > 0; }
+
+    void shutdown() override {
+        ERR_clear_error();
+        SSL_shutdown(ssl_);
+        ERR_clear_error();
+    }
+
+  private:
+    int failure(int rc, Want& want, int& error, bool reading) {
+        error = 0;
+        const int savedErrno = errno;
+        const int why = SSL_get_error(ssl_, rc);
+        want = Want::Failed;
+        switch (why) {
+            case SSL_ERROR_WANT_READ:
+                want = Want::Read;
+                error = ErrorWouldBlock;
+                break;
+            case SSL_ERROR_WANT_WRITE:
+                want = Want::Write;
+                error = ErrorWouldBlock;
+                break;
+            case SSL_ERROR_ZERO_RETURN:
+                want = Want::Nothing;
+                if (reading) return 0;  // the closing alert: the stream has ended
+                error = 10058;          // written after the end: shut down
+                break;
+            case SSL_ERROR_SYSCALL:
+                // The stream ended without the closing alert, or the socket failed.
+                if (reading && savedErrno == 0) return 0;
+                error = savedErrno != 0 ? SocketErrorFromErrno(savedErrno) : 10053;
+                break;
+            default:
+                error = 10053;  // the TLS stream is broken: the connection is aborted
+                break;
+        }
+        ERR_clear_error();
+        return -1;
+    }
+
+    SSL_CTX* context_;
+    SSL* ssl_;
+};
+
+}  // namespace
+
+std::unique_ptr<Session> createSession(int socket, const std::string& serverName,
+                                       const std::string& caFile, int& error) {
+    error = TlsSetupFailed;
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (!context) return nullptr;
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    // A server that drops the connection without the closing alert ends the stream as a
+    // close does; the job tells it by the outcome "server closed".
+    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
+    SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    if (SSL_CTX_set_default_verify_paths(context) != 1 ||
+        (!caFile.empty() && SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) != 1)) {
+        ERR_clear_error();
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    SSL* ssl = SSL_new(context);
+    if (!ssl) {
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    auto session = std::make_unique<OpenSslSession>(context, ssl);
+    // The name the user gave is what the certificate must show: a DNS name (also sent as
+    // SNI), or an address, which must appear as an IP address entry.
+    bool named;
+    if (isAddress(serverName)) {
+        named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), serverName.c_str()) == 1;
+    } else {
+        named = SSL_set1_host(ssl, serverName.c_str()) == 1 &&
+                SSL_set_tlsext_host_name(ssl, serverName.c_str()) == 1;
+    }
+    if (!named || SSL_set_fd(ssl, socket) != 1) {
+        ERR_clear_error();
+        return nullptr;
+    }
+    error = 0;
+    return session;
+}
+
+}  // namespace hikyaku::tls

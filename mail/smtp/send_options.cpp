@@ -1,0 +1,28 @@
+#include "mail/smtp/send_options.h"
+
+#include <QFile>
+#include <QString>
+
+namespace hikyaku {
+
+std::u16string CheckOptions(const SendOptions& options) {
+    const auto mode = SendOptions::ReadSecurity(options.Security);
+    if (!mode)
+        return u"Security の値「" + options.Security +
+               u"」は使えません（none、starttls、tls のどれかです）。";
+    const bool login = !options.UserName.empty() || !options.Password.empty();
+    if (login && *mode == SecurityMode::None)
+        return u"ログインには暗号化された接続が必要です（Security を starttls か tls "
+               u"にしてください）。";
+    if (options.UserName.find(u'\0') != std::u16string::npos ||
+        options.Password.find(u'\0') != std::u16string::npos)
+        return u"ユーザー名またはパスワードに NUL 文字が含まれています。";
+    if (!options.CAFile.empty()) {
+        QFile file(QString::fromStdU16String(options.CAFile));
+        if (!file.open(QIODevice::ReadOnly))
+            return u"認証局のファイル「" + options.CAFile + u"」を読めません。";
+    }
+    return {};
+}
+
+}  // namespace hikyaku

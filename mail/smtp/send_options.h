@@ -1,0 +1,51 @@
+#pragma once
+// The options a caller may set beside the twelve texts: how the connection is secured
+// and who logs in. All empty means the plain conversation (HELO, no TLS, no login, no
+// QUIT), byte for byte.
+
+#include <string.h>
+
+#include <optional>
+#include <string>
+
+namespace hikyaku {
+
+enum class SecurityMode { None, StartTls, Tls };
+
+struct SendOptions {
+    std::u16string Security;  // "none" (or empty), "starttls", "tls"
+    std::u16string UserName;  // login name; empty for no login
+    std::u16string Password;  // never shown, never read back; wiped after the job
+    std::u16string CAFile;    // an extra certificate authority file (PEM) beside the system's
+
+    // Whether any option asks for more than the plain conversation.
+    bool extended() const {
+        return !UserName.empty() || !Password.empty() || !CAFile.empty() ||
+               ReadSecurity(Security).value_or(SecurityMode::None) != SecurityMode::None;
+    }
+
+    // "none", "starttls" or "tls" exactly (an empty text is "none"); nothing else.
+    static std::optional<SecurityMode> ReadSecurity(const std::u16string& text) {
+        if (text.empty() || text == u"none") return SecurityMode::None;
+        if (text == u"starttls") return SecurityMode::StartTls;
+        if (text == u"tls") return SecurityMode::Tls;
+        return std::nullopt;
+    }
+};
+
+// Why the options cannot be used, before any connection (empty when they can): an
+// unknown Security value; a login without TLS (the password would cross in plain text);
+// a NUL in the login name or password (the login could not carry it); a CAFile that
+// cannot be read.
+std::u16string CheckOptions(const SendOptions& options);
+
+// Overwrites the text's characters (its whole buffer: an earlier, longer value may have
+// left its tail there) before letting it go, so that a secret does not stay behind in
+// freed memory.
+inline void WipeText(std::u16string& text) {
+    if (text.capacity() > 0) explicit_bzero(text.data(), text.capacity() * sizeof(char16_t));
+    text.clear();
+    text.shrink_to_fit();
+}
+
+}  // namespace hikyaku
