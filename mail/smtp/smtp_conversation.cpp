@@ -1,12 +1,11 @@
 #include "mail/smtp/smtp_conversation.h"
 
-#include <algorithm>
-#include <climits>
-#include <exception>
-
 #include <string.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <exception>
 
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/cp932.h"
@@ -264,8 +263,7 @@ void SmtpConversation::afterEhlo(const std::u16string& reply, const EhloOffer& o
     failSecure(14, u"サーバーが使えるログインの方式（AUTH PLAIN、AUTH LOGIN）を提供していません。");
 }
 
-void SmtpConversation::sendSecret(std::u16string line, SmtpStep next,
-                                  const std::u16string& reply) {
+void SmtpConversation::sendSecret(std::u16string line, SmtpStep next, const std::u16string& reply) {
     static const std::u16string shown = u"ログインしています･･･";
     secretOut_ = true;
     SendSmtpLine(line, next, false, reply, &shown);
@@ -276,8 +274,8 @@ void SmtpConversation::startTls(const std::u16string& status) {
     step_ = AwaitTlsHandshake;
     host_.setStatus(status);
     // Nothing is read in plain text from here on: what the server sends comes inside TLS.
-    const int error = StartTlsAsync(host_.dataSocket(), host_.serverName(),
-                                    host_.options().CAFile, portData_);
+    const int error =
+        StartTlsAsync(host_.dataSocket(), host_.serverName(), host_.options().CAFile, portData_);
     if (error != 0) return failSecure(13, TlsErrorText(error));
     host_.startWatchdog();  // the handshake, like every wait, is bounded
 }

@@ -33,6 +33,8 @@ QString usageText() {
         "使い方: hikyaku --server HOST [--port PORT] --from ADDRESS [--from-name NAME] --to LIST\n"
         "               [--subject TEXT] [--body TEXT | --body-file FILE] [--attach LIST]\n"
         "               [--timeout SECONDS] [--popup FLAG] [--gui | --no-gui]\n"
+        "               [--starttls | --tls] [--user NAME [--password-file FILE]] [--ca-file "
+        "FILE]\n"
         "       hikyaku --register | --unregister | --help\n");
 }
 
@@ -43,7 +45,8 @@ QString helpText() {
                "日本語のメール (本文 ISO-2022-JP、件名と差出人名は符号化語、添付は base64) を\n"
                "SMTP で 1 通送ります。引数はすべて UTF-8 です。\n"
                "\n"
-               "  --server HOST       SMTP サーバーのホスト名または IPv4 アドレス (必須)\n"
+               "  --server HOST       SMTP サーバーのホスト名、IPv4 または IPv6 アドレス (必須)。\n"
+               "                      名前のアドレスは IPv6、IPv4 とも順に試します\n"
                "  --port PORT         ポート番号 1〜65535 (既定 25)\n"
                "  --from ADDRESS      差出人アドレス: MAIL FROM と From ヘッダー (必須)\n"
                "  --from-name NAME    差出人の表示名 (From ヘッダーのみ)\n"
@@ -59,6 +62,17 @@ QString helpText() {
                "  --gui               送信ウィンドウを表示する\n"
                "  --no-gui            ウィンドウを出さず、状態を標準エラー出力に書く\n"
                "                      (どちらもなければ、ディスプレイがあるときだけウィンドウ)\n"
+               "  --starttls          EHLO のあと STARTTLS で暗号化する (ふつうはポート 587)\n"
+               "  --tls               最初から TLS で接続する (ふつうはポート 465)\n"
+               "                      どちらも証明書をシステムの認証局とサーバー名で検証し、\n"
+               "                      暗号化できなければ送りません (平文に戻りません)\n"
+               "  --user NAME         このユーザー名でログインする (AUTH PLAIN か AUTH LOGIN、\n"
+               "                      --starttls か --tls のときだけ)\n"
+               "  --password-file FILE  パスワードをファイルの 1 行目から読む (持ち主以外が\n"
+               "                      読み書きできるファイルは使いません)。なければ環境変数\n"
+               "                      HIKYAKU_PASSWORD、それもなければ端末で尋ねます (表示なし)。\n"
+               "                      パスワードをコマンドラインで渡す方法はありません\n"
+               "  --ca-file FILE      システムの認証局に加えて信頼する認証局 (PEM)\n"
                "  --register          このライブラリーをユーザーのコンポーネント登録に記録する\n"
                "  --unregister        その記録を消す\n"
                "  --help              この説明\n"
@@ -80,7 +94,11 @@ QString helpText() {
                "      またはデータの送信中に 4xx か 5xx の応答)\n"
                "  12  要求が不正です (差出人・宛先・件名に改行や NUL などの制御文字、\n"
                "      アドレスに <、>、空白、ASCII 以外の文字、読めない添付ファイル、\n"
-               "      読み込みの間に変わった添付ファイル)。何も送っていません\n"
+               "      読み込みの間に変わった添付ファイル、暗号化なしのログイン、読めない\n"
+               "      --ca-file)。何も送っていません\n"
+               "  13  暗号化した接続ができませんでした (STARTTLS がない・拒否された、\n"
+               "      TLS のハンドシェイクの失敗、証明書またはサーバー名を検証できない)\n"
+               "  14  ログインできませんでした (サーバーが拒否した、使える認証方式がない)\n"
                "  64  コマンドラインの誤り (必須のオプションがない、値が不正)\n"
                "  66  --body-file を読めません\n"
                "  73  --register / --unregister で登録を書けません\n");
@@ -123,14 +141,29 @@ ParseResult parseArguments(const QStringList& arguments) {
                 return fail(name + QStringLiteral(" は値をとりません"));
             continue;
         }
+        if (name == u"--starttls" || name == u"--tls") {
+            if (inlineValue) return fail(name + QStringLiteral(" は値をとりません"));
+            const std::u16string mode = name == u"--tls" ? u"tls" : u"starttls";
+            if (!r.Options.Security.empty() && r.Options.Security != mode)
+                return fail(QStringLiteral("--starttls と --tls はどちらか 1 つだけです"));
+            r.Options.Security = mode;
+            continue;
+        }
+        if (name == u"--password") {
+            // Another user of the machine could read it in the process list.
+            return fail(QStringLiteral(
+                "パスワードはコマンドラインでは渡せません (--password-file、環境変数 "
+                "HIKYAKU_PASSWORD、または端末で入力)"));
+        }
         if (name == u"--gui" || name == u"--no-gui") {
             if (inlineValue) return fail(name + QStringLiteral(" は値をとりません"));
             (name == u"--gui" ? haveGui : haveNoGui) = true;
             continue;
         }
-        static const QStringList valued = {"--server", "--port",    "--from", "--from-name",
-                                           "--to",     "--subject", "--body", "--body-file",
-                                           "--attach", "--timeout", "--popup"};
+        static const QStringList valued = {
+            "--server",  "--port", "--from",          "--from-name", "--to",
+            "--subject", "--body", "--body-file",     "--attach",    "--timeout",
+            "--popup",   "--user", "--password-file", "--ca-file"};
         if (!valued.contains(name))
             return fail(QStringLiteral("知らないオプションです: ") + arguments[i]);
         QString value;
@@ -180,6 +213,15 @@ ParseResult parseArguments(const QStringList& arguments) {
             r.TimedOut = text(QString::number(value.toInt()));
         } else if (name == u"--popup") {
             r.PopupMessageFlag = text(value);
+        } else if (name == u"--user") {
+            if (value.isEmpty()) return fail(QStringLiteral("--user が空です"));
+            r.Options.UserName = text(value);
+        } else if (name == u"--password-file") {
+            if (value.isEmpty()) return fail(QStringLiteral("--password-file が空です"));
+            options.passwordFile = value;
+        } else if (name == u"--ca-file") {
+            if (value.isEmpty()) return fail(QStringLiteral("--ca-file が空です"));
+            r.Options.CAFile = text(QFileInfo(value).absoluteFilePath());
         }
     }
     if (haveGui && haveNoGui)
@@ -192,6 +234,11 @@ ParseResult parseArguments(const QStringList& arguments) {
         if (!haveServer) return fail(QStringLiteral("--server がありません"));
         if (!haveFrom) return fail(QStringLiteral("--from がありません"));
         if (!haveTo) return fail(QStringLiteral("--to がありません"));
+        if (!options.passwordFile.isEmpty() && r.Options.UserName.empty())
+            return fail(QStringLiteral("--password-file は --user と一緒に使います"));
+        if (!r.Options.UserName.empty() && r.Options.Security.empty())
+            return fail(QStringLiteral(
+                "ログインには --starttls か --tls が必要です (パスワードを平文では送りません)"));
     }
     return ParseResult{std::move(options), {}};
 }
@@ -243,6 +290,49 @@ std::optional<std::u16string> readBodyFile(const QString& path, QString* error) 
         // Too large to hold (or QByteArray's own limit): refused, not half read.
         return fail(QStringLiteral("大きすぎて読み込めません"));
     }
+}
+
+std::optional<std::u16string> readPasswordFile(const QString& path, QString* error) {
+    auto fail = [&](const QString& why) -> std::optional<std::u16string> {
+        if (error) {
+            *error = QStringLiteral("パスワードのファイルを使えません: ") + path +
+                     QStringLiteral(" (") + why + QStringLiteral(")");
+        }
+        return std::nullopt;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("通常のファイルではありません"));
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return fail(QStringLiteral("持ち主以外も読み書きできます。chmod 600 にしてください"));
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            explicit_bzero(chunk, sizeof chunk);
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        if (bytes.size() > 64 * 1024) break;  // a password is one short line
+    }
+    explicit_bzero(chunk, sizeof chunk);
+    const std::size_t end = bytes.find_first_of("\r\n");
+    std::u16string password =
+        QString::fromUtf8(bytes.data(),
+                          static_cast<qsizetype>(end == std::string::npos ? bytes.size() : end))
+            .toStdU16String();
+    explicit_bzero(bytes.data(), bytes.size());
+    return password;
 }
 
 std::u16string absoluteAttachments(std::u16string_view list, const QString& folder) {

@@ -23,8 +23,9 @@ enum class Action { Send, Help, Register, Unregister };
 
 struct Options {
     Action action = Action::Send;
-    SendRequest request;  // SmtpMessage holds --body; AutoRun and AutoExit are "1"
-    QString bodyFile;     // --body-file, empty when not given
+    SendRequest request;   // SmtpMessage holds --body; AutoRun and AutoExit are "1"
+    QString bodyFile;      // --body-file, empty when not given
+    QString passwordFile;  // --password-file, empty when not given
     WindowChoice window = WindowChoice::Automatic;
 };
 
@@ -45,6 +46,11 @@ std::u16string toCrLf(std::u16string_view text);
 // The body file's text (UTF-8, a leading byte-order mark dropped, line ends as CR LF).
 // Empty optional and a message in `error` when it cannot be read.
 std::optional<std::u16string> readBodyFile(const QString& path, QString* error);
+
+// The password from `path`: its first line, without the line end. Refused (empty optional,
+// a message in `error`) when the file is not a regular file or when anyone but its owner
+// may read or write it.
+std::optional<std::u16string> readPasswordFile(const QString& path, QString* error);
 
 // Each ","-separated path that is relative is made absolute against `folder`; empty
 // pieces stay as they are, so the job can name them.

@@ -1,12 +1,20 @@
 // hikyaku: sends one Japanese mail from the command line through clsSendEmail::SendEmail.
-// The exit status is the send outcome (0-12), or 64/66/73 for the program's own failures.
+// The exit status is the send outcome (0-14), or 64/66/73 for the program's own failures.
+
+#include <fcntl.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "mail/job/cls_send_email.h"
@@ -14,6 +22,7 @@
 #include "mail/job/display_probe.h"
 #include "mail/job/hikyaku.h"
 #include "mail/job/send_outcome.h"
+#include "mail/smtp/send_options.h"
 #include "tools/hikyaku/hikyaku_options.h"
 
 namespace {
@@ -22,6 +31,35 @@ void write(std::FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
+}
+
+// Asks for the password on the controlling terminal with echo off; empty optional when
+// there is no terminal to ask on.
+std::optional<std::u16string> askPassword(const std::u16string& user) {
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (tty < 0) return std::nullopt;
+    termios saved{};
+    const bool canHide = ::tcgetattr(tty, &saved) == 0;
+    if (canHide) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    const QByteArray prompt =
+        (QString::fromStdU16String(user) + QStringLiteral(" のパスワード: ")).toUtf8();
+    [[maybe_unused]] ssize_t written = ::write(tty, prompt.constData(), prompt.size());
+    std::string line;
+    char c = 0;
+    while (::read(tty, &c, 1) == 1 && c != '\n') line += c;
+    c = 0;
+    if (canHide) ::tcsetattr(tty, TCSAFLUSH, &saved);
+    ::close(tty);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::u16string password =
+        QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).toStdU16String();
+    explicit_bzero(line.data(), line.capacity());
+    return password;
 }
 
 }  // namespace
@@ -81,6 +119,33 @@ int main(int argc, char** argv) {
         }
         r.SmtpMessage = std::move(*body);
     }
+    // The password: from its file, from the environment, or asked on the terminal;
+    // never from the command line, which every user of the machine can read.
+    if (!r.Options.UserName.empty()) {
+        if (!options.passwordFile.isEmpty()) {
+            QString error;
+            auto password = readPasswordFile(options.passwordFile, &error);
+            if (!password) {
+                write(stderr, QStringLiteral("hikyaku: ") + error + QStringLiteral("\n"));
+                return ExitNoInput;
+            }
+            r.Options.Password = std::move(*password);
+        } else if (char* fromEnvironment = std::getenv("HIKYAKU_PASSWORD")) {
+            r.Options.Password = QString::fromUtf8(fromEnvironment).toStdU16String();
+            // Not handed on to anything this process might start.
+            explicit_bzero(fromEnvironment, std::strlen(fromEnvironment));
+            unsetenv("HIKYAKU_PASSWORD");
+        } else {
+            auto password = askPassword(r.Options.UserName);
+            if (!password) {
+                write(stderr, QStringLiteral("hikyaku: パスワードがありません (--password-file、"
+                                             "HIKYAKU_PASSWORD、または端末で入力)\n"));
+                return ExitUsage;
+            }
+            r.Options.Password = std::move(*password);
+        }
+    }
+
     // The job makes the library's folder current, so relative paths must be resolved now.
     r.SmtpFile = absoluteAttachments(r.SmtpFile, QDir::currentPath());
 
@@ -110,6 +175,11 @@ int main(int argc, char** argv) {
     }
 
     hikyaku::clsSendEmail mail;
+    mail.put_Security(r.Options.Security);
+    mail.put_UserName(r.Options.UserName);
+    mail.put_Password(r.Options.Password);
+    mail.put_CAFile(r.Options.CAFile);
+    hikyaku::WipeText(r.Options.Password);
     return mail.SendEmail(r.SmtpServer, r.SmtpPort, r.SmtpFrom, r.SmtpFromName, r.SmtpTo,
                           r.SmtpSubject, r.SmtpMessage, r.SmtpFile, r.PopupMessageFlag, r.AutoRun,
                           r.AutoExit, r.TimedOut);

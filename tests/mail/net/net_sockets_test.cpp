@@ -418,3 +418,80 @@ TEST_F(jobNetSockets, UnknownHandlesFail) {
     EXPECT_EQ(CreateSocket(99, SocketTypeStream, text), InvalidSocket);
     EXPECT_EQ(text, SocketErrorText(10047));
 }
+
+namespace {
+
+// A name with two addresses: IPv6 loopback first, where nothing listens on the port, then
+// IPv4 loopback, where the test's listener is.
+std::vector<sockaddr_storage> sixThenFour(const std::string&, std::uint16_t port, int& error) {
+    error = 0;
+    std::vector<sockaddr_storage> out(2);
+    auto& six = reinterpret_cast<sockaddr_in6&>(out[0]);
+    six.sin6_family = AF_INET6;
+    six.sin6_port = port;
+    six.sin6_addr = in6addr_loopback;
+    auto& four = reinterpret_cast<sockaddr_in&>(out[1]);
+    four.sin_family = AF_INET;
+    four.sin_port = port;
+    four.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return out;
+}
+
+struct AddressRecorder : Recorder {
+    std::vector<std::u16string> tried;
+    void onConnecting(const std::u16string& address) override { tried.push_back(address); }
+};
+
+}  // namespace
+
+// Every address of a name is tried in the resolver's order until one connects; the sink
+// hears of each attempt, and the connect notice comes once, for the one that answered.
+// The socket keeps its handle when it changes family on the way.
+TEST_F(jobNetSockets, TheAddressesOfANameAreTriedUntilOneConnects) {
+    notices::setAddressLookup(sixThenFour);
+    Listener listener;
+    std::u16string text;
+    socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    const SocketHandle handle = socket_;
+    AddressRecorder sink;
+    SocketAddress address;
+    ConnectAsync(socket_, address, u"two.test", listener.portText(), sink);
+    pumpUntil([&] { return !sink.got.empty(); });
+    notices::setAddressLookup(nullptr);
+    ASSERT_EQ(sink.got.size(), 1u);
+    EXPECT_EQ(sink.got[0].error, 0);
+    EXPECT_EQ(sink.got[0].socket, handle);
+    EXPECT_EQ(sink.tried, (std::vector<std::u16string>{u"::1", u"127.0.0.1"}));
+    // The connection works: bytes reach the listener.
+    ASSERT_GE(listener.accept(), 0);
+    EXPECT_EQ(SendBytes(socket_, "x", 1), 1);
+}
+
+// When no address answers, the one connect notice carries the last attempt's error.
+TEST_F(jobNetSockets, WhenNoAddressAnswersTheNoticeTellsTheLastError) {
+    notices::setAddressLookup(sixThenFour);
+    std::u16string text;
+    socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    AddressRecorder sink;
+    SocketAddress address;
+    ConnectAsync(socket_, address, u"two.test", closedPortText(), sink);
+    pumpUntil([&] { return !sink.got.empty(); });
+    notices::setAddressLookup(nullptr);
+    ASSERT_EQ(sink.got.size(), 1u);
+    EXPECT_EQ(sink.got[0].error, 10061);  // refused
+    EXPECT_EQ(sink.tried.size(), 2u);
+}
+
+// A real name of the machine, through the resolver: an IPv6 literal is an address of its
+// own, looked up like a name.
+TEST(jobNetResolve, LiteralsAndNamesGiveEveryAddress) {
+    int error = -1;
+    const auto six = notices::lookupAddresses("::1", htons(25), error);
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(six.size(), 1u);
+    EXPECT_EQ(six[0].ss_family, AF_INET6);
+    EXPECT_EQ(reinterpret_cast<const sockaddr_in6&>(six[0]).sin6_port, htons(25));
+    const auto none = notices::lookupAddresses("no-such-host.invalid", htons(25), error);
+    EXPECT_TRUE(none.empty());
+    EXPECT_NE(error, 0);
+}

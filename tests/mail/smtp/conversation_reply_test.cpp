@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mail/smtp/smtp_conversation.h"
 #include "mail/smtp/smtp_reply.h"
 
 using namespace hikyaku;
@@ -154,4 +155,27 @@ TEST(jobConversationReply, TrimsSpacesOnly) {
     EXPECT_EQ(TrimSpaces(u"  a@example.com "), u"a@example.com");
     EXPECT_EQ(TrimSpaces(u"   "), u"");
     EXPECT_EQ(TrimSpaces(u"\ta\t"), u"\ta\t");
+}
+
+// What an EHLO reply offers: keywords from the lines after the first, in any case; the
+// first line (the server's name) never counts, whatever it says.
+TEST(SmtpEhloOffer, KeywordsOfTheLinesAfterTheFirst) {
+    struct Case {
+        const char* reply;
+        bool startTls, plain, login;
+    };
+    const Case cases[] = {
+        {"250-mx.example STARTTLS\r\n250 SIZE 1000\r\n", false, false, false},
+        {"250-mx\r\n250-starttls\r\n250 AUTH plain LOGIN\r\n", true, true, true},
+        {"250-mx\r\n250-AUTH LOGIN\r\n250 HELP\r\n", false, false, true},
+        {"250-mx\r\n250-AUTH=PLAIN\r\n250 8BITMIME\r\n", false, true, false},
+        {"250-mx\r\n250-AUTH CRAM-MD5 XPLAIN\r\n250 STARTTLSX\r\n", false, false, false},
+        {"250 mx\r\n", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const hikyaku::EhloOffer offer = hikyaku::ReadEhloOffer(c.reply);
+        EXPECT_EQ(offer.startTls, c.startTls) << c.reply;
+        EXPECT_EQ(offer.authPlain, c.plain) << c.reply;
+        EXPECT_EQ(offer.authLogin, c.login) << c.reply;
+    }
 }

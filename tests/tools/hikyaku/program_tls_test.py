@@ -1,0 +1,175 @@
+"""The hikyaku program over a secure connection to aiosmtpd on loopback: STARTTLS and TLS
+from the first byte, the login, the certificate checks, IPv6; what arrives decodes to what
+was given, and the password shows nowhere."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from smtp_peer import spaced, unpadded  # noqa: E402
+from tls_peer import (PASSWORD, USER, ClosingPeer, TlsPeer, make_authority,  # noqa: E402
+                      make_server_certificate)
+
+PROGRAM = os.environ["HIKYAKU_PROGRAM"]
+
+
+class Certificates:
+    """Made once for the run: our authority, a stranger's, and server certificates."""
+
+    def __init__(self):
+        self.dir = tempfile.TemporaryDirectory()
+        d = self.dir.name
+        self.authority = make_authority(d, "test-ca")
+        stranger = make_authority(d, "stranger-ca")
+        names = ["DNS:localhost", "IP:127.0.0.1", "IP:::1"]
+        self.server = make_server_certificate(d, "server", self.authority, names)
+        self.stranger_server = make_server_certificate(d, "stranger", stranger, names)
+        self.other_name = make_server_certificate(d, "other", self.authority,
+                                                  ["DNS:mail.example.org"])
+
+
+CERTS = None
+
+
+def setUpModule():
+    global CERTS
+    CERTS = Certificates()
+
+
+def tearDownModule():
+    CERTS.dir.cleanup()
+
+
+class Base(unittest.TestCase):
+    def run_program(self, port, *extra, server="127.0.0.1", env=None, body="本文です。\n2 行目",
+                    ca=True):
+        args = [PROGRAM, "--server", server, "--port", str(port), "--from", "taro@example.jp",
+                "--to", "hanako@example.jp", "--subject", "暗号化の試験", "--body", body,
+                "--timeout", "20", "--no-gui"] + list(extra)
+        if ca:
+            args += ["--ca-file", CERTS.authority[0]]
+        full_env = dict(os.environ)
+        full_env.pop("DISPLAY", None)
+        full_env.pop("WAYLAND_DISPLAY", None)
+        full_env.update(env or {})
+        process = subprocess.Popen(args, env=full_env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                   start_new_session=True)
+        # No process's command line holds the password, while it runs.
+        try:
+            with open("/proc/{}/cmdline".format(process.pid), "rb") as f:
+                self.assertNotIn(PASSWORD.encode("utf-8"), f.read())
+        except FileNotFoundError:
+            pass
+        out, err = process.communicate(timeout=120)
+        self.assertNotIn(PASSWORD.encode("utf-8"), out + err)
+        self.assertNotIn(PASSWORD.encode("utf-8"), " ".join(args).encode("utf-8"))
+        return process.returncode, err.decode("utf-8", "replace")
+
+    def login_env(self):
+        return {"HIKYAKU_PASSWORD": PASSWORD}
+
+
+class SecureMailArrives(Base):
+    def check_mail(self, peer, login):
+        [mail] = peer.messages
+        self.assertEqual(spaced(mail.subject), "暗号化の試験")
+        self.assertEqual(unpadded(mail.body), "本文です。\r\n2 行目")
+        self.assertEqual(mail.rcpt_tos, ["hanako@example.jp"])
+        self.assertEqual(peer.logins, [USER.encode()] if login else [None])
+
+    def test_starttls_then_auth_plain(self):
+        with TlsPeer("starttls", CERTS.server, login=True) as peer:
+            status, err = self.run_program(peer.port, "--starttls", "--user", USER,
+                                           env=self.login_env())
+            self.assertEqual(status, 0, err)
+            self.check_mail(peer, True)
+            # EHLO before STARTTLS and again inside TLS.
+            self.assertEqual(len(peer.ehlos), 2)
+            self.assertIn("TLS で接続しました", err)
+
+    def test_tls_from_the_first_byte(self):
+        with TlsPeer("tls", CERTS.server) as peer:
+            status, err = self.run_program(peer.port, "--tls")
+            self.assertEqual(status, 0, err)
+            self.check_mail(peer, False)
+
+    def test_auth_login_when_only_that_is_offered(self):
+        with TlsPeer("tls", CERTS.server, login=True, mechanisms=("LOGIN",)) as peer:
+            with tempfile.NamedTemporaryFile("w", encoding="utf-8", delete=False) as f:
+                f.write(PASSWORD + "\n")
+            self.addCleanup(os.unlink, f.name)
+            os.chmod(f.name, 0o600)
+            status, err = self.run_program(peer.port, "--tls", "--user", USER,
+                                           "--password-file", f.name)
+            self.assertEqual(status, 0, err)
+            self.check_mail(peer, True)
+
+    def test_a_server_on_ipv6_loopback(self):
+        with TlsPeer("starttls", CERTS.server, host="::1") as peer:
+            status, err = self.run_program(peer.port, "--starttls", server="::1")
+            self.assertEqual(status, 0, err)
+            self.check_mail(peer, False)
+
+    def test_plain_mode_on_ipv6_loopback_keeps_helo(self):
+        with TlsPeer("plain", host="::1") as peer:
+            status, err = self.run_program(peer.port, server="[::1]", ca=False)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(peer.ehlos, [])  # HELO, as without options
+            self.assertEqual(len(peer.messages), 1)
+
+
+class SecureConnectionFails(Base):
+    def test_failures(self):
+        cases = [
+            # (what, server, program options, outcome)
+            ("no STARTTLS offered", lambda: TlsPeer("plain"), ["--starttls"], 13),
+            ("unknown authority", lambda: TlsPeer("starttls", CERTS.stranger_server),
+             ["--starttls"], 13),
+            ("wrong host name", lambda: TlsPeer("tls", CERTS.other_name), ["--tls"], 13),
+            ("wrong password", lambda: TlsPeer("starttls", CERTS.server, login=True),
+             ["--starttls", "--user", USER], 14),
+            ("AUTH not offered", lambda: TlsPeer("tls", CERTS.server, login=True,
+                                                 mechanisms=()),
+             ["--tls", "--user", USER], 14),
+            ("closed in the handshake", ClosingPeer, ["--tls"], 13),
+        ]
+        for what, make, options, outcome in cases:
+            with self.subTest(what):
+                env = {"HIKYAKU_PASSWORD": "wrong-" + PASSWORD} if "--user" in options else None
+                with make() as peer:
+                    status, err = self.run_program(peer.port, *options, env=env)
+                    self.assertEqual(status, outcome, err)
+                    self.assertNotIn("wrong-" + PASSWORD, err)
+                    # Nothing of the mail went out, in plain text or otherwise.
+                    self.assertEqual(getattr(peer, "messages", []), [])
+                    self.assertNotIn("MAIL FROM", err)
+
+
+class PasswordRules(Base):
+    def test_password_file_that_others_may_read_is_refused(self):
+        with tempfile.NamedTemporaryFile("w", delete=False) as f:
+            f.write(PASSWORD)
+        self.addCleanup(os.unlink, f.name)
+        os.chmod(f.name, 0o644)
+        status, err = self.run_program(1, "--tls", "--user", USER, "--password-file", f.name)
+        self.assertEqual(status, 66, err)
+        self.assertIn("chmod 600", err)
+
+    def test_password_as_an_argument_is_refused(self):
+        result = subprocess.run([PROGRAM, "--server", "127.0.0.1", "--from", "a@b", "--to",
+                                 "c@d", "--tls", "--user", USER, "--password", "x"],
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 64)
+
+    def test_login_without_tls_is_refused(self):
+        result = subprocess.run([PROGRAM, "--server", "127.0.0.1", "--from", "a@b", "--to",
+                                 "c@d", "--user", USER], capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 64)
+
+
+if __name__ == "__main__":
+    unittest.main()
