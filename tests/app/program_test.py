@@ -17,6 +17,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
                                 "hikyaku"))
 from smtp_peer import SmtpPeer  # noqa: E402
+from tls_peer import PASSWORD, USER, TlsPeer, make_authority, make_server_certificate  # noqa
 
 PROGRAM = os.environ["TANSAKU_PROGRAM"]
 
@@ -215,6 +216,41 @@ class Program(unittest.TestCase):
         # The password was taken: the send went ahead (and found nobody listening).
         self.assertTrue(os.WIFEXITED(status))
         self.assertNotIn(os.WEXITSTATUS(status), (0, 1, 64, 69), seen.decode("utf-8", "replace"))
+
+    def test_send_over_a_secure_connection_with_a_login(self):
+        os.mkdir(self.path("certs"))
+        authority = make_authority(self.path("certs"), "test-ca")
+        server = make_server_certificate(self.path("certs"), "server", authority,
+                                         ["DNS:localhost", "IP:127.0.0.1"])
+        rows = [  # name, server mode, SmtpSecurity, password, outcome
+            ("submission with STARTTLS and login", "starttls", "starttls", PASSWORD, 0),
+            ("TLS from the first byte", "tls", "tls", PASSWORD, 0),
+            ("a wrong password", "starttls", "starttls", "wrong", 14),
+            ("a login without encryption is refused before connecting", "starttls", "none",
+             PASSWORD, 12),
+        ]
+        for name, mode, security, password, outcome in rows:
+            with self.subTest(name), TlsPeer(mode, server, login=True) as peer:
+                self.secure_settings(peer.port)
+                with open(self.path("secure.ini"), "ab") as f:
+                    f.write("SmtpCAFile={}\r\n".format(authority[0]).encode("cp932"))
+                ini = self.path("secure.ini")
+                with open(ini, "rb") as f:
+                    text = f.read().replace(b"SmtpSecurity=starttls", b"SmtpSecurity=" +
+                                            security.encode()).replace(b"SmtpUser=taro",
+                                                                       b"SmtpUser=" + USER.encode())
+                with open(ini, "wb") as f:
+                    f.write(text)
+                self.env["TANSAKU_SMTP_PASSWORD"] = password
+                result = self.run_detached("--send", "--settings", "secure.ini")
+                self.assertStatus(result, outcome)
+                self.assertNotIn(PASSWORD.encode("utf-8"), result.stderr + result.stdout)
+                if outcome == 0:
+                    [mail] = peer.messages
+                    self.assertEqual(peer.logins, [USER.encode()])
+                    self.assertTrue(mail.body.startswith("[システム情報]"), mail.body[:40])
+                else:
+                    self.assertEqual(peer.messages, [])
 
     def test_send_without_the_component_says_so(self):
         # A copy of the program with no library beside it and no registration.
