@@ -1,8 +1,7 @@
 #include "app/terminal/terminal_face.h"
 
-#include <stdlib.h>
-
 #include <QString>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,7 +53,7 @@ bool terminalPassword(const SecretKey& key, SecretText& password) {
         QString text = QString::fromUtf8(given);
         password = SecretText(text.toStdU16String());
         text.fill(QChar(u'\0'));
-        ::unsetenv(PasswordVariable);
+        qunsetenv(PasswordVariable);
         return true;
     }
     const std::unique_ptr<SecretStore> store = DesktopSecretStore();
