@@ -1,7 +1,26 @@
 # tansaku_add_gtest(NAME SOURCES src... LIBS lib... [ENV VAR=VALUE...])
 # One GoogleTest program per call; every TEST becomes its own ctest case. Widget
 # tests run under Qt's offscreen platform, so no display is needed.
-find_package(GTest REQUIRED)
+#
+# In the Windows build the programs run under Wine (the toolchain's emulator). There a
+# program that fails to load can still end with status 0, so a case passes only when
+# GoogleTest's own summary says that it ran and passed, and fails on GoogleTest's failure
+# line or on wine-run.sh's note of a non-zero exit status.
+if(WIN32)
+    # Debian has no GoogleTest built for mingw-w64: its source package (googletest, in
+    # /usr/src/googletest) is built here with the cross compiler; it names its targets
+    # GTest::gtest and so on, as the installed package does.
+    set(TANSAKU_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+    add_subdirectory(${TANSAKU_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    set(tansaku_gtest_checks
+        PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
+        FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|wine-run: exit status")
+else()
+    find_package(GTest REQUIRED)
+    set(tansaku_gtest_checks)
+endif()
 include(GoogleTest)
 
 function(tansaku_add_gtest name)
@@ -15,6 +34,9 @@ function(tansaku_add_gtest name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${T_ENV}"
+        # The checks come first: CMake 3.25 splits the ENVIRONMENT list below into
+        # separate words when it writes the cases, and what follows it is lost.
+        PROPERTIES ${tansaku_gtest_checks}
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${T_ENV}"
                    TIMEOUT 300)
 endfunction()

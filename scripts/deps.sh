@@ -4,6 +4,8 @@
 #   scripts/deps.sh test    the above plus the test frameworks and test peers
 #   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows and
 #                           Qt's Japanese texts (copy and paste menus, "OK")
+#   scripts/deps.sh windows the above for "build" plus the Windows cross compiler
+#                           (mingw-w64), GoogleTest's sources and Wine to run the tests
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
@@ -19,6 +21,7 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
            dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring)
 run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)
+windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools)
 
 wanted=("${build_pkgs[@]}")
 for what in "$@"; do
@@ -26,7 +29,8 @@ for what in "$@"; do
         build) ;;
         test) wanted+=("${test_pkgs[@]}") ;;
         run) wanted+=("${run_pkgs[@]}") ;;
-        *) echo "deps.sh: unknown group '$what' (build, test, run)" >&2; exit 2 ;;
+        windows) wanted+=("${windows_pkgs[@]}") ;;
+        *) echo "deps.sh: unknown group '$what' (build, test, run, windows)" >&2; exit 2 ;;
     esac
 done
 

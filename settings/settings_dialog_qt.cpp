@@ -191,7 +191,6 @@ frmSetting::frmSetting(QWidget* parent)
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
-    txtSmtpServer->setFocus(Qt::OtherFocusReason);
 }
 
 frmSetting::~frmSetting() = default;
@@ -230,16 +229,26 @@ QLineEdit* frmSetting::field(SettingsField which) const {
     return txtSmtpServer;
 }
 
+namespace {
+
+void selectWhole(QLineEdit& edit) {
+    edit.setSelection(0, std::min<int>(edit.text().size(), SelectAllLimit));
+}
+
+}  // namespace
+
 bool frmSetting::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // Coming back from a context menu or from another window is no move into the
+        // box: the user's own selection stays.
+        if (edit && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
             // After the event that brought the focus: a click places the cursor first,
             // and the whole text is selected over it.
             QPointer<QLineEdit> target(edit);
             QTimer::singleShot(0, edit, [target] {
-                if (target && target->hasFocus()) {
-                    target->setSelection(0, std::min<int>(target->text().size(), SelectAllLimit));
-                }
+                if (target && target->hasFocus()) selectWhole(*target);
             });
         }
     }
@@ -251,6 +260,10 @@ void frmSetting::runModal() {
     open_ = true;
     if (events_) events_->onLoad();
     if (!open_) return;  // unloaded while it loaded
+    // The box that has the focus when the dialog opens starts with its text selected (its
+    // focus then comes with the window's activation, which selects nothing by itself).
+    txtSmtpServer->setFocus(Qt::OtherFocusReason);
+    selectWhole(*txtSmtpServer);
     QPointer<frmSetting> self(this);
     ui::services().showModal(*this);
     if (self) open_ = false;

@@ -1,20 +1,14 @@
 #include "mail/encoding/bas_smtp.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "mail/encoding/cp932.h"
-#include "mail/encoding/file_names.h"
+#include "mail/encoding/file_pieces.h"
 #include "mail/encoding/large_buffer.h"
 
 namespace hikyaku {
@@ -541,56 +535,12 @@ namespace {
 
 constexpr std::size_t kPiece = 32766;  // a multiple of 3: padding only at the very end
 
-enum class ReadResult { Read, Failed, Changed };
-
-// Opens a regular file and hands its size, then every piece of kPiece bytes (the last
-// one shorter), to the callbacks. Changed when the bytes read are not as many as the
-// size at open: the file was truncated or grew meanwhile (or, like the files of /proc
-// and /sys, it never had the size it reports), and what was read matches no state of it.
-template <typename OnSize, typename OnPiece>
-ReadResult readPiecesOrThrow(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
-    std::string name = platformFileName(path);
-    if (name.empty() || name.find('\0') != std::string::npos) return ReadResult::Failed;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return ReadResult::Failed;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::Failed;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    onSize(size);
-    std::uint64_t total = 0;
-
-    auto piece = std::make_unique<std::uint8_t[]>(kPiece);
-    for (;;) {
-        // Fill a whole piece (or reach the end), so that every piece but the last is
-        // a multiple of 3 bytes even when reads come back short.
-        std::size_t got = 0;
-        while (got < kPiece) {
-            ssize_t r = ::read(fd, piece.get() + got, kPiece - got);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return ReadResult::Failed;
-            if (r == 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        total += got;
-        // Past the size at open: the file grew, and what follows belongs to no state.
-        if (total > size) return ReadResult::Changed;
-        if (got == 0) break;
-        onPiece(piece.get(), got);
-        if (got < kPiece) break;
-    }
-    return total == size ? ReadResult::Read : ReadResult::Changed;
-}
-
-// The same; a result too large for the memory is a failure like a read error.
+// The file's size, then its pieces of kPiece bytes, to the callbacks (file_pieces.h);
+// a result too large for the memory is a failure like a read error.
 template <typename OnSize, typename OnPiece>
 ReadResult readPieces(const std::u16string& path, OnSize onSize, OnPiece onPiece) {
     try {
-        return readPiecesOrThrow(path, onSize, onPiece);
+        return readFilePieces(path, kPiece, onSize, onPiece);
     } catch (const std::bad_alloc&) {
         return ReadResult::Failed;
     } catch (const std::length_error&) {

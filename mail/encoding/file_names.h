@@ -1,7 +1,8 @@
 #pragma once
 // File names between the system's text and the platform. On Linux a file name is a
 // byte string, by convention UTF-8, whatever the code page: file names are not
-// code-page text and do not go through cp932.h.
+// code-page text and do not go through cp932.h. (On Windows a name is UTF-16 already and
+// goes to the system's wide calls as it is; see file_pieces_win32.cpp.)
 
 #include <string>
 #include <string_view>

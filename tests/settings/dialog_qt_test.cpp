@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,8 +252,10 @@ TEST_F(SettingsDialogForm, ABoxThatReceivesTheFocusSelectsItsWholeText) {
     whileShown([&] {
         form.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-        form.txtSmtpServer->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
+        // The first box has the focus when the dialog opens, its text selected.
+        EXPECT_EQ(QApplication::focusWidget(), form.txtSmtpServer);
+        EXPECT_EQ(form.txtSmtpServer->selectedText(), "mail.example.jp");
 
         // By Tab, by Shift+Tab and by a click in the middle of the text.
         QTest::keyClick(form.txtSmtpServer, Qt::Key_Tab);
@@ -277,6 +280,18 @@ TEST_F(SettingsDialogForm, ABoxThatReceivesTheFocusSelectsItsWholeText) {
         QTest::mouseClick(form.txtTo, Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_EQ(form.txtTo->selectedText(), "");
+
+        // Coming back from a context menu or another window is no move into the box: the
+        // user's own selection stays.
+        form.txtFrom->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        for (const Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+            form.txtFrom->setSelection(1, 3);
+            QFocusEvent back(QEvent::FocusIn, reason);
+            QApplication::sendEvent(form.txtFrom, &back);
+            QApplication::processEvents();
+            EXPECT_EQ(form.txtFrom->selectedText(), "aro") << reason;
+        }
         form.unload();
     });
 }

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "enc_platform.h"
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/file_names.h"
 
@@ -80,23 +79,13 @@ class EncFileBase64 : public ::testing::Test {
                    static_cast<std::streamsize>(data.size()));
         return p;
     }
-    static std::u16string text(const fs::path& p) { return hikyaku::fileNameText(p.string()); }
-
-    // What coreutils writes for the file, as an independent peer.
-    static std::u16string coreutils(const fs::path& p) {
-        std::string cmd = "base64 -w0 '" + p.string() + "'";
-        FILE* f = ::popen(cmd.c_str(), "r");
-        std::u16string out;
-        int c;
-        while ((c = std::fgetc(f)) != EOF) out.push_back(static_cast<char16_t>(c));
-        ::pclose(f);
-        return out;
-    }
+    static std::u16string text(const fs::path& p) { return enc_test::pathText(p); }
 
     fs::path dir_;
 };
 
 TEST_F(EncFileBase64, EqualsOnePieceEncodingAtEverySize) {
+    std::vector<std::pair<fs::path, std::u16string>> encoded;
     for (std::size_t size : {0u, 1u, 2u, 3u, 32765u, 32766u, 32767u, 32768u, 65532u, 65533u, 65534u,
                              98298u, 200001u}) {
         auto data = randomBytes(size, static_cast<unsigned>(size));
@@ -105,8 +94,11 @@ TEST_F(EncFileBase64, EqualsOnePieceEncodingAtEverySize) {
         std::u16string got = EncodeFileBase64(text(p), &ok);
         EXPECT_TRUE(ok) << size;
         EXPECT_EQ(got, EncodeBase64(data)) << size;
-        EXPECT_EQ(got, coreutils(p)) << size;
+        encoded.emplace_back(p, got);
     }
+    // And what an independent encoder writes for the same files.
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
+    for (const auto& [p, got] : encoded) EXPECT_EQ(got, enc_test::coreutilsBase64(p)) << p;
 }
 
 TEST_F(EncFileBase64, LinesOfAGivenLength) {
@@ -144,13 +136,13 @@ TEST_F(EncFileBase64, JapaneseFileName) {
 }
 
 TEST_F(EncFileBase64, UnreadablePathsGiveNothing) {
-    fs::path fifo = dir_ / "fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path special = enc_test::nonRegularFile(dir_);
+    ASSERT_FALSE(special.empty());
     const std::u16string paths[] = {
         u"",
         text(dir_ / "missing.bin"),
-        text(dir_),  // a folder
-        text(fifo),  // would block a reader for ever
+        text(dir_),     // a folder
+        text(special),  // a FIFO, which would block a reader for ever, or a device
         text(dir_) + std::u16string(1, u'\0') + u"x",
     };
     for (const auto& p : paths) {

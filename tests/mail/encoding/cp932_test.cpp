@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "iconv_peer.h"
+#include "enc_platform.h"
 #include "mail/encoding/cp932_table.h"
 
 namespace {
@@ -25,6 +25,7 @@ std::string formBytes(char16_t c) {
 }
 
 TEST(EncCp932, EveryCodeUnitEncodesLikeTheCLibrary) {
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
     Iconv enc("CP932", "UTF-16LE");
     ASSERT_TRUE(enc.ok());
     int mismatches = 0;
@@ -39,6 +40,7 @@ TEST(EncCp932, EveryCodeUnitEncodesLikeTheCLibrary) {
 }
 
 TEST(EncCp932, EveryCodeDecodesLikeTheCLibrary) {
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
     Iconv dec("UTF-16LE", "CP932");
     ASSERT_TRUE(dec.ok());
     int mismatches = 0;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "iconv_peer.h"
+#include "enc_platform.h"
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/cp932.h"
 
@@ -62,6 +62,7 @@ std::u16string readWord(const std::u16string& word) {
 TEST(EncEncodeWord, Examples) {
     EXPECT_EQ(EncodeWord(u"テスト"), u"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=");
     EXPECT_EQ(EncodeWord(u"山田"), u"=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=");
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
     EXPECT_EQ(readWord(EncodeWord(u"日本語の件名")), u"日本語の件名");
 }
 
@@ -84,6 +85,7 @@ TEST(EncEncodeHeader, Table) {
 }
 
 TEST(EncEncodeHeader, WordsHoldAtMostEighteenCharacters) {
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
     const struct {
         int count;
         std::vector<int> wordSizes;
@@ -137,6 +139,7 @@ TEST(EncFoldHeader, Table) {
 }
 
 TEST(EncFoldHeader, FortyCharacterSubject) {
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
     std::u16string subject = repeat(u"漢字", 20);
     auto folded = lines(FoldHeader(EncodeHeader(u"Subject:" + subject + u"\r\n")));
     ASSERT_EQ(folded.size(), 4u);
@@ -191,6 +194,7 @@ TEST(EncEncodeLongRuns, Table) {
 }
 
 TEST(EncEncodeLongRuns, LongRunFoldsIntoWordsThatReadBack) {
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
     std::u16string run;
     for (int i = 0; i < 3000; ++i) run.push_back(static_cast<char16_t>(u'!' + i % 94));
     const std::u16string out = hikyaku::EncodeLongRuns(run, 990, false);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "iconv_peer.h"
+#include "enc_platform.h"
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/cp932.h"
 
@@ -47,6 +47,7 @@ TEST(EncSjisToJis, Table) {
 // Every JIS X 0208 character that the C library writes in ISO-2022-JP gets the same
 // two bytes from its code page form.
 TEST(EncSjisToJis, AgreesWithTheCLibraryOnEveryJisX0208Character) {
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
     enc_test::Iconv toJis("ISO-2022-JP", "UTF-16LE");
     ASSERT_TRUE(toJis.ok());
     int compared = 0, mismatches = 0;
@@ -104,6 +105,7 @@ TEST(EncConvertToJis, Table) {
 
 // The output, read back by the C library's ISO-2022-JP decoder, is the input again.
 TEST(EncConvertToJis, ReadsBackWithTheCLibrary) {
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
     const std::u16string texts[] = {
         u"お世話になっております。山田です。\r\n"
         u"PC情報を送ります。\r\n\r\n"
@@ -150,6 +152,7 @@ TEST(EncBreakLongLines, Table) {
 }
 
 TEST(EncBreakLongLines, NoLineOver998AndTheTextReadsBack) {
+    ENC_SKIP_WITHOUT_LINUX_PEERS();
     std::u16string kana, mixed, exact(998, u'x');
     for (int i = 0; i < 3000; ++i) kana += u'あ';
     for (int i = 0; i < 700; ++i) mixed += u"漢a字";

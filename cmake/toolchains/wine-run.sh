@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine: the emulator of the Windows build.
+#   wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
+# PREFIX is the Wine prefix, made here on first use (under a lock: tests start in
+# parallel): Wine's null graphics driver, so that no display is needed, and no offer to
+# download Mono or Gecko. The program's standard output comes back with Unix line ends
+# (the C runtime writes CR LF), as the tools that read it expect. A non-zero exit status
+# is passed on and also said on standard error as "wine-run: exit status N", so that a
+# test can look for it in the output as well.
+set -uo pipefail
+if [ $# -lt 2 ]; then
+    echo "usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]" >&2
+    exit 2
+fi
+prefix=$1
+shift
+export WINEPREFIX=$prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+if [ ! -f "$prefix/.tansaku-ready" ]; then
+    mkdir -p "$(dirname "$prefix")"
+    exec 9>"$prefix.lock"
+    flock 9
+    if [ ! -f "$prefix/.tansaku-ready" ]; then
+        rm -rf "$prefix"
+        if ! env -u DISPLAY -u WAYLAND_DISPLAY wine wineboot --init >/dev/null 2>&1 ||
+            ! wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; then
+            echo "wine-run: could not make the Wine prefix $prefix" >&2
+            exit 125
+        fi
+        # The registry reaches its files when the server ends.
+        wineserver -w
+        touch "$prefix/.tansaku-ready"
+    fi
+    exec 9>&-
+fi
+
+wine "$@" | tr -d '\r'
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
+    echo "wine-run: exit status $status" >&2
+fi
+exit "$status"

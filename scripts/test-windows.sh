@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The Windows build, tested under Wine: installs what is missing (scripts/deps.sh windows),
+# configures and builds the "windows" preset (in build-windows/), makes a fresh Wine
+# prefix in the build tree (Wine's null graphics driver: no display needed) and runs
+# every test of that build there.
+# Usage: scripts/test-windows.sh    (JOBS=N: compile and test jobs, 4 unless given)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-4}
+bash scripts/deps.sh windows
+export LC_ALL=C.UTF-8
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+# A fresh prefix on every run, so that nothing an earlier run left in it counts.
+prefix=$PWD/build-windows/wineprefix
+WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+rm -rf "$prefix" "$prefix.lock"
+echo "Wine prefix: $prefix ($(cmake/toolchains/wine-run.sh "$prefix" cmd /c ver | tr -s '\n' ' '))"
+
+status=0
+ctest --preset windows -j "$jobs" || status=$?
+# Leave no Wine process behind.
+WINEPREFIX=$prefix wineserver -w || true
+exit "$status"
