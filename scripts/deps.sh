@@ -20,6 +20,8 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
            dbus-daemon python3-dbus python3-gi openssl
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
            dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring)
+# libssl3 is the TLS library the mail component runs with; ca-certificates the system's
+# certificate store it verifies servers against.
 run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)
 windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools)
 

@@ -86,6 +86,18 @@ struct Base64Pairs {
 };
 constexpr Base64Pairs kBase64Pairs;
 
+// The same pairs as bytes, for base64 that goes straight to the wire.
+struct Base64BytePairs {
+    std::array<std::uint16_t, 4096> pair;
+    constexpr Base64BytePairs() : pair() {
+        for (int v = 0; v < 4096; ++v)
+            pair[v] = std::bit_cast<std::uint16_t>(
+                std::array<char, 2>{static_cast<char>(kBase64Alphabet[v >> 6]),
+                                    static_cast<char>(kBase64Alphabet[v & 63])});
+    }
+};
+constexpr Base64BytePairs kBase64BytePairs;
+
 std::uint64_t loadBigEndian64(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
@@ -612,6 +624,42 @@ bool AppendFileBase64Lines(const std::u16string& path, std::u16string& out, std:
     }
     if (column) out += u"\r\n";
     return true;
+}
+
+void AppendBase64LineBytes(const std::uint8_t* bytes, std::size_t count, std::string& out) {
+    constexpr std::size_t kLineBytes = 57;  // 76 characters
+    const std::size_t lines = (count + kLineBytes - 1) / kLineBytes;
+    const std::size_t at = out.size();
+    out.resize(at + (count + 2) / 3 * 4 + lines * 2);
+    char* o = out.data() + at;
+    const std::uint16_t* pairs = kBase64BytePairs.pair.data();
+    for (std::size_t done = 0; done < count; done += kLineBytes) {
+        const std::size_t n = std::min(kLineBytes, count - done);
+        const std::uint8_t* in = bytes + done;
+        const std::size_t whole = n / 3 * 3;
+        for (std::size_t i = 0; i < whole; i += 3) {
+            const std::uint32_t v =
+                (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+            const std::uint16_t q[2] = {pairs[v >> 12], pairs[v & 0xFFF]};
+            std::memcpy(o, q, sizeof q);
+            o += 4;
+        }
+        if (n - whole == 1) {
+            const std::uint8_t b1 = in[whole];
+            *o++ = static_cast<char>(kBase64Alphabet[b1 >> 2]);
+            *o++ = static_cast<char>(kBase64Alphabet[(b1 & 3) << 4]);
+            *o++ = '=';
+            *o++ = '=';
+        } else if (n - whole == 2) {
+            const std::uint8_t b1 = in[whole], b2 = in[whole + 1];
+            *o++ = static_cast<char>(kBase64Alphabet[b1 >> 2]);
+            *o++ = static_cast<char>(kBase64Alphabet[((b1 & 3) << 4) | (b2 >> 4)]);
+            *o++ = static_cast<char>(kBase64Alphabet[(b2 & 15) << 2]);
+            *o++ = '=';
+        }
+        *o++ = '\r';
+        *o++ = '\n';
+    }
 }
 
 }  // namespace hikyaku

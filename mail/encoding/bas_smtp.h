@@ -89,6 +89,12 @@ std::u16string EncodeFileBase64(const std::u16string& path, bool* ok = nullptr);
 bool AppendFileBase64Lines(const std::u16string& path, std::u16string& out,
                            std::size_t lineLength = 76, bool* changed = nullptr);
 
+// Base64 of `count` bytes appended to `out` as bytes (the alphabet is ASCII), in lines
+// of 76 characters, each ended by CR LF; the last line may be shorter. A piece of a
+// multiple of 57 bytes is whole lines, so pieces appended one after another give the
+// lines of the whole, as AppendFileBase64Lines writes them.
+void AppendBase64LineBytes(const std::uint8_t* bytes, std::size_t count, std::string& out);
+
 // How many characters AppendFileBase64Lines writes for a file of `size` bytes.
 std::size_t Base64LinesLength(std::uint64_t size, std::size_t lineLength = 76);
 

@@ -63,7 +63,7 @@ void SendJob::Abandon() {
     ended_ = true;
     conversation_.Abandon();
     releaseAfterClose();
-    std::u16string().swap(Message.MailText);  // the message is not needed after the job
+    Message.Close();  // the attachments are not needed after the job
     view_.reset();
     tmrUnload_.reset();
     tansaku::ui::services().setBusyPointer(false);
@@ -154,11 +154,12 @@ void SendJob::startSending() {
     if (problem.empty()) problem = CheckRequest(Request);
     if (!problem.empty()) return refuseRequest(problem);
     std::u16string composeError;
-    if (!ComposeMessage(Request, Message, composeError)) return refuseRequest(composeError);
+    if (!Message.Open(Request, composeError)) return refuseRequest(composeError);
 
     const std::int16_t connected = ConnectToServer();
     if (connected == 1 || ended_) return;
     if (connected == -1) {
+        Message.Close();
         SendOutcome = 10;
         closeOrWait();
         return;
@@ -257,6 +258,7 @@ void SendJob::CloseJobSockets() {
 void SendJob::ShutdownJob() {
     stopWatchdog();
     CloseJobSockets();
+    Message.Close();
     // POSIX sockets have no blocking hook to remove.
     if (libraryStarted_) {
         std::u16string ignored;

@@ -13,9 +13,13 @@
 //     start-up that failed its checks), the job's sockets are closed and the socket
 //     library released before SendEmail returns.
 //   - A PopupMessageFlag that does not read as a number means pop-ups off.
-//   - A request that CheckRequest or ComposeMessage refuses ends the job with outcome 12
-//     before any connection: its text in the status line and, with pop-ups on, in a
-//     warning box.
+//   - A request that CheckRequest or MessageStream::Open refuses ends the job with
+//     outcome 12 before any connection: its text in the status line and, with pop-ups
+//     on, in a warning box. Every attachment is opened then and stays open until the job
+//     ends; the message is composed while it is sent.
+//   - An attachment that changes (or can no longer be read) while it is sent ends the job
+//     with outcome 4, its text in the status line and, with pop-ups on, in a warning box;
+//     the connection is closed without the end of the data, so the server keeps nothing.
 //   - A server name that does not resolve, or a port that reads as 0 or not as a number,
 //     is a failed connection like any other: "接続できませんでした！" in the status line
 //     and, with pop-ups on, in an information box; outcome 10. The name is looked up
@@ -39,6 +43,7 @@
 #include "mail/net/bas_wsock.h"
 #include "mail/smtp/compose_message.h"
 #include "mail/smtp/job_phase.h"
+#include "mail/smtp/message_stream.h"
 #include "mail/smtp/send_request.h"
 #include "mail/smtp/smtp_conversation.h"
 
@@ -66,7 +71,7 @@ class SendJob final : public SendWindowEvents, private ConversationHost {
     JobPhase Phase = static_cast<JobPhase>(0);
     SocketHandle CreatedSocket = InvalidSocket;
     SocketHandle DataSocket = InvalidSocket;
-    ComposedMessage Message;
+    MessageStream Message;  // produced while it is sent; its attachments open till the end
 
     // A new job: the request recorded, the outcome 1.
     void Begin(const SendRequest& request);

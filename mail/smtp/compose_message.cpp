@@ -6,17 +6,19 @@
 
 #include <cerrno>
 #include <exception>
+#include <functional>
 #include <random>
 
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/file_names.h"
 #include "mail/encoding/large_buffer.h"
+#include "mail/smtp/compose_parts.h"
 
 namespace hikyaku {
 namespace {
 
 constexpr std::u16string_view kCrLf = u"\r\n";
-constexpr std::u16string_view kBoundary = u"HikyakuBin Attachment Boundary";
+constexpr std::u16string_view kBoundary = composition::kUsualBoundary;
 constexpr std::size_t kBase64LineLength = 76;  // RFC 2045
 constexpr std::size_t kLongestAddress = 254;   // RFC 5321: a path of 256 with its "<" ">"
 // A header run longer than this would not fit a line of 998 octets beside its field
@@ -25,66 +27,6 @@ constexpr std::size_t kLongestHeaderRun = 990;
 
 bool hasLineBreakOrNul(std::u16string_view s) {
     return s.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string_view::npos;
-}
-
-// Every CR or LF that is not part of a CR LF pair becomes CR LF.
-std::u16string normalizeLineBreaks(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size() + text.size() / 32);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c == u'\r') {
-            out += kCrLf;
-            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        } else if (c == u'\n') {
-            out += kCrLf;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-// Blank: empty once the spaces (U+0020) at both ends are removed.
-bool isBlank(std::u16string_view text) {
-    return text.find_first_not_of(u' ') == std::u16string_view::npos;
-}
-
-std::vector<std::u16string> splitPaths(std::u16string_view list) {
-    std::vector<std::u16string> paths;
-    std::size_t start = 0, comma;
-    while ((comma = list.find(u',', start)) != std::u16string_view::npos) {
-        paths.emplace_back(list.substr(start, comma - start));
-        start = comma + 1;
-    }
-    paths.emplace_back(list.substr(start));
-    return paths;
-}
-
-// The file name is the text after the last "/" (the whole path without one).
-std::u16string nameOf(std::u16string_view path) {
-    std::size_t slash = path.rfind(u'/');
-    return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
-}
-
-// Empty when the attachment can be read; otherwise the Japanese text that says why.
-std::u16string attachmentProblem(const std::u16string& path) {
-    if (path.empty()) return u"添付ファイルのパスが空です（「,」の前後を確認してください）。";
-    if (hasLineBreakOrNul(path))
-        return u"添付ファイルのパスに改行文字またはNUL文字が含まれています。";
-    std::string name = platformFileName(path);
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return u"添付ファイルが見つかりません: " + path;
-        return u"添付ファイルを読み込めません: " + path;
-    }
-    struct stat st {};
-    int rc = ::fstat(fd, &st);
-    ::close(fd);
-    if (rc != 0) return u"添付ファイルを読み込めません: " + path;
-    if (S_ISDIR(st.st_mode)) return u"添付ファイルのパスはフォルダです: " + path;
-    if (!S_ISREG(st.st_mode)) return u"添付ファイルが通常のファイルではありません: " + path;
-    return {};
 }
 
 // C0 controls (TAB aside) and DEL: in a header they would reach readers raw.
@@ -124,7 +66,23 @@ std::u16string addressProblem(std::u16string_view address, std::u16string_view f
     return {};
 }
 
-std::u16string fieldProblem(const SendRequest& r) {
+// The To header's address list: the recipients separated by ", " (RFC 5322), empty
+// entries left out; FoldHeader folds it after a comma.
+std::u16string addressList(std::u16string_view list) {
+    std::u16string out;
+    for (const auto& address : recipients(list)) {
+        if (address.empty()) continue;
+        if (!out.empty()) out += u", ";
+        out += address;
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace composition {
+
+std::u16string FieldProblem(const SendRequest& r) {
     const struct {
         const std::u16string& text;
         std::u16string_view field;
@@ -147,35 +105,104 @@ std::u16string fieldProblem(const SendRequest& r) {
     return {};
 }
 
-}  // namespace
-
-std::u16string CheckRequest(const SendRequest& request) {
-    if (auto problem = fieldProblem(request); !problem.empty()) return problem;
-    if (!request.SmtpFile.empty())
-        for (const auto& path : splitPaths(request.SmtpFile))
-            if (auto problem = attachmentProblem(path); !problem.empty()) return problem;
+// Empty when the attachment can be read; otherwise the Japanese text that says why.
+std::u16string AttachmentProblem(const std::u16string& path) {
+    if (path.empty()) return u"添付ファイルのパスが空です（「,」の前後を確認してください）。";
+    if (hasLineBreakOrNul(path))
+        return u"添付ファイルのパスに改行文字またはNUL文字が含まれています。";
+    std::string name = platformFileName(path);
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return u"添付ファイルが見つかりません: " + path;
+        return u"添付ファイルを読み込めません: " + path;
+    }
+    struct stat st {};
+    int rc = ::fstat(fd, &st);
+    ::close(fd);
+    if (rc != 0) return u"添付ファイルを読み込めません: " + path;
+    if (S_ISDIR(st.st_mode)) return u"添付ファイルのパスはフォルダです: " + path;
+    if (!S_ISREG(st.st_mode)) return u"添付ファイルが通常のファイルではありません: " + path;
     return {};
 }
 
-namespace {
+std::vector<std::u16string> SplitPaths(std::u16string_view list) {
+    std::vector<std::u16string> paths;
+    std::size_t start = 0, comma;
+    while ((comma = list.find(u',', start)) != std::u16string_view::npos) {
+        paths.emplace_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    paths.emplace_back(list.substr(start));
+    return paths;
+}
 
-bool hasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
+// The file name is the text after the last "/" (the whole path without one).
+std::u16string NameOf(std::u16string_view path) {
+    std::size_t slash = path.rfind(u'/');
+    return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
 
-// The To header's address list: the recipients separated by ", " (RFC 5322), empty
-// entries left out; FoldHeader folds it after a comma.
-std::u16string addressList(std::u16string_view list) {
+// Every CR or LF that is not part of a CR LF pair becomes CR LF.
+std::u16string NormalizeLineBreaks(std::u16string_view text) {
     std::u16string out;
-    for (const auto& address : recipients(list)) {
-        if (address.empty()) continue;
-        if (!out.empty()) out += u", ";
-        out += address;
+    out.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c == u'\r') {
+            out += kCrLf;
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else if (c == u'\n') {
+            out += kCrLf;
+        } else {
+            out.push_back(c);
+        }
     }
     return out;
 }
 
+// Blank: empty once the spaces (U+0020) at both ends are removed.
+bool IsBlank(std::u16string_view text) {
+    return text.find_first_not_of(u' ') == std::u16string_view::npos;
+}
+
+std::u16string JisText(std::u16string_view normalized) {
+    // Lines longer than SMTP allows are broken; shorter ones go as they are.
+    return BreakLongLines(ConvertToJis(ToFullWidthKana(normalized)));
+}
+
+std::u16string HeaderLines(const SendRequest& request, const MessageStamp& stamp) {
+    std::u16string h =
+        u"Subject:" + EncodeLongRuns(request.SmtpSubject, kLongestHeaderRun, false) + u"\r\n";
+    h += u"From:\"" + EncodeLongRuns(EscapeQuoted(request.SmtpFromName), kLongestHeaderRun, true) +
+         u"\" <" + request.SmtpFrom + u">\r\n";
+    h += u"To:" + addressList(request.SmtpTo) + u"\r\n";
+    h += u"Date: " + stamp.Date + u"\r\n";
+    h += u"Message-ID: " + stamp.MessageId + u"\r\n";
+    h += u"MIME-Version: 1.0\r\n";
+    return h;
+}
+
+std::u16string SimpleHeader(std::u16string lines, const std::function<bool()>& japaneseText) {
+    const bool japanese = CheckJapanese(lines) || japaneseText();
+    lines += japanese ? u"Content-Type: text/plain; charset=iso-2022-jp\r\n"
+                      : u"Content-Type: text/plain; charset=us-ascii\r\n";
+    return FoldHeader(EncodeHeader(lines)) + std::u16string(kCrLf);
+}
+
+std::u16string MultipartHeader(std::u16string lines, std::u16string_view boundary) {
+    const std::u16string b(boundary);
+    // The usual line is 72 characters; a longer boundary goes on a line of its own
+    // rather than being folded inside its quotes.
+    lines += boundary.size() == kBoundary.size()
+                 ? u"Content-type: multipart/mixed; boundary=\"" + b + u"\"\r\n"
+                 : u"Content-type: multipart/mixed;\r\n boundary=\"" + b + u"\"\r\n";
+    CheckJapanese(lines);
+    return FoldHeader(EncodeHeader(lines)) + std::u16string(kCrLf);
+}
+
 // Whether a line of the text begins with "--" and the boundary (a reader would take it
 // for a delimiter whatever follows).
-bool holdsDelimiter(std::u16string_view text, std::u16string_view boundary) {
+bool HoldsDelimiter(std::u16string_view text, std::u16string_view boundary) {
     const std::u16string delimiter = u"--" + std::u16string(boundary);
     for (std::size_t at = text.find(delimiter); at != std::u16string_view::npos;
          at = text.find(delimiter, at + 1))
@@ -183,10 +210,7 @@ bool holdsDelimiter(std::u16string_view text, std::u16string_view boundary) {
     return false;
 }
 
-// The usual boundary, unless the text part could end the multipart or forge a part with
-// it; then the boundary gets a random suffix of letters and digits that the text lacks.
-std::u16string chooseBoundary(std::u16string_view text) {
-    if (!holdsDelimiter(text, kBoundary)) return std::u16string(kBoundary);
+std::u16string SuffixedBoundary(const std::function<bool(std::u16string_view)>& textHolds) {
     static constexpr char16_t kAlphabet[] =
         u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
@@ -194,16 +218,55 @@ std::u16string chooseBoundary(std::u16string_view text) {
     for (;;) {
         std::u16string suffix(16, u'0');
         for (auto& c : suffix) c = kAlphabet[pick(random)];
-        if (text.find(suffix) == std::u16string_view::npos)
-            return std::u16string(kBoundary) + suffix;
+        if (!textHolds(suffix)) return std::u16string(kBoundary) + suffix;
     }
+}
+
+std::u16string TextPartHead(std::u16string_view boundary) {
+    return u"--" + std::u16string(boundary) +
+           u"\r\nContent-Type: text/plain; charset=iso-2022-jp\r\n\r\n";
+}
+
+std::u16string AttachmentPartHead(std::u16string_view boundary, std::u16string_view name) {
+    return u"--" + std::u16string(boundary) +
+           u"\r\nContent-Type: application/octet-stream; name=\"" + EscapeQuoted(name) +
+           u"\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+}
+
+std::u16string ClosingDelimiter(std::u16string_view boundary) {
+    return u"--" + std::u16string(boundary) + u"--\r\n";
+}
+
+}  // namespace composition
+
+using namespace composition;
+
+std::u16string CheckRequest(const SendRequest& request) {
+    if (auto problem = FieldProblem(request); !problem.empty()) return problem;
+    if (!request.SmtpFile.empty())
+        for (const auto& path : SplitPaths(request.SmtpFile))
+            if (auto problem = AttachmentProblem(path); !problem.empty()) return problem;
+    return {};
+}
+
+namespace {
+
+bool hasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
+
+// The usual boundary, unless the text part could end the multipart or forge a part with
+// it; then the boundary gets a random suffix of letters and digits that the text lacks.
+std::u16string chooseBoundary(std::u16string_view text) {
+    if (!HoldsDelimiter(text, kBoundary)) return std::u16string(kBoundary);
+    return SuffixedBoundary([text](std::u16string_view suffix) {
+        return text.find(suffix) != std::u16string_view::npos;
+    });
 }
 
 bool composeOrThrow(const SendRequest& request, const MessageStamp& stamp, ComposedMessage& m,
                     std::u16string& errorText) {
     m = ComposedMessage{};
     // A caller that skipped CheckRequest still cannot put its texts into header lines.
-    if (auto problem = fieldProblem(request); !problem.empty()) {
+    if (auto problem = FieldProblem(request); !problem.empty()) {
         errorText = problem;
         return false;
     }
@@ -212,54 +275,27 @@ bool composeOrThrow(const SendRequest& request, const MessageStamp& stamp, Compo
     m.MailFromName = request.SmtpFromName;
     m.MailTo = request.SmtpTo;
 
-    m.MailHeader = u"Subject:" + EncodeLongRuns(m.MailSubject, kLongestHeaderRun, false) + u"\r\n";
-    m.MailHeader += u"From:\"" +
-                    EncodeLongRuns(EscapeQuoted(m.MailFromName), kLongestHeaderRun, true) +
-                    u"\" <" + m.MailFrom + u">\r\n";
-    m.MailHeader += u"To:" + addressList(m.MailTo) + u"\r\n";
-    m.MailHeader += u"Date: " + stamp.Date + u"\r\n";
-    m.MailHeader += u"Message-ID: " + stamp.MessageId + u"\r\n";
-    m.MailHeader += u"MIME-Version: 1.0\r\n";
-
     bool nulInText = false;
-    const std::u16string message = normalizeLineBreaks(request.SmtpMessage);
-    const bool blank = isBlank(message);
-    // Lines longer than SMTP allows are broken; shorter ones go as they are.
-    auto jisBody = [&message] {
-        return BreakLongLines(ConvertToJis(ToFullWidthKana(message))) + std::u16string(kCrLf);
-    };
+    const std::u16string message = NormalizeLineBreaks(request.SmtpMessage);
+    const bool blank = IsBlank(message);
+    auto jisBody = [&message] { return JisText(message) + std::u16string(kCrLf); };
 
     if (request.SmtpFile.empty()) {
-        bool japanese = CheckJapanese(m.MailHeader);
-        if (!japanese) {
+        m.MailHeader = SimpleHeader(HeaderLines(request, stamp), [&message] {
             std::u16string copy = message;
-            japanese = CheckJapanese(copy);
-        }
-        m.MailHeader += japanese ? u"Content-Type: text/plain; charset=iso-2022-jp\r\n"
-                                 : u"Content-Type: text/plain; charset=us-ascii\r\n";
-        m.MailHeader = FoldHeader(EncodeHeader(m.MailHeader)) + std::u16string(kCrLf);
+            return CheckJapanese(copy);
+        });
         m.MailText = m.MailHeader;
         if (!blank) m.MailText += jisBody();
     } else {
         const std::u16string body = blank ? std::u16string() : jisBody();
         const std::u16string boundary = chooseBoundary(body);
-        // The usual line is 72 characters; a longer boundary goes on a line of its own
-        // rather than being folded inside its quotes.
-        m.MailHeader +=
-            boundary.size() == kBoundary.size()
-                ? u"Content-type: multipart/mixed; boundary=\"" + boundary + u"\"\r\n"
-                : u"Content-type: multipart/mixed;\r\n boundary=\"" + boundary + u"\"\r\n";
         std::u16string textPart;
-        if (!blank) {
-            textPart = u"--" + boundary + u"\r\n";
-            textPart += u"Content-Type: text/plain; charset=iso-2022-jp\r\n\r\n";
-            textPart += body;
-        }
-        CheckJapanese(m.MailHeader);
-        m.MailHeader = FoldHeader(EncodeHeader(m.MailHeader)) + std::u16string(kCrLf);
+        if (!blank) textPart = TextPartHead(boundary) + body;
+        m.MailHeader = MultipartHeader(HeaderLines(request, stamp), boundary);
 
-        m.AttachPaths = splitPaths(request.SmtpFile);
-        for (const auto& path : m.AttachPaths) m.AttachNames.push_back(nameOf(path));
+        m.AttachPaths = SplitPaths(request.SmtpFile);
+        for (const auto& path : m.AttachPaths) m.AttachNames.push_back(NameOf(path));
 
         // The whole message is one text; grow it once from the files' sizes.
         std::size_t total = m.MailHeader.size() + textPart.size() + boundary.size() + 8;
@@ -279,14 +315,11 @@ bool composeOrThrow(const SendRequest& request, const MessageStamp& stamp, Compo
         nulInText = hasNul(m.MailText);
         for (std::size_t k = 0; k < m.AttachPaths.size(); ++k) {
             const std::u16string& path = m.AttachPaths[k];
-            if (auto problem = attachmentProblem(path); !problem.empty()) {
+            if (auto problem = AttachmentProblem(path); !problem.empty()) {
                 errorText = problem;
                 return false;
             }
-            m.MailText += u"--" + boundary + u"\r\n";
-            m.MailText += u"Content-Type: application/octet-stream; name=\"" +
-                          EscapeQuoted(m.AttachNames[k]) + u"\"\r\n";
-            m.MailText += u"Content-Transfer-Encoding: base64\r\n\r\n";
+            m.MailText += AttachmentPartHead(boundary, m.AttachNames[k]);
             std::size_t before = m.MailText.size();
             bool changed = false;
             if (!AppendFileBase64Lines(path, m.MailText, kBase64LineLength, &changed)) {
@@ -297,7 +330,7 @@ bool composeOrThrow(const SendRequest& request, const MessageStamp& stamp, Compo
             // An empty file still has its (empty) base64 line.
             if (m.MailText.size() == before) m.MailText += kCrLf;
             m.MailText += kCrLf;
-            if (k + 1 == m.AttachPaths.size()) m.MailText += u"--" + boundary + u"--\r\n";
+            if (k + 1 == m.AttachPaths.size()) m.MailText += ClosingDelimiter(boundary);
         }
     }
 

@@ -10,7 +10,7 @@
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/cp932.h"
 #include "mail/encoding/file_names.h"
-#include "mail/smtp/compose_message.h"
+#include "mail/smtp/message_stream.h"
 #include "mail/smtp/send_options.h"
 
 namespace hikyaku {
@@ -64,10 +64,9 @@ SmtpConversation::SmtpConversation(ConversationHost& host) : host_(host) {}
 
 SmtpConversation::~SmtpConversation() = default;
 
-void SmtpConversation::StartSmtpConversation(ComposedMessage& message) {
+void SmtpConversation::StartSmtpConversation(MessageStream& message) {
     message_ = &message;
     finished_ = false;
-    textOffset_ = 0;
     toOffset_ = 0;
     out_.clear();
     outOffset_ = 0;
@@ -96,6 +95,7 @@ void SmtpConversation::Abandon() {
     drainTimer_.reset();  // never called from the timer's own handler
     releaseMessage();
     wipeOut();
+    std::string().swap(lines_);
     reply_.clear();
 }
 
@@ -346,23 +346,21 @@ void SmtpConversation::startData(const std::u16string& reply) {
 
 void SmtpConversation::pumpData() {
     if (outOffset_ >= out_.size()) {
-        const std::u16string_view text = message_->MailText;
-        if (textOffset_ < text.size()) {
-            // The next batch of whole lines, converted at once.
-            const std::size_t end = BatchEnd(text, textOffset_, BatchChars);
-            const std::u16string_view lines = text.substr(textOffset_, end - textOffset_);
-            textOffset_ = end;
-            const std::string bytes = cp932::encode(lines);
-            if (IsWireReady(bytes)) {
-                out_ = bytes;
+        if (!message_->AtEnd()) {
+            // The next batch of whole lines, as the message produces it.
+            lines_.clear();
+            lines_.reserve(BatchBytes + MessageStream::PieceBytes / 57 * 78);
+            if (!message_->Next(lines_, BatchBytes)) return failMessage();
+            host_.setStatus(dataReply_);
+            host_.setStatus(LastStuffedLine(cp932::decode(LastLine(lines_))) + u"\r\n");
+            if (IsWireReady(lines_)) {
+                out_.swap(lines_);
             } else {
                 out_.clear();
-                out_.reserve(bytes.size() + 64);
-                AppendWireLines(out_, bytes);
+                out_.reserve(lines_.size() + 64);
+                AppendWireLines(out_, lines_);
             }
             outOffset_ = 0;
-            host_.setStatus(dataReply_);
-            host_.setStatus(LastStuffedLine(lines) + u"\r\n");
         } else {
             // CR LF "." CR LF: the data ends with one empty line, then the dot.
             releaseMessage();
@@ -431,7 +429,12 @@ SmtpConversation::Flush SmtpConversation::flush() {
         if (!listen(true)) return Flush::Failed;
         return Flush::Pending;
     }
-    wipeOut();
+    if (secretOut_) {
+        wipeOut();
+    } else {
+        out_.clear();  // its room serves the next batch; the job's end releases it
+    }
+    outOffset_ = 0;
     return Flush::Done;
 }
 
@@ -474,6 +477,15 @@ void SmtpConversation::failReply(std::int32_t outcome, const std::u16string& rep
     host_.shutdownJob();
 }
 
+void SmtpConversation::failMessage() {
+    // Without the end-of-data line the server takes the message as never sent.
+    const std::u16string text = message_->ErrorText();
+    if (!settle(PhaseFailed, 4)) return;
+    host_.setStatus(text);
+    if (host_.popupsOn()) ShowWarning(text);
+    host_.shutdownJob();
+}
+
 void SmtpConversation::failSocket(std::int32_t outcome) {
     const std::u16string text = SocketErrorText(LastSocketError());
     if (!settle(PhaseFailed, outcome)) return;
@@ -498,9 +510,7 @@ bool SmtpConversation::settle(JobPhase phase, std::int32_t outcome) {
 }
 
 void SmtpConversation::releaseMessage() {
-    if (!message_) return;
-    std::u16string().swap(message_->MailText);
-    textOffset_ = 0;
+    if (message_) message_->Close();
 }
 
 void SmtpConversation::stopDrainTimer() {

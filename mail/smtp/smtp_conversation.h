@@ -20,8 +20,11 @@
 // the refused message (11), anything else as a failed receive (2).
 //
 // Message lines go out in batches of whole lines, one batch per write notice; the bytes
-// on the wire are exactly those of one line at a time. MailText is read by offset and
-// released at the end; so is MailTo.
+// on the wire are exactly those of one line at a time. The message is produced batch by
+// batch as it goes out (MessageStream) and closed at the end; MailTo is walked by offset.
+// An attachment that changes or cannot be read while it is sent ends the job with
+// outcome 4 and no end-of-data line: the connection is closed with the message
+// incomplete, so the server discards it.
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +38,7 @@
 
 namespace hikyaku {
 
-struct ComposedMessage;
+class MessageStream;
 struct SendOptions;
 
 enum SmtpStep : std::int16_t {
@@ -91,8 +94,8 @@ class ConversationHost {
 
 class SmtpConversation {
   public:
-    // Characters of message text handed to the socket at once (whole lines) during DATA.
-    static constexpr std::size_t BatchChars = 256 * 1024;
+    // Bytes of message data handed to the socket at once (whole lines) during DATA.
+    static constexpr std::size_t BatchBytes = 256 * 1024;
     // Of a longer reply only this much is kept for the status line; the rest is read.
     static constexpr std::size_t MaxReplyBytes = 64 * 1024;
     // How often the send queue is looked at while the data drains.
@@ -102,8 +105,9 @@ class SmtpConversation {
     ~SmtpConversation();
 
     // StartSmtpConversation: waits for the greeting on the host's data socket.
-    // `message` must outlive the conversation's job.
-    void StartSmtpConversation(ComposedMessage& message);
+    // `message` must outlive the conversation's job; it is read while the data goes out
+    // and closed when the job ends.
+    void StartSmtpConversation(MessageStream& message);
     // The job has ended without the conversation (watchdog, close box): drop what is left.
     void Abandon();
 
@@ -149,6 +153,7 @@ class SmtpConversation {
     void succeed();
     void failReply(std::int32_t outcome, const std::u16string& reply);
     void failSocket(std::int32_t outcome);
+    void failMessage();
     // The first step of every ending: the phase and the outcome are set, the watchdog
     // stopped and the socket silenced, before any status text or box. False when the
     // conversation has ended already (the first ending decides).
@@ -162,19 +167,19 @@ class SmtpConversation {
     Sink portData_{*this};
     Sink portData2_{*this};
     SmtpStep step_ = AwaitGreeting;
-    ComposedMessage* message_ = nullptr;
-    bool finished_ = true;        // this job's conversation has ended (or never began)
-    std::size_t textOffset_ = 0;  // how much of MailText has gone out
-    std::size_t toOffset_ = 0;    // how much of MailTo has been walked
-    std::string out_;             // bytes of the line or batch being sent
-    std::size_t outOffset_ = 0;   // how much of out_ the socket has taken
-    bool endQueued_ = false;      // out_ holds the end-of-data line
-    bool extended_ = false;       // options set: EHLO, maybe TLS and a login, QUIT
-    bool tlsActive_ = false;      // the stream is inside TLS
-    bool secretOut_ = false;      // out_ holds a secret: wiped once sent
-    bool draining_ = false;       // all data handed over; waiting for the queue to empty
-    int lastQueued_ = -1;         // the send queue when last looked at
-    std::u16string dataReply_;    // the "354" reply, for the status line during the data
+    MessageStream* message_ = nullptr;
+    bool finished_ = true;       // this job's conversation has ended (or never began)
+    std::size_t toOffset_ = 0;   // how much of MailTo has been walked
+    std::string out_;            // bytes of the line or batch being sent
+    std::string lines_;          // the next batch as the message gives it, before stuffing
+    std::size_t outOffset_ = 0;  // how much of out_ the socket has taken
+    bool endQueued_ = false;     // out_ holds the end-of-data line
+    bool extended_ = false;      // options set: EHLO, maybe TLS and a login, QUIT
+    bool tlsActive_ = false;     // the stream is inside TLS
+    bool secretOut_ = false;     // out_ holds a secret: wiped once sent
+    bool draining_ = false;      // all data handed over; waiting for the queue to empty
+    int lastQueued_ = -1;        // the send queue when last looked at
+    std::u16string dataReply_;   // the "354" reply, for the status line during the data
     ReplyCollector reply_{MaxReplyBytes};
     std::unique_ptr<tansaku::ui::Timer> drainTimer_;
 };

@@ -105,6 +105,12 @@ std::u16string LastStuffedLine(std::u16string_view lines) {
     return out;
 }
 
+std::string_view LastLine(std::string_view bytes) {
+    if (bytes.ends_with("\r\n")) bytes.remove_suffix(2);
+    const std::size_t previous = bytes.rfind("\r\n");
+    return previous == std::string_view::npos ? bytes : bytes.substr(previous + 2);
+}
+
 void AppendWireLines(std::string& out, std::string_view bytes) {
     std::size_t start = 0;
     while (start < bytes.size()) {

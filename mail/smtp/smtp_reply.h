@@ -59,6 +59,10 @@ std::size_t BatchEnd(std::u16string_view text, std::size_t offset, std::size_t c
 // a leading "." doubled.
 std::u16string LastStuffedLine(std::u16string_view lines);
 
+// The last line of `bytes` (whole lines, the last one ended by CR LF or not), without
+// its CR LF.
+std::string_view LastLine(std::string_view bytes);
+
 // Appends the code-page bytes of whole lines as they go on the wire during DATA: a "."
 // at the start of a line doubled, every line ended by CR LF (one is added when the text
 // does not end with it). `bytes` must start at the start of a line. In Shift-JIS no byte

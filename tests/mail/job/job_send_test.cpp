@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -946,4 +947,72 @@ TEST(jobComputerName, IsTheHostName) {
     char name[256] = {};
     ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
     EXPECT_EQ(hikyaku::cp932::encode(hikyaku::LocalComputerName()), std::string(name));
+}
+
+namespace {
+
+// A folder of its own for the attachments of one test.
+class jobAttachments : public jobSend {
+  protected:
+    void SetUp() override {
+        jobSend::SetUp();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("job_attach_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        jobSend::TearDown();
+    }
+    std::u16string write(const std::string& name, std::size_t size) {
+        std::string data(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i * 7 + size);
+        const auto p = dir_ / std::filesystem::u8path(name);
+        std::ofstream(p, std::ios::binary) << data;
+        return u(p.string());
+    }
+    std::filesystem::path dir_;
+};
+
+}  // namespace
+
+// The data on the wire is exactly what the whole composition gives, whether the files
+// are read in one piece or in many.
+TEST_F(jobAttachments, GoOutAsTheWholeCompositionWritesThem) {
+    constexpr std::size_t piece = hikyaku::MessageStream::PieceBytes;
+    const std::u16string files = write("空.bin", 0) + u"," + write("a.bin", 57) + u"," +
+                                 write("報告書.txt", piece + 1) + u"," +
+                                 write("large.bin", 5 * piece + 2);
+    ScriptedServer server(kAccepted);
+    SendRequest request = basicRequest(server.port());
+    request.SmtpMessage = u"添付します。\r\n.\r\n";
+    request.SmtpFile = files;
+    EXPECT_EQ(send(request), 0);
+    server.finish();
+    EXPECT_TRUE(server.problems().empty()) << server.problems().front();
+    EXPECT_TRUE(server.data() == expectedData(request));
+}
+
+// The file is opened and checked before the connection and changes afterwards: the job
+// ends with 4 and the data is never ended, so the server cannot take the message.
+TEST_F(jobAttachments, OneThatChangesWhileSentEndsWith4AndNoEndOfData) {
+    const std::u16string file = write("grows.bin", 400000);
+    ScriptedServer server(kAccepted);
+    SendRequest request = basicRequest(server.port());
+    request.SmtpFile = file;
+    FakeWindow::onStatus() = [this](FakeWindow&, const QString& text) {
+        if (text == q("127.0.0.1に接続しました！"))
+            std::ofstream(dir_ / "grows.bin", std::ios::app) << "more";
+    };
+    EXPECT_EQ(send(request), 4);
+    server.finish();
+    EXPECT_TRUE(server.connected());
+    EXPECT_EQ(server.received().find("\r\n.\r\n"), std::string::npos);
+    const QString text =
+        QString::fromStdU16String(u"添付ファイルが送信の間に変わりました: " + file);
+    EXPECT_EQ(window().statuses.back(), text);
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.boxes[0].text, text);
+    EXPECT_EQ(services_.boxes[0].icon, MessageIcon::Exclamation);
 }

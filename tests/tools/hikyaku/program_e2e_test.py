@@ -194,6 +194,26 @@ class RefusedBeforeAnyConnection(Base):
         self.assertStatus(result, 10)
 
 
+class ChangedWhileSent(Base):
+    def test_an_attachment_that_changes_during_the_send_is_4_and_no_mail(self):
+        """The file is open and checked before the connection; it changes before its data
+        goes out. The job ends with 4 and the server, never told that the data ended,
+        keeps no mail."""
+        path = self.write("grows.bin", os.urandom(300000))
+
+        def grow():
+            with open(path, "ab") as f:
+                f.write(b"more")
+
+        self.peer.on_rcpt = grow
+        result = self.send("--body", "x", "--attach", path)
+        self.assertStatus(result, 4)
+        self.assertIn("添付ファイルが送信の間に変わりました: " + path,
+                      result.stderr.decode("utf-8", "replace"))
+        self.assertEqual(len(self.peer.helos), 1)
+        self.assertEqual(self.peer.messages, [])
+
+
 class ProgramOwnStatuses(Base):
     def test_usage_errors_are_64_and_print_the_usage(self):
         for args in ([], ["--server", "h"], ["--server", "h", "--from", "a", "--to", "b",

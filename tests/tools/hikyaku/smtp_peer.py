@@ -2,6 +2,7 @@
 free port in a thread of the test process. What it receives is kept raw and parsed with
 Python's own email package, so a test compares what a mail client would show."""
 
+import asyncio
 import email
 import email.policy
 import socket
@@ -81,6 +82,13 @@ class _Handler:
             self.peer.helos.append(hostname)
         return "250 {}".format(server.hostname)
 
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        # A test may act between the client's RCPT TO and the server's answer.
+        if self.peer.on_rcpt is not None:
+            await asyncio.get_running_loop().run_in_executor(None, self.peer.on_rcpt)
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         received = Received(session.host_name, envelope.mail_from, list(envelope.rcpt_tos),
                             envelope.original_content)
@@ -96,6 +104,7 @@ class SmtpPeer:
         self.lock = threading.Lock()
         self.messages = []
         self.helos = []
+        self.on_rcpt = None  # called (in a worker thread) before each RCPT TO is answered
         self.port = free_port()
         self._controller = Controller(_Handler(self), hostname="127.0.0.1", port=self.port,
                                       data_size_limit=64 * 1024 * 1024)

@@ -1,0 +1,51 @@
+#pragma once
+// The pieces of a message that the whole composition (ComposeMessage) and the streamed
+// one (MessageStream) share, so that both write the same bytes: the checks, the header
+// block, the part headers, the boundary and the text of the body.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mail/smtp/compose_message_stamp.h"
+#include "mail/smtp/send_request.h"
+
+namespace hikyaku::composition {
+
+inline constexpr std::u16string_view kUsualBoundary = u"HikyakuBin Attachment Boundary";
+
+// CheckRequest's refusals of the texts, and of one attachment path.
+std::u16string FieldProblem(const SendRequest& request);
+std::u16string AttachmentProblem(const std::u16string& path);
+
+std::vector<std::u16string> SplitPaths(std::u16string_view list);
+std::u16string NameOf(std::u16string_view path);
+
+// Every CR or LF that is not part of a CR LF pair becomes CR LF.
+std::u16string NormalizeLineBreaks(std::u16string_view text);
+// Empty once the spaces (U+0020) at both ends are removed.
+bool IsBlank(std::u16string_view text);
+// The ISO-2022-JP text of (normalized) message text, long lines broken; the body is this
+// followed by CR LF. Text cut after a line end converts piece by piece to the same text.
+std::u16string JisText(std::u16string_view normalized);
+
+// Subject, From, To, Date, Message-ID and MIME-Version, each ended by CR LF.
+std::u16string HeaderLines(const SendRequest& request, const MessageStamp& stamp);
+// The finished header block of the simple layout, with its empty line. `japaneseText`
+// is asked only when the header lines hold nothing Japanese.
+std::u16string SimpleHeader(std::u16string lines, const std::function<bool()>& japaneseText);
+// The finished header block of the multipart layout, with its empty line.
+std::u16string MultipartHeader(std::u16string lines, std::u16string_view boundary);
+
+// Whether a line of the text begins with "--" and the boundary.
+bool HoldsDelimiter(std::u16string_view text, std::u16string_view boundary);
+// The usual boundary with a random suffix of 16 letters and digits for which
+// `textHolds` says false.
+std::u16string SuffixedBoundary(const std::function<bool(std::u16string_view)>& textHolds);
+
+std::u16string TextPartHead(std::u16string_view boundary);
+std::u16string AttachmentPartHead(std::u16string_view boundary, std::u16string_view name);
+std::u16string ClosingDelimiter(std::u16string_view boundary);
+
+}  // namespace hikyaku::composition

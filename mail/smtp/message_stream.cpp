@@ -1,0 +1,273 @@
+#include "mail/smtp/message_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/cp932.h"
+#include "mail/encoding/file_names.h"
+#include "mail/smtp/compose_parts.h"
+
+namespace hikyaku {
+
+using namespace composition;
+
+namespace {
+
+constexpr std::u16string_view kUnreadable = u"添付ファイルを読み込めません: ";
+constexpr std::u16string_view kChangedBeforeSend = u"添付ファイルが読み込みの間に変わりました: ";
+constexpr std::u16string_view kChangedDuringSend = u"添付ファイルが送信の間に変わりました: ";
+
+std::u16string with(std::u16string_view text, const std::u16string& path) {
+    return std::u16string(text) + path;
+}
+
+// Calls `each` with the message text converted piece by piece (pieces that start at a
+// line start) until it returns true; true when one did.
+template <typename Each>
+bool anyPiece(std::u16string_view text, Each each) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = TextPieceEnd(text, at, MessageStream::BodyChars);
+        if (each(text.substr(at, end - at))) return true;
+        at = end;
+    }
+    return false;
+}
+
+// CheckJapanese of the whole text, asked of a copy of one piece at a time.
+bool japaneseIn(std::u16string_view text) {
+    return anyPiece(text, [](std::u16string_view piece) {
+        std::u16string copy(piece);
+        return CheckJapanese(copy);
+    });
+}
+
+// The boundary ComposeMessage would choose for this message text. A line of the body
+// can begin with the delimiter only where the text holds the boundary itself: the
+// conversion keeps ASCII as it is and the boundary has a space, which no kanji run
+// holds. Only then is the body converted (a piece at a time) to be searched.
+std::u16string boundaryFor(std::u16string_view message) {
+    if (message.find(kUsualBoundary) == std::u16string_view::npos)
+        return std::u16string(kUsualBoundary);
+    auto jis = [](std::u16string_view piece) { return JisText(NormalizeLineBreaks(piece)); };
+    const bool holds = anyPiece(message, [&](std::u16string_view piece) {
+        return HoldsDelimiter(jis(piece), kUsualBoundary);
+    });
+    if (!holds) return std::u16string(kUsualBoundary);
+    // A suffix holds no line end, so it is found inside one piece or not at all.
+    return SuffixedBoundary([&](std::u16string_view suffix) {
+        return anyPiece(message, [&](std::u16string_view piece) {
+            return jis(piece).find(suffix) != std::u16string::npos;
+        });
+    });
+}
+
+bool hasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
+
+bool sameTime(const std::timespec& a, const std::timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+std::size_t TextPieceEnd(std::u16string_view text, std::size_t offset, std::size_t chars) {
+    if (offset >= text.size() || chars >= text.size() - offset) return text.size();
+    for (std::size_t i = offset + (chars ? chars - 1 : 0); i < text.size(); ++i) {
+        if (text[i] == u'\n') return i + 1;
+        if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')) return i + 1;
+    }
+    return text.size();
+}
+
+MessageStream::~MessageStream() { closeFiles(); }
+
+bool MessageStream::Open(const SendRequest& request, std::u16string& errorText) {
+    return Open(request, CurrentMessageStamp(request.SmtpFrom), errorText);
+}
+
+bool MessageStream::Open(const SendRequest& request, const MessageStamp& stamp,
+                         std::u16string& errorText) {
+    Close();
+    errorText_.clear();
+    stage_ = Stage::Done;
+    errorText.clear();
+    if (auto problem = FieldProblem(request); !problem.empty()) {
+        errorText = problem;
+        return false;
+    }
+    MailFrom = request.SmtpFrom;
+    MailTo = request.SmtpTo;
+    const std::u16string_view message = request.SmtpMessage;
+    const bool blank = IsBlank(message);
+
+    std::u16string head;
+    if (request.SmtpFile.empty()) {
+        head = SimpleHeader(HeaderLines(request, stamp), [message] { return japaneseIn(message); });
+    } else {
+        boundary_ = blank ? std::u16string(kUsualBoundary) : boundaryFor(message);
+        head = MultipartHeader(HeaderLines(request, stamp), boundary_);
+        if (!blank) head += TextPartHead(boundary_);
+        for (auto& path : SplitPaths(request.SmtpFile)) {
+            Attachment a;
+            a.name = NameOf(path);
+            a.path = std::move(path);
+            attachments_.push_back(std::move(a));
+        }
+        for (auto& a : attachments_) {
+            std::u16string problem = AttachmentProblem(a.path);
+            if (problem.empty() && !openAttachment(a)) problem = errorText_;
+            if (!problem.empty()) {
+                Close();
+                errorText = problem;
+                return false;
+            }
+        }
+    }
+    if (hasNul(head)) {
+        Close();
+        errorText = u"メッセージにNUL文字が含まれています。";
+        return false;
+    }
+    head_ = cp932::encode(head);
+    body_ = blank ? std::u16string_view() : message;
+    bodyOffset_ = 0;
+    current_ = 0;
+    read_ = 0;
+    stage_ = Stage::Head;
+    return true;
+}
+
+bool MessageStream::openAttachment(Attachment& a) {
+    a.fd = ::open(platformFileName(a.path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (a.fd < 0) {
+        if (errno == EMFILE || errno == ENFILE)
+            return stop(u"添付ファイルが多すぎて、すべてを同時に開けません: " + a.path);
+        return stop(with(kUnreadable, a.path));
+    }
+    struct stat st {};
+    if (::fstat(a.fd, &st) != 0) return stop(with(kUnreadable, a.path));
+    if (!S_ISREG(st.st_mode)) return stop(u"添付ファイルが通常のファイルではありません: " + a.path);
+    a.size = static_cast<std::uint64_t>(st.st_size);
+    a.modified = st.st_mtim;
+    // The file must end where its size says (the files of /proc and /sys do not), so that
+    // such a file is refused now and not halfway through the data.
+    unsigned char byte;
+    const auto size = static_cast<off_t>(a.size);
+    const ssize_t last = a.size > 0 ? ::pread(a.fd, &byte, 1, size - 1) : 1;
+    const ssize_t past = ::pread(a.fd, &byte, 1, size);
+    if (last < 0 || past < 0) return stop(with(kUnreadable, a.path));
+    if (last != 1 || past != 0) return stop(with(kChangedBeforeSend, a.path));
+    return true;
+}
+
+bool MessageStream::Next(std::string& out, std::size_t bytes) {
+    const std::size_t goal = out.size() + bytes;
+    while (out.size() < goal) {
+        switch (stage_) {
+            case Stage::Head:
+                out += head_;
+                std::string().swap(head_);
+                stage_ = !body_.empty()         ? Stage::Body
+                         : attachments_.empty() ? Stage::Done
+                                                : Stage::PartHead;
+                break;
+            case Stage::Body:
+                if (!pieceOfBody(out)) return false;
+                break;
+            case Stage::PartHead:
+                out += cp932::encode(AttachmentPartHead(boundary_, attachments_[current_].name));
+                read_ = 0;
+                stage_ = Stage::PartData;
+                break;
+            case Stage::PartData:
+                if (!pieceOfAttachment(out)) return false;
+                break;
+            case Stage::Done:
+                return errorText_.empty();
+        }
+    }
+    return true;
+}
+
+bool MessageStream::pieceOfBody(std::string& out) {
+    const std::size_t end = TextPieceEnd(body_, bodyOffset_, BodyChars);
+    out +=
+        cp932::encode(JisText(NormalizeLineBreaks(body_.substr(bodyOffset_, end - bodyOffset_))));
+    bodyOffset_ = end;
+    if (bodyOffset_ < body_.size()) return true;
+    out += "\r\n";
+    body_ = {};
+    stage_ = attachments_.empty() ? Stage::Done : Stage::PartHead;
+    return true;
+}
+
+bool MessageStream::pieceOfAttachment(std::string& out) {
+    Attachment& a = attachments_[current_];
+    piece_.resize(PieceBytes);
+    // A whole piece (or the end of the file), so that every piece but the last is whole
+    // base64 lines even when reads come back short.
+    std::size_t got = 0;
+    while (got < PieceBytes) {
+        const ssize_t r = ::read(a.fd, piece_.data() + got, PieceBytes - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return stop(with(kUnreadable, a.path));
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    read_ += got;
+    // Past the size at open: the file grew, and what follows belongs to no state of it.
+    if (read_ > a.size) return stop(with(kChangedDuringSend, a.path));
+    if (got > 0) AppendBase64LineBytes(piece_.data(), got, out);
+    if (got == PieceBytes) return true;
+
+    // The end of the file: it must be the file that was opened, unchanged.
+    struct stat st {};
+    if (::fstat(a.fd, &st) != 0) return stop(with(kUnreadable, a.path));
+    if (read_ != a.size || static_cast<std::uint64_t>(st.st_size) != a.size ||
+        !sameTime(st.st_mtim, a.modified))
+        return stop(with(kChangedDuringSend, a.path));
+    ::close(a.fd);
+    a.fd = -1;
+    if (a.size == 0) out += "\r\n";  // an empty file still has its (empty) base64 line
+    out += "\r\n";
+    if (++current_ < attachments_.size()) {
+        stage_ = Stage::PartHead;
+        return true;
+    }
+    out += cp932::encode(ClosingDelimiter(boundary_));
+    std::vector<std::uint8_t>().swap(piece_);
+    stage_ = Stage::Done;
+    return true;
+}
+
+bool MessageStream::stop(std::u16string text) {
+    errorText_ = std::move(text);
+    closeFiles();
+    stage_ = Stage::Done;
+    return false;
+}
+
+void MessageStream::Close() {
+    closeFiles();
+    attachments_.clear();
+    std::string().swap(head_);
+    std::vector<std::uint8_t>().swap(piece_);
+    body_ = {};
+    bodyOffset_ = 0;
+    current_ = 0;
+    read_ = 0;
+    stage_ = Stage::Done;
+}
+
+void MessageStream::closeFiles() {
+    for (auto& a : attachments_)
+        if (a.fd >= 0) {
+            ::close(a.fd);
+            a.fd = -1;
+        }
+}
+
+}  // namespace hikyaku
