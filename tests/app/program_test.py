@@ -139,10 +139,10 @@ class Program(unittest.TestCase):
         self.assertStatus(result, 0)
         self.assertTrue(result.stdout.decode("utf-8").startswith("Tansaku "))
 
-    def secure_settings(self, port):
+    def secure_settings(self, port, security="starttls", extra=""):
         settings = ("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\n"
                     "From=taro@example.jp\r\nTo=hanako@example.jp\r\nSubject=PC\r\n"
-                    "SmtpSecurity=starttls\r\nSmtpUser=taro\r\n").format(port)
+                    "SmtpSecurity={}\r\nSmtpUser={}\r\n{}").format(port, security, USER, extra)
         with open(self.path("secure.ini"), "wb") as f:
             f.write(settings.encode("cp932"))
         # No secret store to ask (no session bus), and no terminal (a session of its own).
@@ -231,16 +231,8 @@ class Program(unittest.TestCase):
         ]
         for name, mode, security, password, outcome in rows:
             with self.subTest(name), TlsPeer(mode, server, login=True) as peer:
-                self.secure_settings(peer.port)
-                with open(self.path("secure.ini"), "ab") as f:
-                    f.write("SmtpCAFile={}\r\n".format(authority[0]).encode("cp932"))
-                ini = self.path("secure.ini")
-                with open(ini, "rb") as f:
-                    text = f.read().replace(b"SmtpSecurity=starttls", b"SmtpSecurity=" +
-                                            security.encode()).replace(b"SmtpUser=taro",
-                                                                       b"SmtpUser=" + USER.encode())
-                with open(ini, "wb") as f:
-                    f.write(text)
+                self.secure_settings(peer.port, security,
+                                     "SmtpCAFile={}\r\n".format(authority[0]))
                 self.env["TANSAKU_SMTP_PASSWORD"] = password
                 result = self.run_detached("--send", "--settings", "secure.ini")
                 self.assertStatus(result, outcome)

@@ -83,6 +83,17 @@ std::u16string receivedText(int index) {
     return std::u16string(reinterpret_cast<const char16_t*>(units), length);
 }
 
+// The stand-in's record of the four options at the last call.
+std::u16string receivedOption(int index) {
+    void* library = dlopen(FAKE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return u"(library not loaded)";
+    auto option =
+        reinterpret_cast<const uint16_t* (*)(int, size_t*)>(dlsym(library, "HikyakuFakeOption"));
+    size_t length = 0;
+    const uint16_t* units = option(index, &length);
+    return std::u16string(reinterpret_cast<const char16_t*>(units), length);
+}
+
 int receivedCalls() {
     void* library = dlopen(FAKE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
     if (!library) return 0;
@@ -450,4 +461,42 @@ TEST_F(AppWindowSecureMail, WithoutAStoreEachSendAsksAgainAndAChangeHoldsFromThe
     EXPECT_EQ(sends[2].password, u"");
     EXPECT_EQ(services.passwordPrompts.size(), 2u);
     expectNowhere(u"typed-pw", *window);
+}
+
+TEST_F(AppWindowSecureMail, TheRegisteredComponentReceivesTheOptions) {
+    const fs::path registry = dir() / "components";
+    ASSERT_TRUE(
+        hikyaku::registry::writeEntry(registry, hikyaku::registry::sendEmailEntry(FAKE_LIBRARY)));
+    MailSecurity = {u"tls", u"taro", u"/etc/ssl/company-ca.pem"};
+    services.passwordAnswer = u"typed-pw";
+    frmSystem::Parts parts;
+    parts.makeSystem = [this] { return testapp::systemOf(machine); };
+    parts.readDrives = [] { return fixtureDrives(); };
+    parts.makeComponent = [registry](std::u16string& error) {
+        return CreateSendEmailComponent({{registry}, {}}, error);
+    };
+    parts.makeSecretStore = [] {
+        auto none = std::make_unique<testsupport::FakeSecretStore>();
+        none->present = false;
+        return none;
+    };
+    parts.endProgram = [] {};
+    frmSystem window(
+        [](SystemWindowEvents& events) { return std::make_unique<TestWindowView>(events); },
+        std::move(parts));
+    window.Show();
+    const int before = receivedCalls();
+    window.onButton(0);
+    ASSERT_EQ(receivedCalls(), before + 1);
+    EXPECT_EQ(receivedOption(0), u"tls");
+    EXPECT_EQ(receivedOption(1), u"taro");
+    EXPECT_EQ(receivedOption(2), u"typed-pw");
+    EXPECT_EQ(receivedOption(3), u"/etc/ssl/company-ca.pem");
+
+    // Logged out in the settings: the next send clears every option.
+    MailSecurity = {};
+    window.onButton(0);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(receivedOption(i), u"") << i;
+    EXPECT_EQ(receivedOption(0), u"none");
+    EXPECT_EQ(services.passwordPrompts.size(), 1u);
 }
