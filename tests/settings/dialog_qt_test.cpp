@@ -393,6 +393,10 @@ TEST_F(SettingsDialogForm, WithoutASecretStoreTheGroupSaysSoAndThePasswordBoxIsO
     whileShown([&] {
         EXPECT_TRUE(form.lblSecretStore->isVisible());
         EXPECT_EQ(form.lblSecretStore->text().toStdU16String(), tansaku::NoSecretStoreNote);
+        // The whole note shows, inside its group.
+        QLabel* note = form.lblSecretStore;
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        EXPECT_LE(note->geometry().bottom(), form.frameSecurity->height());
         EXPECT_FALSE(form.txtPassword->isEnabled());
         EXPECT_EQ(form.cboSecurity->currentData().toString(), "none");
         form.cmdButton[1]->click();
