@@ -70,11 +70,16 @@ void SettingsDialog::onLoad() {
     view_.setSecurityMode(security.Security);
     view_.setUserName(security.UserName);
     storeAvailable_ = secrets_ && secrets_->available();
+    passwordUnread_ = false;
     view_.setSecretStoreAvailable(storeAvailable_);
     if (storeAvailable_ && !security.UserName.empty()) {
         const SecretKey key{TrimSettingsText(view_.fieldText(SettingsField::SmtpServer)),
                             security.UserName};
-        if (auto saved = secrets_->lookup(key)) view_.setPassword(*saved);
+        bool failed = false;
+        if (auto saved = secrets_->lookup(key, &failed)) view_.setPassword(*saved);
+        // A keyring left locked (its unlock prompt dismissed) shows an empty box; saving
+        // that box must not be taken as "forget the password".
+        passwordUnread_ = failed;
     }
 }
 
@@ -145,6 +150,7 @@ void SettingsDialog::saveSecurity(const MailSettingsRecord& values) {
     if (!storeAvailable_ || user.empty()) return;
     const SecretKey key{values.SmtpServer, user};
     const SecretText password = view_.password();
+    if (password.empty() && passwordUnread_) return;
     const bool kept = password.empty() ? secrets_->remove(key) : secrets_->store(key, password);
     if (!kept) {
         ui::services().messageBox({QString::fromStdU16String(SecretNotStoredMessage), title(),

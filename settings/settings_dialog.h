@@ -102,6 +102,7 @@ class SettingsDialog final : public SettingsDialogEvents {
     std::function<void()> help_;
     SecretStore* secrets_;
     bool storeAvailable_ = false;
+    bool passwordUnread_ = false;  // the store did not answer for the loaded user
     bool saved_ = false;
 };
 

@@ -165,10 +165,10 @@ frmSetting::frmSetting(QWidget* parent)
     }
     lblUser = makeLabel(frameSecurity, "lblUser", QStringLiteral("ユーザー名："),
                         twipsRect(120, 540, 1050, 180, true));
-    txtUser =
-        makeField(frameSecurity, "txtUser",
-                  QStringLiteral("ログインするユーザー名を指定します。空欄ならログインしません"),
-                  twipsRect(1500, 510, 2835, 240, true));
+    txtUser = makeField(frameSecurity, "txtUser",
+                        QStringLiteral("ログインするユーザー名を指定します。空欄ならログインしませ"
+                                       "ん（ログインには STARTTLS か SSL/TLS が必要です）"),
+                        twipsRect(1500, 510, 2835, 240, true));
     lblPassword = makeLabel(frameSecurity, "lblPassword", QStringLiteral("パスワード："),
                             twipsRect(120, 810, 1050, 180, true));
     txtPassword = makeField(frameSecurity, "txtPassword",

@@ -108,8 +108,9 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
          form.frameSecurity, 1500, 210, 2835},
         {form.lblUser, "lblUser", "ユーザー名：", "", form.frameSecurity, 120, 540, 1050},
         {form.txtUser, "txtUser", "",
-         "ログインするユーザー名を指定します。空欄ならログインしません", form.frameSecurity, 1500,
-         510, 2835},
+         "ログインするユーザー名を指定します。空欄ならログインしません（ログインには STARTTLS か "
+         "SSL/TLS が必要です）",
+         form.frameSecurity, 1500, 510, 2835},
         {form.lblPassword, "lblPassword", "パスワード：", "", form.frameSecurity, 120, 810, 1050},
         {form.txtPassword, "txtPassword", "",
          "ログインのパスワードです。設定ファイルではなくデスクトップのキーリングに保存します",

@@ -400,6 +400,18 @@ TEST_F(SettingsDialogSecurity, AnEmptyPasswordBoxForgetsTheStoredOne) {
     EXPECT_EQ(services.boxes.size(), 1u);
 }
 
+TEST_F(SettingsDialogSecurity, AKeyringLeftLockedKeepsItsPasswordWhenTheEmptyBoxIsSaved) {
+    addKeys("SmtpSecurity=starttls\r\nSmtpUser=taro\r\n");
+    store.saved[{u"mail.example.jp", u"taro"}] = u"hiraku-goma";
+    store.locked = true;
+    secure.onLoad();
+    EXPECT_EQ(view.passwordText, u"");
+    secure.onButton(0);
+    EXPECT_EQ(store.saved.size(), 1u);  // not forgotten
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, ChangedMessage);
+}
+
 TEST_F(SettingsDialogSecurity, WithoutAStoreTheDialogSaysSoAndSavesTheRest) {
     addKeys("SmtpUser=taro\r\n");
     store.present = false;

@@ -3,6 +3,8 @@
 // replace, forget, one password per server and user), then the settings dialog saving
 // the password there and not in the file, and the main window's send reading it back.
 
+#include "settings/secret_store.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +17,6 @@
 #include "app/frm_system/send_password.h"
 #include "app/ui/recording_services.h"
 #include "settings/mail_security.h"
-#include "settings/secret_store.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_dialog_qt.h"
 #include "tests/settings/dialog_test_support.h"

@@ -20,8 +20,8 @@ class FakeSecretStore final : public tansaku::SecretStore {
     std::optional<tansaku::SecretText> lookup(const tansaku::SecretKey& key,
                                               bool* failed) override {
         lookups.push_back({key.server, key.user});
-        if (failed) *failed = !present;
-        if (!present) return std::nullopt;
+        if (failed) *failed = !present || locked;
+        if (!present || locked) return std::nullopt;
         const auto found = saved.find({key.server, key.user});
         if (found == saved.end()) return std::nullopt;
         return tansaku::SecretText(found->second);
@@ -39,6 +39,7 @@ class FakeSecretStore final : public tansaku::SecretStore {
 
     bool present = true;
     bool refuses = false;
+    bool locked = false;  // lookups fail (a keyring whose unlock was dismissed)
     std::map<Key, std::u16string> saved;
     std::vector<Key> lookups;
 };
