@@ -67,8 +67,10 @@ extern "C" {
  * Returns the outcome (HIKYAKU_OUTCOME_...). A call made while a job runs returns 1 at once.
  * HIKYAKU_OUTCOME_BAD_REQUEST (12), before any connection, refuses control characters in the
  * texts (TAB aside in subject and display name), addresses holding "<", ">", a space or a
- * character outside ASCII (or longer than 254), and attachments that cannot be read or that
- * change while they are read.
+ * character outside ASCII (or longer than 254), and attachments that cannot be opened and
+ * read or whose length is not their size. Every attachment is opened then and read while it
+ * is sent; one that changes meanwhile ends the job with HIKYAKU_OUTCOME_SEND_FAILED (4) and
+ * the data is never ended, so the server keeps nothing.
  * No line of the message passes 998 octets: a longer body line is broken at a character
  * boundary before the limit (ISO-2022-JP kanji mode closed before the break and reopened
  * after it); shorter lines go as given.

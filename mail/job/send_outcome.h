@@ -10,7 +10,8 @@ enum SendOutcomeCode : std::int32_t {
     OutcomeNotSent = 1,               // watchdog, window closed, socket start-up, never started
     OutcomeReceiveFailed = 2,         // a read notice carried an error or recv failed
     OutcomeServerClosed = 3,          // the server closed the connection
-    OutcomeSendFailed = 4,            // a command or message line could not be sent
+    OutcomeSendFailed = 4,            // a command or message line could not be sent, or an
+                                      // attachment changed or became unreadable while sent
     OutcomeBadGreeting = 5,           // greeting not 220
     OutcomeHeloRefused = 6,           // reply to HELO not 250
     OutcomeRecipientRefused = 7,      // MAIL FROM or a RCPT TO but the last not 250

@@ -377,12 +377,15 @@ bool connectTo(SocketHandle socket, Entry& e, const sockaddr_storage& target) {
 
 // Tries the name's next address; false when none is left (or none could be started).
 bool tryNextCandidate(SocketHandle socket, Entry& e) {
+    const std::uint64_t serial = e.serial;
     while (e.nextCandidate < e.candidates.size()) {
         const sockaddr_storage target = e.candidates[e.nextCandidate++];
-        if (e.sink) e.sink->onConnecting(addressText(target));
-        // The sink may have ended the job (and closed the socket) while it was told.
-        Entry* still = find(socket, e.serial);
-        if (!still) return true;
+        if (e.sink) {
+            e.sink->onConnecting(addressText(target));
+            // The sink may have ended the job (and closed the socket) while it was told:
+            // then `e` is gone and nothing more is tried.
+            if (!find(socket, serial)) return true;
+        }
         if (connectTo(socket, e, target)) return true;
     }
     return false;

@@ -6,8 +6,11 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "mail/net/bas_wsock.h"
 #include "mail/net/tls_session.h"
@@ -15,6 +18,40 @@
 namespace hikyaku::tls {
 
 namespace {
+
+// OpenSSL writes to the socket with write(), which raises SIGPIPE when the server has gone;
+// the host's process must not die of it. The signal is held back while OpenSSL writes, and
+// one that this call caused is taken out of the pending set before it is let through again.
+class HoldSigpipe {
+  public:
+    HoldSigpipe() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+        sigset_t pending;
+        sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~HoldSigpipe() {
+        if (!pendingBefore_) {
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                const timespec none{0, 0};
+                while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
+                }
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    HoldSigpipe(const HoldSigpipe&) = delete;
+    HoldSigpipe& operator=(const HoldSigpipe&) = delete;
+
+  private:
+    sigset_t pipe_{};
+    sigset_t old_{};
+    bool pendingBefore_ = false;
+};
 
 bool isAddress(const std::string& name) {
     unsigned char buffer[16];
@@ -32,6 +69,7 @@ class OpenSslSession final : public Session {
 
     Want handshake(int& error) override {
         error = 0;
+        HoldSigpipe hold;
         ERR_clear_error();
         const int rc = SSL_connect(ssl_);
         if (rc == 1) return Want::Nothing;
@@ -55,6 +93,7 @@ class OpenSslSession final : public Session {
     }
 
     int read(char* buffer, int size, Want& want, int& error) override {
+        HoldSigpipe hold;  // a read may answer the server (a key update)
         ERR_clear_error();
         const int rc = SSL_read(ssl_, buffer, size);
         if (rc > 0) return rc;
@@ -63,6 +102,7 @@ class OpenSslSession final : public Session {
 
     int write(const char* bytes, int count, Want& want, int& error) override {
         if (count <= 0) return 0;
+        HoldSigpipe hold;
         ERR_clear_error();
         const int rc = SSL_write(ssl_, bytes, count);
         if (rc > 0) return rc;
@@ -72,6 +112,7 @@ class OpenSslSession final : public Session {
     bool pending() const override { return SSL_pending(ssl_) > 0; }
 
     void shutdown() override {
+        HoldSigpipe hold;
         ERR_clear_error();
         SSL_shutdown(ssl_);
         ERR_clear_error();

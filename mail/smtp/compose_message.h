@@ -25,6 +25,9 @@
 //   attachments is accepted. A file whose bytes read differ in number from its size at
 //   open (it changed while it was read) refuses the request.
 // - The message never holds a NUL.
+//
+// The send job does not hold the whole message: it sends a MessageStream, which gives the
+// same bytes a piece at a time (message_stream.h).
 
 #include <string>
 #include <vector>

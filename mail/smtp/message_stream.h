@@ -6,9 +6,11 @@
 // of whole base64 lines, so memory does not grow with the body or the attachments.
 //
 // - Open makes every check that ComposeMessage makes, and opens every attachment and
-//   keeps it open until Close: a file that cannot be read refuses the request before
-//   anything is sent. A file whose length is not its size (the files of /proc and /sys)
-//   is refused there too.
+//   keeps it open until its data has been given (or Close): a file that cannot be read
+//   refuses the request before anything is sent, and one removed afterwards is still sent
+//   as it was. A file whose length is not its size (the files of /proc and /sys) is
+//   refused there too, and so is a request with more attachments than the process may
+//   keep open at once.
 // - An attachment that changes after it was opened (its length, or its modification
 //   time, when its last byte has been read) or that can no longer be read stops the
 //   stream: Next returns false with ErrorText. The message is then incomplete and must
@@ -46,6 +48,9 @@ class MessageStream {
     bool Open(const SendRequest& request, std::u16string& errorText);
     // The same with a given Date and Message-ID.
     bool Open(const SendRequest& request, const MessageStamp& stamp, std::u16string& errorText);
+    // A temporary request would be gone before its message text is read.
+    bool Open(SendRequest&&, std::u16string&) = delete;
+    bool Open(SendRequest&&, const MessageStamp&, std::u16string&) = delete;
 
     // Appends the next whole lines of the message to `out`, as code-page bytes with every
     // line ended by CR LF and no dot-stuffing, until `out` holds about `bytes` or the

@@ -9,6 +9,10 @@ tansaku_add_gtest(job_send_test
     SOURCES job_send_test.cpp job_fake_window.h
     LIBS hikyaku_job job_test_peers)
 
+tansaku_add_gtest(job_options_test
+    SOURCES job_options_test.cpp job_fake_window.h
+    LIBS hikyaku_job job_test_peers)
+
 tansaku_add_gtest(job_form_test
     SOURCES job_form_test.cpp
     LIBS hikyaku_job job_test_peers Qt6::Test)

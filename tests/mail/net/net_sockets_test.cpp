@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "app/ui/recording_services.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/net/socket_notices.h"
+#include "mail/net/tls_session.h"
 #include "tests/support/qt_app_environment.h"
 
 using namespace hikyaku;
@@ -494,4 +496,22 @@ TEST(jobNetResolve, LiteralsAndNamesGiveEveryAddress) {
     const auto none = notices::lookupAddresses("no-such-host.invalid", htons(25), error);
     EXPECT_TRUE(none.empty());
     EXPECT_NE(error, 0);
+}
+
+// OpenSSL writes with write(): on a connection that can no longer be written, that raises
+// SIGPIPE, which would end a host that keeps the default action. The TLS layer holds it
+// back, and the failure is told as data.
+TEST_F(jobNetSockets, TlsOnAConnectionThatCannotBeWrittenRaisesNoSignal) {
+    Listener listener;
+    const SocketHandle s = connectTo(listener);
+    ASSERT_EQ(::shutdown(s, SHUT_WR), 0);
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    int error = 0;
+    auto session = tls::createSession(s, "localhost", "", error);
+    ASSERT_TRUE(session);
+    int failure = 0;
+    EXPECT_EQ(session->handshake(failure), tls::Want::Failed);
+    EXPECT_NE(failure, 0);
+    session->shutdown();
+    std::signal(SIGPIPE, previous);
 }

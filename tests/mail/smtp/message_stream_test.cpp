@@ -198,9 +198,10 @@ TEST_F(EncMessageStream, AFileThatIsNotItsSizeIsRefusedAtOpen) {
     for (const std::string p : {"/proc/self/status", "/sys/devices/system/cpu/possible"}) {
         if (!fs::exists(p)) continue;
         const std::u16string path = hikyaku::fileNameText(p);
+        const SendRequest r = request(u"x", path);
         MessageStream s;
         std::u16string error;
-        EXPECT_FALSE(s.Open(request(u"x", path), kStamp, error));
+        EXPECT_FALSE(s.Open(r, kStamp, error));
         EXPECT_EQ(error, u"添付ファイルが読み込みの間に変わりました: " + path);
     }
 }
@@ -224,8 +225,8 @@ TEST_F(EncMessageStream, KeepsTheFilesOpenUntilTheEnd) {
     }
     MessageStream s;
     std::u16string error;
-    const std::u16string c = write("c", 10);
-    ASSERT_TRUE(s.Open(request(u"x", c), kStamp, error));
+    const SendRequest withC = request(u"x", write("c", 10));
+    ASSERT_TRUE(s.Open(withC, kStamp, error));
     s.Close();
     EXPECT_TRUE(s.AtEnd());
     EXPECT_EQ(openFiles(), before);
@@ -253,9 +254,10 @@ TEST_F(EncMessageStream, AFileThatChangesWhileSentStopsTheStream) {
     };
     for (const auto& row : rows) {
         const std::u16string file = write("f", row.size);
+        const SendRequest r = request(u"x", file);
         MessageStream s;
         std::u16string error;
-        ASSERT_TRUE(s.Open(request(u"x", file), kStamp, error)) << row.name;
+        ASSERT_TRUE(s.Open(r, kStamp, error)) << row.name;
         std::string sent;
         ASSERT_TRUE(s.Next(sent, 100)) << row.name;  // the head
         row.change(dir_ / "f");

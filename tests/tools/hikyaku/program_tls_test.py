@@ -2,6 +2,7 @@
 from the first byte, the login, the certificate checks, IPv6; what arrives decodes to what
 was given, and the password shows nowhere."""
 
+import base64
 import os
 import subprocess
 import sys
@@ -65,7 +66,11 @@ class Base(unittest.TestCase):
         except FileNotFoundError:
             pass
         out, err = process.communicate(timeout=120)
-        self.assertNotIn(PASSWORD.encode("utf-8"), out + err)
+        # Neither the password nor the AUTH lines that carry it.
+        plain = base64.b64encode(b"\0" + USER.encode() + b"\0" + PASSWORD.encode("utf-8"))
+        for secret in (PASSWORD.encode("utf-8"), plain,
+                       base64.b64encode(PASSWORD.encode("utf-8"))):
+            self.assertNotIn(secret, out + err)
         self.assertNotIn(PASSWORD.encode("utf-8"), " ".join(args).encode("utf-8"))
         return process.returncode, err.decode("utf-8", "replace")
 
@@ -136,6 +141,9 @@ class SecureConnectionFails(Base):
                                                  mechanisms=()),
              ["--tls", "--user", USER], 14),
             ("closed in the handshake", ClosingPeer, ["--tls"], 13),
+            # A handshake that never ends is one more wait of the watchdog: not sent.
+            ("silent in the handshake", lambda: ClosingPeer(silent=True),
+             ["--tls", "--timeout", "2"], 1),
         ]
         for what, make, options, outcome in cases:
             with self.subTest(what):

@@ -107,9 +107,12 @@ class TlsPeer:
 
 
 class ClosingPeer:
-    """Accepts on loopback, reads what the client sends first (its TLS hello) and closes."""
+    """Accepts on loopback, reads what the client sends first (its TLS hello) and closes;
+    or, with `silent`, keeps the connection open and says nothing."""
 
-    def __init__(self):
+    def __init__(self, silent=False):
+        self.silent = silent
+        self.held = []
         self.sock = socket.socket()
         self.sock.bind(("127.0.0.1", 0))
         self.sock.listen(4)
@@ -122,6 +125,9 @@ class ClosingPeer:
                 conn, _ = self.sock.accept()
             except OSError:
                 return
+            if self.silent:
+                self.held.append(conn)
+                continue
             conn.settimeout(5)
             try:
                 conn.recv(4096)
@@ -135,4 +141,6 @@ class ClosingPeer:
 
     def __exit__(self, *exc):
         self.sock.close()
+        for conn in self.held:
+            conn.close()
         return False

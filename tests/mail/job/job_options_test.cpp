@@ -1,0 +1,150 @@
+// The send job with options, against a scripted SMTP server on 127.0.0.1: what goes on the
+// wire when a secure connection cannot be had (nothing after EHLO), the EHLO ... QUIT
+// conversation, and the status line naming each address of the server's name.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "app/ui/recording_services.h"
+#include "mail/encoding/cp932.h"
+#include "mail/job/bas_send_email.h"
+#include "mail/job/cls_send_email.h"
+#include "mail/job/send_job.h"
+#include "mail/net/socket_notices.h"
+#include "tests/mail/job/job_fake_window.h"
+#include "tests/mail/job/job_scripted_server.h"
+#include "tests/support/qt_app_environment.h"
+
+using jobtest::FakeWindow;
+using jobtest::ScriptedServer;
+
+namespace {
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new testsupport::QtAppEnvironment<QCoreApplication>);
+
+std::string ehloLine() { return "EHLO " + hikyaku::cp932::encode(hikyaku::LocalComputerName()); }
+
+std::u16string portText(std::uint16_t port) {
+    const std::string digits = std::to_string(port);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+struct Options {
+    std::u16string server = u"127.0.0.1";
+    std::u16string security, user, password, caFile;
+};
+
+int send(std::uint16_t port, const Options& o) {
+    hikyaku::clsSendEmail mail;
+    mail.put_Security(o.security);
+    mail.put_UserName(o.user);
+    mail.put_Password(o.password);
+    mail.put_CAFile(o.caFile);
+    return mail.SendEmail(o.server, portText(port), u"sender@example.com", u"", u"rcpt@example.com",
+                          u"Test", u"Hello", u"", u"0", u"1", u"1", u"5");
+}
+
+class jobOptions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hikyaku::SetSendWindowFactory(
+            [](hikyaku::SendWindowEvents& events) { return std::make_unique<FakeWindow>(events); });
+        FakeWindow::last() = {};
+    }
+    void TearDown() override { hikyaku::SetSendWindowFactory({}); }
+    const FakeWindow::Record& window() const { return FakeWindow::last(); }
+
+    tansaku::ui::RecordingServices services_{false};
+    tansaku::ui::ScopedServices scope_{services_};
+};
+
+}  // namespace
+
+// STARTTLS asked for and not offered, or refused: the job ends with 13 and nothing more goes
+// out, least of all the mail in plain text.
+TEST_F(jobOptions, NoSecureConnectionMeansNothingMoreIsSent) {
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"not offered",
+         "S: 220 ready\nC: EHLO *\nS: 250-mx\nS: 250 AUTH PLAIN\nQ:\n",
+         {ehloLine()}},
+        {"refused",
+         "S: 220 ready\nC: EHLO *\nS: 250-mx\nS: 250 STARTTLS\nC: STARTTLS\nS: 454 not now\nQ:\n",
+         {ehloLine(), "STARTTLS"}},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer server(c.script);
+        EXPECT_EQ(send(server.port(), {u"127.0.0.1", u"starttls"}), 13) << c.what;
+        server.finish();
+        EXPECT_EQ(server.lines(), c.lines) << c.what;
+        EXPECT_EQ(server.data(), "") << c.what;
+    }
+}
+
+// Any option (here only an extra authority file) turns HELO into EHLO and ends the session
+// with QUIT after the server's answer to the data.
+TEST_F(jobOptions, WithAnOptionTheConversationIsEhloToQuit) {
+    const std::string script =
+        "S: 220 ready\nC: EHLO *\nS: 250-mx\nS: 250 SIZE 100000\n"
+        "C: MAIL FROM:<sender@example.com>\nS: 250 ok\nC: RCPT TO:<rcpt@example.com>\n"
+        "S: 250 ok\nC: DATA\nS: 354 go\nD:\nS: 250 queued\nC: QUIT\n";
+    ScriptedServer server(script);
+    Options o;
+    o.caFile = u"/etc/ssl/certs/ca-certificates.crt";
+    EXPECT_EQ(send(server.port(), o), 0);
+    server.finish();
+    EXPECT_TRUE(server.problems().empty()) << server.problems().front();
+    EXPECT_EQ(server.lines().front(), ehloLine());
+    EXPECT_EQ(server.lines().back(), "QUIT");
+}
+
+namespace {
+
+std::vector<sockaddr_storage> refusingThenLoopback(const std::string&, std::uint16_t port,
+                                                   int& error) {
+    error = 0;
+    std::vector<sockaddr_storage> out(2);
+    auto& six = reinterpret_cast<sockaddr_in6&>(out[0]);
+    six.sin6_family = AF_INET6;
+    six.sin6_port = port;
+    six.sin6_addr = in6addr_loopback;  // nothing listens there on the server's port
+    auto& four = reinterpret_cast<sockaddr_in&>(out[1]);
+    four.sin_family = AF_INET;
+    four.sin_port = port;
+    four.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return out;
+}
+
+}  // namespace
+
+// A name whose first address refuses and whose second answers: the plain conversation goes
+// to the second, and the status line names each address as it is tried.
+TEST_F(jobOptions, TheStatusLineNamesEachAddressTried) {
+    hikyaku::notices::setAddressLookup(refusingThenLoopback);
+    const std::string script =
+        "S: 220 ready\nC: HELO *\nS: 250 hi\nC: MAIL FROM:<sender@example.com>\nS: 250 ok\n"
+        "C: RCPT TO:<rcpt@example.com>\nS: 250 ok\nC: DATA\nS: 354 go\nD:\nS: 250 queued\n";
+    ScriptedServer server(script);
+    const int outcome = send(server.port(), {u"mail.test"});
+    hikyaku::notices::setAddressLookup(nullptr);
+    server.finish();
+    EXPECT_EQ(outcome, 0);
+    const QStringList& statuses = window().statuses;
+    const auto at = [&](const char* text) { return statuses.indexOf(QString::fromUtf8(text)); };
+    EXPECT_GE(at("mail.testに接続しています･･･"), 0);
+    EXPECT_GT(at("mail.test（::1）に接続しています･･･"), at("mail.testに接続しています･･･"));
+    EXPECT_GT(at("mail.test（127.0.0.1）に接続しています･･･"),
+              at("mail.test（::1）に接続しています･･･"));
+    EXPECT_GE(at("mail.testに接続しました！"), 0);
+}
