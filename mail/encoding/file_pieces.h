@@ -1,5 +1,6 @@
 #pragma once
-// A whole regular file read in pieces, for the encoders that turn files into base64.
+// A whole regular file read in pieces, for the encoders that turn files into base64, and
+// a regular file kept open to be read a piece at a time while it is sent.
 // One implementation per platform: file_pieces_posix.cpp and file_pieces_win32.cpp.
 
 #include <cstddef>
@@ -23,5 +24,40 @@ ReadResult readFilePieces(
     const std::u16string& path, std::size_t pieceSize,
     const std::function<void(std::uint64_t size)>& onSize,
     const std::function<void(const std::uint8_t* bytes, std::size_t count)>& onPiece);
+
+// A regular file opened once and read from the start, a piece at a time, for as long as
+// it stays open (moved, never copied). POSIX only so far.
+class OpenedFile {
+  public:
+    enum class Opened {
+        Ok,
+        Failed,      // cannot be opened or looked at
+        TooMany,     // the process may not keep another file open
+        NotRegular,  // a folder, a device, a pipe
+        NotItsSize,  // it does not end where its size says (the files of /proc and /sys)
+    };
+
+    OpenedFile() = default;
+    ~OpenedFile();
+    OpenedFile(OpenedFile&& other) noexcept;
+    OpenedFile& operator=(OpenedFile&& other) noexcept;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    Opened open(const std::u16string& path);
+    std::uint64_t size() const { return size_; }
+    // Fills `bytes` with up to `count` bytes, fewer only at the end of the file; the
+    // count read, or -1 when the file cannot be read.
+    long long read(std::uint8_t* bytes, std::size_t count);
+    // Whether its size and modification time are still those it had when opened.
+    bool unchanged() const;
+    void close();
+
+  private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    long long modifiedSeconds_ = 0;
+    long modifiedNanoseconds_ = 0;
+};
 
 }  // namespace hikyaku

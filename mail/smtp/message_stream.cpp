@@ -1,14 +1,7 @@
 #include "mail/smtp/message_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/cp932.h"
-#include "mail/encoding/file_names.h"
 #include "mail/smtp/compose_parts.h"
 
 namespace hikyaku {
@@ -66,10 +59,6 @@ std::u16string boundaryFor(std::u16string_view message) {
 }
 
 bool hasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
-
-bool sameTime(const std::timespec& a, const std::timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 }  // namespace
 
@@ -141,26 +130,20 @@ bool MessageStream::Open(const SendRequest& request, const MessageStamp& stamp,
 }
 
 bool MessageStream::openAttachment(Attachment& a) {
-    a.fd = ::open(platformFileName(a.path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (a.fd < 0) {
-        if (errno == EMFILE || errno == ENFILE)
+    switch (a.file.open(a.path)) {
+        case OpenedFile::Opened::Ok:
+            return true;
+        case OpenedFile::Opened::TooMany:
             return stop(u"添付ファイルが多すぎて、すべてを同時に開けません: " + a.path);
-        return stop(with(kUnreadable, a.path));
+        case OpenedFile::Opened::NotRegular:
+            return stop(u"添付ファイルが通常のファイルではありません: " + a.path);
+        case OpenedFile::Opened::NotItsSize:
+            // A file that is not its size is refused now, not halfway through the data.
+            return stop(with(kChangedBeforeSend, a.path));
+        case OpenedFile::Opened::Failed:
+            break;
     }
-    struct stat st {};
-    if (::fstat(a.fd, &st) != 0) return stop(with(kUnreadable, a.path));
-    if (!S_ISREG(st.st_mode)) return stop(u"添付ファイルが通常のファイルではありません: " + a.path);
-    a.size = static_cast<std::uint64_t>(st.st_size);
-    a.modified = st.st_mtim;
-    // The file must end where its size says (the files of /proc and /sys do not), so that
-    // such a file is refused now and not halfway through the data.
-    unsigned char byte;
-    const auto size = static_cast<off_t>(a.size);
-    const ssize_t last = a.size > 0 ? ::pread(a.fd, &byte, 1, size - 1) : 1;
-    const ssize_t past = ::pread(a.fd, &byte, 1, size);
-    if (last < 0 || past < 0) return stop(with(kUnreadable, a.path));
-    if (last != 1 || past != 0) return stop(with(kChangedBeforeSend, a.path));
-    return true;
+    return stop(with(kUnreadable, a.path));
 }
 
 bool MessageStream::Next(std::string& out, std::size_t bytes) {
@@ -208,30 +191,21 @@ bool MessageStream::pieceOfAttachment(std::string& out) {
     Attachment& a = attachments_[current_];
     piece_.resize(PieceBytes);
     // A whole piece (or the end of the file), so that every piece but the last is whole
-    // base64 lines even when reads come back short.
-    std::size_t got = 0;
-    while (got < PieceBytes) {
-        const ssize_t r = ::read(a.fd, piece_.data() + got, PieceBytes - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return stop(with(kUnreadable, a.path));
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    read_ += got;
+    // base64 lines.
+    const long long got = a.file.read(piece_.data(), PieceBytes);
+    if (got < 0) return stop(with(kUnreadable, a.path));
+    read_ += static_cast<std::uint64_t>(got);
     // Past the size at open: the file grew, and what follows belongs to no state of it.
-    if (read_ > a.size) return stop(with(kChangedDuringSend, a.path));
-    if (got > 0) AppendBase64LineBytes(piece_.data(), got, out);
-    if (got == PieceBytes) return true;
+    if (read_ > a.file.size()) return stop(with(kChangedDuringSend, a.path));
+    if (got > 0) AppendBase64LineBytes(piece_.data(), static_cast<std::size_t>(got), out);
+    if (static_cast<std::size_t>(got) == PieceBytes) return true;
 
     // The end of the file: it must be the file that was opened, unchanged.
-    struct stat st {};
-    if (::fstat(a.fd, &st) != 0) return stop(with(kUnreadable, a.path));
-    if (read_ != a.size || static_cast<std::uint64_t>(st.st_size) != a.size ||
-        !sameTime(st.st_mtim, a.modified))
+    if (read_ != a.file.size() || !a.file.unchanged())
         return stop(with(kChangedDuringSend, a.path));
-    ::close(a.fd);
-    a.fd = -1;
-    if (a.size == 0) out += "\r\n";  // an empty file still has its (empty) base64 line
+    const bool empty = a.file.size() == 0;
+    a.file.close();
+    if (empty) out += "\r\n";  // an empty file still has its (empty) base64 line
     out += "\r\n";
     if (++current_ < attachments_.size()) {
         stage_ = Stage::PartHead;
@@ -263,11 +237,7 @@ void MessageStream::Close() {
 }
 
 void MessageStream::closeFiles() {
-    for (auto& a : attachments_)
-        if (a.fd >= 0) {
-            ::close(a.fd);
-            a.fd = -1;
-        }
+    for (auto& a : attachments_) a.file.close();
 }
 
 }  // namespace hikyaku

@@ -21,11 +21,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "mail/encoding/file_pieces.h"
 #include "mail/smtp/compose_message_stamp.h"
 #include "mail/smtp/send_request.h"
 
@@ -76,9 +76,7 @@ class MessageStream {
     struct Attachment {
         std::u16string path;
         std::u16string name;
-        int fd = -1;
-        std::uint64_t size = 0;
-        std::timespec modified{};
+        OpenedFile file;
     };
 
     bool openAttachment(Attachment& a);

@@ -195,15 +195,12 @@ void SmtpConversation::judgeReply() {
         case AwaitLoginUserPrompt: {
             if (code != "334") return failReply(14, reply);
             const std::string name = Utf8Bytes(host_.options().UserName);
-            return sendSecret(
-                EncodeBase64(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()),
-                AwaitLoginPasswordPrompt, reply);
+            return sendSecret(secretLine(u"", name), AwaitLoginPasswordPrompt, reply);
         }
         case AwaitLoginPasswordPrompt: {
             if (code != "334") return failReply(14, reply);
             std::string secret = Utf8Bytes(host_.options().Password);
-            std::u16string line =
-                EncodeBase64(reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size());
+            std::u16string line = secretLine(u"", secret);
             explicit_bzero(secret.data(), secret.size());
             return sendSecret(std::move(line), AwaitAuthReply, reply);
         }
@@ -249,18 +246,33 @@ void SmtpConversation::afterEhlo(const std::u16string& reply, const EhloOffer& o
     if (!tlsActive_) return failSecure(14, u"暗号化されていない接続ではログインしません。");
     if (offer.authPlain) {
         // RFC 4616: authorisation identity (empty), NUL, user name, NUL, password; UTF-8.
-        std::string credentials = '\0' + Utf8Bytes(options.UserName) + '\0';
+        // Every buffer that holds the secret is sized once and wiped after use.
+        const std::string name = Utf8Bytes(options.UserName);
         std::string secret = Utf8Bytes(options.Password);
+        std::string credentials;
+        credentials.reserve(name.size() + secret.size() + 2);
+        credentials += '\0';
+        credentials += name;
+        credentials += '\0';
         credentials += secret;
         explicit_bzero(secret.data(), secret.size());
-        std::u16string line =
-            u"AUTH PLAIN " + EncodeBase64(reinterpret_cast<const std::uint8_t*>(credentials.data()),
-                                          credentials.size());
+        std::u16string line = secretLine(u"AUTH PLAIN ", credentials);
         explicit_bzero(credentials.data(), credentials.size());
         return sendSecret(std::move(line), AwaitAuthReply, reply);
     }
     if (offer.authLogin) return SendSmtpLine(u"AUTH LOGIN", AwaitLoginUserPrompt, false, reply);
     failSecure(14, u"サーバーが使えるログインの方式（AUTH PLAIN、AUTH LOGIN）を提供していません。");
+}
+
+std::u16string SmtpConversation::secretLine(std::u16string_view head, std::string_view bytes) {
+    std::u16string encoded =
+        EncodeBase64(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::u16string line;
+    line.reserve(head.size() + encoded.size());
+    line += head;
+    line += encoded;
+    WipeText(encoded);
+    return line;
 }
 
 void SmtpConversation::sendSecret(std::u16string line, SmtpStep next, const std::u16string& reply) {
@@ -315,7 +327,15 @@ void SmtpConversation::SendSmtpLine(const std::u16string& line, SmtpStep next, b
     host_.setStatus(reply);
     host_.setPhase(PhaseConversing);
     step_ = next;
-    out_ = cp932::encode(line);
+    if (secretOut_) {
+        // A login line is ASCII (base64): written straight into a buffer of its size, so
+        // that no copy of it is left behind unwiped.
+        out_.clear();
+        out_.reserve(line.size() + 2);
+        for (char16_t c : line) out_ += static_cast<char>(c);
+    } else {
+        out_ = cp932::encode(line);
+    }
     out_ += "\r\n";
     outOffset_ = 0;
     if (!listen(false)) return failSocket(4);

@@ -139,6 +139,8 @@ class SmtpConversation {
     void tlsReady(const SocketNotice& notice);
     void sendMailFrom(const std::u16string& reply);
     void sendSecret(std::u16string line, SmtpStep next, const std::u16string& reply);
+    // `head` followed by the base64 of `bytes`, with no unwiped copy of the encoding left.
+    static std::u16string secretLine(std::u16string_view head, std::string_view bytes);
     void failSecure(std::int32_t outcome, const std::u16string& text);
     void judgeEarlyReply();
     // `shown` is what the status line says was sent, when not the line itself (a secret).

@@ -26,6 +26,32 @@ bool isWholeNumber(const QString& value, int low, int high) {
     return number >= low && number <= high;
 }
 
+// An open regular file, closed when it goes.
+struct RegularFile {
+    int fd = -1;
+    mode_t mode = 0;
+    RegularFile() = default;
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    ~RegularFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Only a regular file has an end to read to: a device such as /dev/zero never ends, and
+// opening a FIFO would wait for a writer. O_NONBLOCK keeps the open itself from waiting;
+// the type is checked on what was opened. Empty when `file` is open, else why not.
+QString openRegularFile(const QString& path, RegularFile& file) {
+    const QByteArray name = QFile::encodeName(path);
+    file.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file.fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("通常のファイルではありません");
+    file.mode = st.st_mode;
+    return {};
+}
+
 }  // namespace
 
 QString usageText() {
@@ -262,19 +288,9 @@ std::optional<std::u16string> readBodyFile(const QString& path, QString* error) 
         }
         return std::nullopt;
     };
-    // Only a regular file has an end to read to: a device such as /dev/zero never ends,
-    // and opening a FIFO would wait for a writer. O_NONBLOCK keeps the open itself from
-    // waiting; the type is checked on what was opened.
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("通常のファイルではありません"));
+    RegularFile file;
+    if (const QString why = openRegularFile(path, file); !why.isEmpty()) return fail(why);
+    const int fd = file.fd;
     try {
         QByteArray bytes;
         char chunk[65536];
@@ -301,17 +317,10 @@ std::optional<std::u16string> readPasswordFile(const QString& path, QString* err
         }
         return std::nullopt;
     };
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("通常のファイルではありません"));
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    RegularFile file;
+    if (const QString why = openRegularFile(path, file); !why.isEmpty()) return fail(why);
+    const int fd = file.fd;
+    if ((file.mode & (S_IRWXG | S_IRWXO)) != 0)
         return fail(QStringLiteral("持ち主以外も読み書きできます。chmod 600 にしてください"));
     std::string bytes;
     char chunk[4096];

@@ -23,6 +23,16 @@ lib.HikyakuSendEmail.argtypes = [ctypes.c_char_p] * 12
 lib.DllCanUnloadNow.restype = ctypes.c_int32
 
 
+class SendOptions(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_uint32), ("Security", ctypes.c_char_p),
+                ("UserName", ctypes.c_char_p), ("Password", ctypes.c_char_p),
+                ("CAFile", ctypes.c_char_p)]
+
+
+lib.HikyakuSendEmailEx.restype = ctypes.c_int32
+lib.HikyakuSendEmailEx.argtypes = [ctypes.c_char_p] * 12 + [ctypes.POINTER(SendOptions)]
+
+
 class Guid(ctypes.Structure):
     _fields_ = [("Data1", ctypes.c_uint32), ("Data2", ctypes.c_uint16),
                 ("Data3", ctypes.c_uint16), ("Data4", ctypes.c_uint8 * 8)]
@@ -104,6 +114,19 @@ class UtfEightCall(Base):
         self.assertEqual(lib.HikyakuSendEmail(*self.request(files=missing)), 12)
         self.assertEqual(lib.HikyakuSendEmail(*self.request(subject="a\nb")), 12)
         self.assertEqual(self.peer.helos, [])
+
+    def test_options_refused_before_any_connection(self):
+        """An unknown Security value, or a login without TLS, is 12 and sends nothing; no
+        options at all (or "none") is the plain conversation of HikyakuSendEmail."""
+        def options(security, user=b"", password=b""):
+            return SendOptions(ctypes.sizeof(SendOptions), security, user, password, None)
+        for refused in (options(b"ssl"), options(b"TLS"), options(b"none", b"taro", b"pw")):
+            self.assertEqual(lib.HikyakuSendEmailEx(*self.request(), ctypes.byref(refused)), 12)
+        self.assertEqual(self.peer.helos, [])
+        self.assertEqual(lib.HikyakuSendEmailEx(*self.request(), None), 0)
+        self.assertEqual(lib.HikyakuSendEmailEx(*self.request(), ctypes.byref(options(b"none"))),
+                         0)
+        self.assertEqual(len(self.peer.helos), 2)  # HELO both times: nothing extended
 
 
 HOST_SCRIPT = """

@@ -109,6 +109,13 @@ TEST(pkgCliOptions, RefusesBadCommandLines) {
         {kRequired + args({"--no-gui=1"}), "--no-gui"},
         {kRequired + args({"--verbose"}), "--verbose"},
         {kRequired + args({"stray"}), "stray"},
+        {kRequired + args({"--starttls", "--tls"}), "--tls"},
+        {kRequired + args({"--tls=1"}), "--tls"},
+        {kRequired + args({"--tls", "--user", "u", "--password", "secret"}), "HIKYAKU_PASSWORD"},
+        {kRequired + args({"--user", "u"}), "--starttls"},
+        {kRequired + args({"--tls", "--password-file", "p"}), "--user"},
+        {kRequired + args({"--tls", "--user", ""}), "--user"},
+        {kRequired + args({"--ca-file", ""}), "--ca-file"},
     };
     for (const Case& c : cases) {
         const ParseResult parsed = parseArguments(c.arguments);
@@ -120,12 +127,15 @@ TEST(pkgCliOptions, RefusesBadCommandLines) {
 
 TEST(pkgCliOptions, HelpExplainsEveryOptionAndOutcome) {
     const QString help = helpText();
-    for (const char* option : {"--server", "--port", "--from", "--from-name", "--to", "--subject",
-                               "--body", "--body-file", "--attach", "--timeout", "--popup", "--gui",
-                               "--no-gui", "--register", "--unregister", "--help"}) {
+    for (const char* option :
+         {"--server",         "--port",     "--from",      "--from-name", "--to",
+          "--subject",        "--body",     "--body-file", "--attach",    "--timeout",
+          "--popup",          "--gui",      "--no-gui",    "--register",  "--unregister",
+          "--help",           "--starttls", "--tls",       "--user",      "--password-file",
+          "HIKYAKU_PASSWORD", "--ca-file"}) {
         EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
     }
-    for (int status : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 64, 66, 73}) {
+    for (int status : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 64, 66, 73}) {
         const QString line = QStringLiteral("%1  ").arg(status, 4);
         EXPECT_TRUE(help.contains(u'\n' + line)) << status;
     }
@@ -175,4 +185,53 @@ TEST(pkgCliOptions, RelativeAttachmentsBecomeAbsolute) {
         {u"報告書.xlsx", u"/home/taro/docs/報告書.xlsx"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(absoluteAttachments(in, base), out);
+}
+
+TEST(pkgCliOptions, SecurityAndLoginReachTheOptions) {
+    const ParseResult parsed =
+        parseArguments(kRequired + args({"--starttls", "--user", "taro", "--password-file", "pw",
+                                         "--ca-file", "/etc/ca.pem"}));
+    ASSERT_TRUE(parsed.options) << parsed.error.toStdString();
+    const hikyaku::SendOptions& o = parsed.options->request.Options;
+    EXPECT_EQ(o.Security, u"starttls");
+    EXPECT_EQ(o.UserName, u"taro");
+    EXPECT_EQ(o.Password, u"");  // read later, from the file, never from the line
+    EXPECT_EQ(o.CAFile, u"/etc/ca.pem");
+    EXPECT_EQ(parsed.options->passwordFile, QStringLiteral("pw"));
+    const ParseResult tls = parseArguments(kRequired + args({"--tls", "--tls"}));
+    ASSERT_TRUE(tls.options);
+    EXPECT_EQ(tls.options->request.Options.Security, u"tls");
+    EXPECT_FALSE(parseArguments(kRequired).options->request.Options.extended());
+}
+
+TEST(pkgCliOptions, APasswordFileIsReadOnlyWhenPrivate) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("pw"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "s\xC3\xA9"
+        "cret\r\nsecond line\n");
+    file.close();
+    struct Case {
+        QFileDevice::Permissions permissions;
+        bool read;
+    };
+    const Case cases[] = {
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner, true},
+        {QFileDevice::ReadOwner | QFileDevice::ReadGroup, false},
+        {QFileDevice::ReadOwner | QFileDevice::ReadOther, false},
+        {QFileDevice::ReadOwner | QFileDevice::WriteOther, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QFile::setPermissions(path, c.permissions));
+        QString error;
+        const auto password = readPasswordFile(path, &error);
+        EXPECT_EQ(password.has_value(), c.read) << error.toStdString();
+        if (password) EXPECT_EQ(*password, u"s\u00e9cret");
+    }
+    QString error;
+    EXPECT_FALSE(readPasswordFile(dir.path(), &error));  // a folder
+    EXPECT_FALSE(readPasswordFile(dir.filePath(QStringLiteral("none")), &error));
 }
