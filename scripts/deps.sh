@@ -10,15 +10,16 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev libgl-dev
-            libcups2-dev libblkid-dev libc-bin librsvg2-bin libssl-dev)
+            libcups2-dev libblkid-dev libsecret-1-dev libc-bin librsvg2-bin libssl-dev)
 # The package, desktop-file and screenshot tests: dpkg-dev and file for the Debian
 # package's shared-library dependencies, the validators, an X server with its tools, a
 # private session and accessibility bus to find the windows' buttons, and the Japanese
-# font the windows are drawn with. openssl makes the certificates of the TLS tests.
+# font the windows are drawn with; a Secret Service (gnome-keyring) for the password test;
+# openssl for the mail tests' certificates.
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
-           dbus-daemon python3-dbus python3-gi
+           dbus-daemon python3-dbus python3-gi openssl
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
-           dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic openssl)
+           dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring)
 # libssl3 is the TLS library the mail component runs with; ca-certificates the system's
 # certificate store it verifies servers against.
 run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)

@@ -11,6 +11,7 @@
 #include "app/help/help_system.h"
 #include "settings/about_box.h"
 #include "settings/about_box_qt.h"
+#include "settings/secret_store.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_dialog_qt.h"
 #include "settings/sys_info_launcher.h"
@@ -20,7 +21,9 @@ namespace tansaku {
 void ShowSettingsDialog(QWidget* parent, MailFieldsTarget& mainWindow) {
     const std::u16string folder = QCoreApplication::applicationDirPath().toStdU16String();
     SettingsDialogQt view(parent, [](QWidget* dialog) { ShowAboutBox(dialog); });
-    SettingsDialog dialog(view, mainWindow, SettingsFileLocation(folder), HelpContents);
+    const std::unique_ptr<SecretStore> secrets = DesktopSecretStore();
+    SettingsDialog dialog(view, mainWindow, SettingsFileLocation(folder), HelpContents,
+                          secrets.get());
     view.setEvents(dialog);
     view.showModal();
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/ui/window_services.h"
+#include "settings/mail_security.h"
 #include "settings/settings_file.h"
 
 namespace tansaku {
@@ -46,11 +47,13 @@ std::u16string TrimSettingsText(std::u16string_view text) {
 }
 
 SettingsDialog::SettingsDialog(SettingsDialogView& view, MailFieldsTarget& mainWindow,
-                               std::u16string defaultIniPath, std::function<void()> help)
+                               std::u16string defaultIniPath, std::function<void()> help,
+                               SecretStore* secrets)
     : view_(view),
       mainWindow_(mainWindow),
       defaultIniPath_(std::move(defaultIniPath)),
-      help_(std::move(help)) {}
+      help_(std::move(help)),
+      secrets_(secrets) {}
 
 void SettingsDialog::onLoad() {
     view_.setCaption(u"設定 - " + std::u16string(ApplicationTitle));
@@ -61,6 +64,22 @@ void SettingsDialog::onLoad() {
     // are not shown here.
     for (const FieldRule& rule : Rules) {
         view_.setFieldText(rule.field, ReadIniValue(Section, std::u16string(rule.key)));
+    }
+
+    const MailSecurityRecord security = ReadMailSecurity();
+    view_.setSecurityMode(security.Security);
+    view_.setUserName(security.UserName);
+    storeAvailable_ = secrets_ && secrets_->available();
+    passwordUnread_ = false;
+    view_.setSecretStoreAvailable(storeAvailable_);
+    if (storeAvailable_ && !security.UserName.empty()) {
+        const SecretKey key{TrimSettingsText(view_.fieldText(SettingsField::SmtpServer)),
+                            security.UserName};
+        bool failed = false;
+        if (auto saved = secrets_->lookup(key, &failed)) view_.setPassword(*saved);
+        // A keyring left locked (its unlock prompt dismissed) shows an empty box; saving
+        // that box must not be taken as "forget the password".
+        passwordUnread_ = failed;
     }
 }
 
@@ -104,11 +123,39 @@ void SettingsDialog::save() {
     for (const FieldRule& rule : Rules) {
         WriteIniValue(Section, std::u16string(rule.key), values.*rule.member);
     }
+    saveSecurity(values);
     ui::services().messageBox(
         {QStringLiteral("設定が変更されました！"), title(), ui::MessageIcon::Information});
     mainWindow_.setMailFields(values);
     saved_ = true;
     view_.close();
+}
+
+void SettingsDialog::saveSecurity(const MailSettingsRecord& values) {
+    const std::u16string mode = view_.securityMode();
+    const std::u16string user = TrimSettingsText(view_.userName());
+    MailSecurity.Security = ParseSecurityMode(mode) ? SecurityModeText(*ParseSecurityMode(mode))
+                                                    : TrimSettingsText(mode);
+    MailSecurity.UserName = user;
+    // Only a change is written: a file whose user never touches this group keeps its
+    // five keys alone, and a write-protected one shows the five boxes it always did.
+    const MailSecurityRecord inFile = ReadMailSecurity();
+    if (MailSecurity.Security != inFile.Security) {
+        WriteIniValue(Section, SmtpSecurityKey, MailSecurity.Security);
+    }
+    if (user != inFile.UserName) WriteIniValue(Section, SmtpUserKey, user);
+
+    // The password goes to the store under the saved server and user; an empty box
+    // forgets what the store held for them.
+    if (!storeAvailable_ || user.empty()) return;
+    const SecretKey key{values.SmtpServer, user};
+    const SecretText password = view_.password();
+    if (password.empty() && passwordUnread_) return;
+    const bool kept = password.empty() ? secrets_->remove(key) : secrets_->store(key, password);
+    if (!kept) {
+        ui::services().messageBox({QString::fromStdU16String(SecretNotStoredMessage), title(),
+                                   ui::MessageIcon::Exclamation});
+    }
 }
 
 }  // namespace tansaku

@@ -8,6 +8,11 @@
 //   SettingsDialogView   what the logic asks of a view
 //   SettingsDialogEvents what a view reports to the logic
 //   SettingsDialog       load, the three buttons, help, the close box
+//
+// Below the five fields the dialog has a group for secure mail: how the connection is
+// protected (SmtpSecurity), who logs in (SmtpUser) and the password, which goes to the
+// desktop's secret store and never into the settings file. Without a store the group
+// says so, the password box stays empty and disabled, and each send asks for it.
 
 #include <array>
 #include <functional>
@@ -15,10 +20,18 @@
 #include <string_view>
 
 #include "settings/dialogs.h"
+#include "settings/secret_store.h"
 
 namespace tansaku {
 
 enum class SettingsField { SmtpServer = 0, SmtpPort, From, To, Subject };
+
+// Shown in the group when no secret store answers.
+inline constexpr char16_t NoSecretStoreNote[] =
+    u"パスワードを保存できるキーリングがありません。送信のたびにパスワードを尋ねます。";
+// A box when the store refuses the password at a save (the rest of the save goes on).
+inline constexpr char16_t SecretNotStoredMessage[] =
+    u"パスワードをキーリングに保存できませんでした。送信のときにパスワードを尋ねます。";
 
 inline constexpr std::array<SettingsField, 5> SettingsFields = {
     SettingsField::SmtpServer, SettingsField::SmtpPort, SettingsField::From, SettingsField::To,
@@ -35,6 +48,16 @@ class SettingsDialogView {
     virtual void setFieldText(SettingsField field, const std::u16string& text) = 0;
     virtual std::u16string fieldText(SettingsField field) const = 0;
     virtual void focusField(SettingsField field) = 0;
+    // The secure-mail group. The mode is the key's text ("none", "starttls", "tls", or an
+    // unknown text from the file, which the view keeps as an entry of its own).
+    virtual void setSecurityMode(const std::u16string& mode) = 0;
+    virtual std::u16string securityMode() const = 0;
+    virtual void setUserName(const std::u16string& user) = 0;
+    virtual std::u16string userName() const = 0;
+    virtual void setPassword(const SecretText& password) = 0;
+    virtual SecretText password() const = 0;
+    // false: no secret store answers; the view says so and disables the password box.
+    virtual void setSecretStoreAvailable(bool available) = 0;
     // The about box, modal above the dialog; returns when it has closed.
     virtual void showAboutBox() = 0;
     virtual void close() = 0;  // unload the dialog
@@ -57,8 +80,10 @@ class SettingsDialog final : public SettingsDialogEvents {
   public:
     // defaultIniPath: the settings file to use when start-up has named none (IniFilePath
     // empty). help: opens the help window at its contents and returns at once.
+    // secrets: the desktop's secret store (null: none).
     SettingsDialog(SettingsDialogView& view, MailFieldsTarget& mainWindow,
-                   std::u16string defaultIniPath, std::function<void()> help);
+                   std::u16string defaultIniPath, std::function<void()> help,
+                   SecretStore* secrets = nullptr);
 
     void onLoad() override;
     void onButton(int index) override;
@@ -69,11 +94,15 @@ class SettingsDialog final : public SettingsDialogEvents {
 
   private:
     void save();
+    void saveSecurity(const MailSettingsRecord& values);
 
     SettingsDialogView& view_;
     MailFieldsTarget& mainWindow_;
     std::u16string defaultIniPath_;
     std::function<void()> help_;
+    SecretStore* secrets_;
+    bool storeAvailable_ = false;
+    bool passwordUnread_ = false;  // the store did not answer for the loaded user
     bool saved_ = false;
 };
 

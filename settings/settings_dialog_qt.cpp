@@ -1,6 +1,7 @@
 #include "settings/settings_dialog_qt.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QIcon>
@@ -44,7 +45,7 @@ frmSetting::frmSetting(QWidget* parent)
     // taller, the whole design grows with it so that no text is cut.
     const double dpi = logicalDpiY() > 0 ? logicalDpiY() : 96.0;
     pixelsPerTwip_ = std::max(dpi / 1440.0, fontMetrics().height() / double(DesignLineTwips));
-    setFixedSize(px(ClientWidthTwips), px(ClientHeightTwips));
+    setFixedSize(px(ClientWidthTwips), px(DialogHeightTwips));
 
     auto makeLabel = [this](QWidget* owner, const char* name, const QString& caption, QRect place) {
         auto* label = new QLabel(caption, owner);
@@ -144,9 +145,49 @@ frmSetting::frmSetting(QWidget* parent)
         if (events_) events_->onHelp();
     });
 
-    // The design's tab order: the five text boxes, Save, Cancel, version, help.
-    const QWidget* order[] = {txtSmtpServer, txtSmtpPort,  txtTo,        txtFrom, txtSubject,
-                              cmdButton[0],  cmdButton[1], cmdButton[2], cmdHelp};
+    // Secure mail, below the classic controls.
+    frameSecurity = new QGroupBox(QStringLiteral("接続の保護とログイン"), this);
+    frameSecurity->setObjectName(QStringLiteral("frameSecurity"));
+    frameSecurity->setGeometry(twipsRect(90, SecurityTopTwips, 4485, SecurityHeightTwips));
+    lblSecurity = makeLabel(frameSecurity, "lblSecurity", QStringLiteral("保護："),
+                            twipsRect(120, 270, 630, 180, true));
+    cboSecurity = new QComboBox(frameSecurity);
+    cboSecurity->setObjectName(QStringLiteral("cboSecurity"));
+    cboSecurity->setToolTip(QStringLiteral(
+        "サーバとの接続を暗号化する方法を選びます（ポート587はSTARTTLS、465はSSL/TLS）"));
+    cboSecurity->addItem(QStringLiteral("なし（暗号化しない）"), QStringLiteral("none"));
+    cboSecurity->addItem(QStringLiteral("STARTTLS（ポート587など）"), QStringLiteral("starttls"));
+    cboSecurity->addItem(QStringLiteral("SSL/TLS（ポート465など）"), QStringLiteral("tls"));
+    {
+        QRect place = twipsRect(1500, 210, 2835, 240, true);
+        place.setHeight(std::max(place.height(), cboSecurity->sizeHint().height()));
+        cboSecurity->setGeometry(place);
+    }
+    lblUser = makeLabel(frameSecurity, "lblUser", QStringLiteral("ユーザー名："),
+                        twipsRect(120, 540, 1050, 180, true));
+    txtUser = makeField(frameSecurity, "txtUser",
+                        QStringLiteral("ログインするユーザー名を指定します。空欄ならログインしませ"
+                                       "ん（ログインには STARTTLS か SSL/TLS が必要です）"),
+                        twipsRect(1500, 510, 2835, 240, true));
+    lblPassword = makeLabel(frameSecurity, "lblPassword", QStringLiteral("パスワード："),
+                            twipsRect(120, 810, 1050, 180, true));
+    txtPassword = makeField(frameSecurity, "txtPassword",
+                            QStringLiteral("ログインのパスワードです。設定ファイルではなく"
+                                           "デスクトップのキーリングに保存します"),
+                            twipsRect(1500, 780, 2835, 240, true));
+    txtPassword->setEchoMode(QLineEdit::Password);
+    lblSecretStore = new QLabel(QString::fromStdU16String(NoSecretStoreNote), frameSecurity);
+    lblSecretStore->setObjectName(QStringLiteral("lblSecretStore"));
+    lblSecretStore->setTextFormat(Qt::PlainText);
+    lblSecretStore->setWordWrap(true);
+    lblSecretStore->setGeometry(twipsRect(120, 1080, 4245, 420));
+    lblSecretStore->hide();
+
+    // The design's tab order: the five text boxes, Save, Cancel, version, help; then the
+    // secure-mail group.
+    const QWidget* order[] = {txtSmtpServer, txtSmtpPort,  txtTo,        txtFrom,
+                              txtSubject,    cmdButton[0], cmdButton[1], cmdButton[2],
+                              cmdHelp,       cboSecurity,  txtUser,      txtPassword};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
@@ -256,7 +297,7 @@ void frmSetting::keyPressEvent(QKeyEvent* event) {
 SettingsDialogQt::SettingsDialogQt(QWidget* parent, std::function<void(QWidget*)> showAbout)
     : form_(std::make_unique<frmSetting>(parent)), showAbout_(std::move(showAbout)) {}
 
-SettingsDialogQt::~SettingsDialogQt() = default;
+SettingsDialogQt::~SettingsDialogQt() { form_->txtPassword->clear(); }
 
 void SettingsDialogQt::setCaption(const std::u16string& caption) {
     form_->setWindowTitle(QString::fromStdU16String(caption));
@@ -274,6 +315,48 @@ std::u16string SettingsDialogQt::fieldText(SettingsField field) const {
 
 void SettingsDialogQt::focusField(SettingsField field) {
     form_->field(field)->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsDialogQt::setSecurityMode(const std::u16string& mode) {
+    QComboBox* box = form_->cboSecurity;
+    const QString key = QString::fromStdU16String(mode);
+    int index = box->findData(key);
+    if (index < 0) {
+        // A value this dialog does not know stays as it is until the user picks another.
+        box->addItem(QStringLiteral("不明な値: ") + key, key);
+        index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
+}
+
+std::u16string SettingsDialogQt::securityMode() const {
+    return form_->cboSecurity->currentData().toString().toStdU16String();
+}
+
+void SettingsDialogQt::setUserName(const std::u16string& user) {
+    form_->txtUser->setText(QString::fromStdU16String(user));
+    form_->txtUser->setCursorPosition(0);
+}
+
+std::u16string SettingsDialogQt::userName() const {
+    return form_->txtUser->text().toStdU16String();
+}
+
+void SettingsDialogQt::setPassword(const SecretText& password) {
+    form_->txtPassword->setText(QString::fromStdU16String(password.text()));
+}
+
+SecretText SettingsDialogQt::password() const {
+    QString text = form_->txtPassword->text();
+    SecretText password(text.toStdU16String());
+    text.fill(QChar(u'\0'));
+    return password;
+}
+
+void SettingsDialogQt::setSecretStoreAvailable(bool available) {
+    form_->txtPassword->setEnabled(available);
+    if (!available) form_->txtPassword->clear();
+    form_->lblSecretStore->setVisible(!available);
 }
 
 void SettingsDialogQt::showAboutBox() {

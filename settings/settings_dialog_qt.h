@@ -3,16 +3,19 @@
 // lblWindow; frameSmtp holding lblSmtpServer, txtSmtpServer, lblSmtpPort, txtSmtpPort;
 // frameEmail holding lblTo, txtTo, lblFrom, txtFrom, lblSubject, txtSubject; the button
 // array cmdButton (one name, told apart by the "Index" property: 0 "保存(&S)",
-// 1 "ｷｬﾝｾﾙ(&C)", 2 "ﾊﾞｰｼﾞｮﾝ情報(&A)") and the picture button cmdHelp.
+// 1 "ｷｬﾝｾﾙ(&C)", 2 "ﾊﾞｰｼﾞｮﾝ情報(&A)") and the picture button cmdHelp. Below them the
+// secure-mail group frameSecurity holds lblSecurity, cboSecurity, lblUser, txtUser,
+// lblPassword, txtPassword (never echoed) and lblSecretStore (shown when there is no
+// secret store); the classic part keeps its size and places, the dialog grows down.
 //
 // The dialog is modal to the window it is opened from: that window takes no input while
 // it is up, other windows of the program (the help window) do.
 //
-// The design is in twips (client area 5760 × 2595); it is drawn at the screen's logical
-// resolution and grown with the font, so a larger system font keeps every text inside
-// its control. No button is the default or the cancel button: Enter and Esc press none
-// of them (Space presses the button that has the focus). A text box that receives the
-// focus, by Tab or a click, selects its whole text (at most 65,000 characters).
+// The design is in twips (client area 5760 × 2595, then the group); it is drawn at the screen's
+// logical resolution and grown with the font, so a larger system font keeps every text inside its
+// control. No button is the default or the cancel button: Enter and Esc press none of them (Space
+// presses the button that has the focus). A text box that receives the focus, by Tab or a click,
+// selects its whole text (at most 65,000 characters).
 //
 // Events reach SettingsDialogEvents as follows:
 //   onLoad          once per display, from showModal, before the dialog is shown
@@ -26,6 +29,7 @@
 
 #include "settings/settings_dialog.h"
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -38,7 +42,11 @@ class frmSetting final : public QDialog {
     Q_OBJECT
   public:
     static constexpr int ClientWidthTwips = 5760;
-    static constexpr int ClientHeightTwips = 2595;
+    static constexpr int ClientHeightTwips = 2595;  // the five fields and the buttons
+    // The secure-mail group below them, and the whole client area with it.
+    static constexpr int SecurityTopTwips = 2580;
+    static constexpr int SecurityHeightTwips = 1560;
+    static constexpr int DialogHeightTwips = SecurityTopTwips + SecurityHeightTwips + 90;
 
     explicit frmSetting(QWidget* parent = nullptr);
     ~frmSetting() override;
@@ -60,6 +68,14 @@ class frmSetting final : public QDialog {
     QLineEdit* txtSubject;
     std::array<QPushButton*, 3> cmdButton;
     QToolButton* cmdHelp;
+    QGroupBox* frameSecurity;
+    QLabel* lblSecurity;
+    QComboBox* cboSecurity;
+    QLabel* lblUser;
+    QLineEdit* txtUser;
+    QLabel* lblPassword;
+    QLineEdit* txtPassword;
+    QLabel* lblSecretStore;
 
     QLineEdit* field(SettingsField which) const;
 
@@ -96,6 +112,13 @@ class SettingsDialogQt final : public SettingsDialogView {
     void setFieldText(SettingsField field, const std::u16string& text) override;
     std::u16string fieldText(SettingsField field) const override;
     void focusField(SettingsField field) override;
+    void setSecurityMode(const std::u16string& mode) override;
+    std::u16string securityMode() const override;
+    void setUserName(const std::u16string& user) override;
+    std::u16string userName() const override;
+    void setPassword(const SecretText& password) override;
+    SecretText password() const override;
+    void setSecretStoreAvailable(bool available) override;
     void showAboutBox() override;
     void close() override;
 

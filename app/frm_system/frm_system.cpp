@@ -5,12 +5,14 @@
 #include <exception>
 
 #include "app/frm_system/mail_component.h"
+#include "app/frm_system/send_password.h"
 #include "app/help/help_system.h"
 #include "app/panel/panel_format.h"
 #include "app/panel/panel_load.h"
 #include "app/panel/pc_info_report.h"
 #include "app/start_up/program_folder.h"
 #include "app/ui/window_services.h"
+#include "settings/mail_security.h"
 #include "settings/settings_file.h"
 
 namespace tansaku {
@@ -36,6 +38,7 @@ frmSystem::Parts withDefaults(frmSystem::Parts parts) {
             return CreateSendEmailComponent(DefaultComponentSearch(ProgramFolder()), error);
         };
     }
+    if (!parts.makeSecretStore) parts.makeSecretStore = [] { return DesktopSecretStore(); };
     if (!parts.endProgram) parts.endProgram = [] { QCoreApplication::exit(0); };
     return parts;
 }
@@ -140,6 +143,21 @@ void frmSystem::send() {
     }
     services.setBusyPointer(false);
     const MailSettingsRecord& m = MailSettings;
+
+    // The secure-mail options go with every send, so a change in the settings dialog
+    // holds from the next send on.
+    SecretText password;
+    if (!MailSecurity.UserName.empty()) {
+        if (!secrets_) secrets_ = parts_.makeSecretStore();
+        if (!PasswordForSend(secrets_.get(), {m.SmtpServer, MailSecurity.UserName}, password)) {
+            view_->setStatusText(StatusNotSent);  // the prompt was cancelled: nothing sent
+            return;
+        }
+    }
+    mail_->put_Security(MailSecurity.Security);
+    mail_->put_UserName(MailSecurity.UserName);
+    mail_->put_Password(password.text());
+    mail_->put_CAFile(MailSecurity.CAFile);
     const std::int32_t outcome = mail_->SendEmail(m.SmtpServer, m.SmtpPort, m.From, u"", m.To,
                                                   m.Subject, report, u"", u"1", u"1", u"1", u"30");
     view_->setStatusText(outcome == 0 ? StatusSent : StatusNotSent);

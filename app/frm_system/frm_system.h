@@ -1,8 +1,9 @@
 #pragma once
 // frmSystem, Tansaku's main window, as logic: its load (caption, place, mail fields, the
 // information panel, the drive list, the status text), the send of the PC information
-// report, the settings button, the menu, the mail boxes' focus and the closing that ends
-// the program. It talks to the window only through SystemWindowView.
+// report (with the secure-mail options of the settings on every send), the settings button, the
+// menu, the mail boxes' focus and the closing that ends the program. It talks to the window only
+// through SystemWindowView.
 //
 //   frmSystem window([](SystemWindowEvents& e) { return std::make_unique<SystemWindowQt>(e); });
 //   window.Show();   // loads, then shows the window without waiting
@@ -13,24 +14,26 @@
 #include <vector>
 
 #include "app/drives/drive_list.h"
+#include "app/frm_system/mail_component.h"
 #include "app/frm_system/system_window_view.h"
-#include "mail/job/component_client.h"
 #include "probes/cls_system.h"
 #include "settings/dialogs.h"
+#include "settings/secret_store.h"
 
 namespace tansaku {
 
 class frmSystem final : public SystemWindowEvents, public MailFieldsTarget {
   public:
     using ViewFactory = std::function<std::unique_ptr<SystemWindowView>(SystemWindowEvents&)>;
-    using ComponentFactory =
-        std::function<std::unique_ptr<hikyaku::client::SendEmailComponent>(std::u16string& error)>;
+    using ComponentFactory = std::function<std::unique_ptr<MailComponent>(std::u16string& error)>;
 
     // What the window reads and calls; each has the real machine's as its default.
     struct Parts {
         std::function<std::unique_ptr<probes::clsSystem>()> makeSystem;
         std::function<std::vector<DriveInfo>()> readDrives;
-        ComponentFactory makeComponent;    // called on the first send
+        ComponentFactory makeComponent;  // called on the first send
+        // The desktop's secret store, made at the first send that logs in.
+        std::function<std::unique_ptr<SecretStore>()> makeSecretStore;
         std::function<void()> endProgram;  // after the window has unloaded
     };
 
@@ -58,7 +61,8 @@ class frmSystem final : public SystemWindowEvents, public MailFieldsTarget {
     Parts parts_;
     std::unique_ptr<SystemWindowView> view_;
     std::unique_ptr<probes::clsSystem> system_;
-    std::unique_ptr<hikyaku::client::SendEmailComponent> mail_;
+    std::unique_ptr<MailComponent> mail_;
+    std::unique_ptr<SecretStore> secrets_;
     bool unloaded_ = false;
 };
 

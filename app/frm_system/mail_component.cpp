@@ -12,6 +12,39 @@ namespace tansaku {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The registered clsSendEmail behind MailComponent.
+class RegisteredComponent final : public MailComponent {
+  public:
+    explicit RegisteredComponent(std::unique_ptr<hikyaku::client::SendEmailComponent> component)
+        : component_(std::move(component)) {}
+
+    void put_Security(std::u16string security) override {
+        component_->put_Security(std::move(security));
+    }
+    void put_UserName(std::u16string user) override { component_->put_UserName(std::move(user)); }
+    void put_Password(std::u16string password) override {
+        component_->put_Password(std::move(password));
+    }
+    void put_CAFile(std::u16string file) override { component_->put_CAFile(std::move(file)); }
+    std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
+                           std::u16string SmtpFrom, std::u16string SmtpFromName,
+                           std::u16string SmtpTo, std::u16string SmtpSubject,
+                           std::u16string SmtpMessage, std::u16string SmtpFile,
+                           std::u16string PopupMessageFlag, std::u16string AutoRun,
+                           std::u16string AutoExit, std::u16string TimedOut) override {
+        return component_->SendEmail(SmtpServer, SmtpPort, SmtpFrom, SmtpFromName, SmtpTo,
+                                     SmtpSubject, SmtpMessage, SmtpFile, PopupMessageFlag, AutoRun,
+                                     AutoExit, TimedOut);
+    }
+
+  private:
+    std::unique_ptr<hikyaku::client::SendEmailComponent> component_;
+};
+
+}  // namespace
+
 ComponentSearch DefaultComponentSearch(const fs::path& programFolder) {
     ComponentSearch search;
     search.registryDirs = hikyaku::registry::searchDirs();
@@ -22,8 +55,8 @@ ComponentSearch DefaultComponentSearch(const fs::path& programFolder) {
     return search;
 }
 
-std::unique_ptr<hikyaku::client::SendEmailComponent> CreateSendEmailComponent(
-    const ComponentSearch& search, std::u16string& error) {
+std::unique_ptr<MailComponent> CreateSendEmailComponent(const ComponentSearch& search,
+                                                        std::u16string& error) {
     using hikyaku::client::SendEmailComponent;
     std::string why;
     std::unique_ptr<SendEmailComponent> component;
@@ -46,8 +79,9 @@ std::unique_ptr<hikyaku::client::SendEmailComponent> CreateSendEmailComponent(
                      "メール送信コンポーネント (Hikyaku.clsSendEmail) を作成できません。\r\n") +
                  QString::fromStdString(why))
                     .toStdU16String();
+        return nullptr;
     }
-    return component;
+    return std::make_unique<RegisteredComponent>(std::move(component));
 }
 
 }  // namespace tansaku

@@ -4,7 +4,11 @@
 // and, when no entry names it, from the library of this program's own build or install
 // tree (<program folder>/../lib/libhikyaku.so.1), so that a build runs without a
 // registration.
+//
+// The program holds it as a MailComponent: clsSendEmail's secure-mail options, set
+// before each send, and its one call.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +21,23 @@ namespace tansaku {
 inline constexpr char SendEmailClassId[] = "8104580d-1fb8-456d-82b8-97655d34297f";
 inline constexpr char SendEmailInterfaceId[] = "fdc48782-baa7-4070-98b0-96441249200c";
 
+class MailComponent {
+  public:
+    virtual ~MailComponent() = default;
+    // "none", "starttls", "tls"; then the login (an empty user: none) and an extra
+    // certificate authority file (empty: the system's store only).
+    virtual void put_Security(std::u16string security) = 0;
+    virtual void put_UserName(std::u16string user) = 0;
+    virtual void put_Password(std::u16string password) = 0;
+    virtual void put_CAFile(std::u16string file) = 0;
+    virtual std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
+                                   std::u16string SmtpFrom, std::u16string SmtpFromName,
+                                   std::u16string SmtpTo, std::u16string SmtpSubject,
+                                   std::u16string SmtpMessage, std::u16string SmtpFile,
+                                   std::u16string PopupMessageFlag, std::u16string AutoRun,
+                                   std::u16string AutoExit, std::u16string TimedOut) = 0;
+};
+
 struct ComponentSearch {
     std::vector<std::filesystem::path> registryDirs;  // looked through in this order
     std::vector<std::filesystem::path> ownLibraries;  // tried in this order afterwards
@@ -26,7 +47,7 @@ struct ComponentSearch {
 ComponentSearch DefaultComponentSearch(const std::filesystem::path& programFolder);
 
 // The component, or empty with the reason (Japanese, for a message box) in `error`.
-std::unique_ptr<hikyaku::client::SendEmailComponent> CreateSendEmailComponent(
-    const ComponentSearch& search, std::u16string& error);
+std::unique_ptr<MailComponent> CreateSendEmailComponent(const ComponentSearch& search,
+                                                        std::u16string& error);
 
 }  // namespace tansaku

@@ -8,6 +8,7 @@
 
 #include "app/help/help_system.h"
 #include "app/ui/window_services.h"
+#include "settings/mail_security.h"
 #include "settings/settings_file.h"
 
 namespace tansaku {
@@ -32,6 +33,7 @@ bool PrepareProgramState(const fs::path& programFolder, const std::optional<fs::
     MailSettings.From = ReadIniValue(section, u"From");
     MailSettings.To = ReadIniValue(section, u"To");
     MailSettings.Subject = ReadIniValue(section, u"Subject");
+    MailSecurity = ReadMailSecurity();
     HelpFilePath() =
         QString::fromStdString(HelpFileLocation(programFolder).string()).toStdU16String();
     return true;

@@ -1,13 +1,18 @@
 #include "app/terminal/terminal_face.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/frm_system/mail_component.h"
+#include "app/frm_system/send_password.h"
 #include "app/panel/panel_load.h"
 #include "app/panel/pc_info_report.h"
 #include "app/start_up/program_folder.h"
 #include "app/terminal/command_line.h"
+#include "settings/mail_security.h"
+#include "settings/secret_store.h"
 #include "settings/settings_file.h"
 
 namespace tansaku {
@@ -40,6 +45,21 @@ MachineTexts readThisMachine() {
     return ReadMachine(system, [] { return ReadDrives(); });
 }
 
+// The login password of a terminal send: TANSAKU_SMTP_PASSWORD when it is set (for
+// scripts; it is taken out of the environment at once), else the desktop's secret store,
+// else asked on the terminal without echo. False when none of these gives one.
+bool terminalPassword(const SecretKey& key, SecretText& password) {
+    if (const char* given = std::getenv(PasswordVariable)) {
+        QString text = QString::fromUtf8(given);
+        password = SecretText(text.toStdU16String());
+        text.fill(QChar(u'\0'));
+        qunsetenv(PasswordVariable);
+        return true;
+    }
+    const std::unique_ptr<SecretStore> store = DesktopSecretStore();
+    return PasswordForSend(store.get(), key, password);
+}
+
 }  // namespace
 
 int RunReport() {
@@ -62,6 +82,18 @@ int RunSend() {
         return ExitUnavailable;
     }
     const MailSettingsRecord& m = MailSettings;
+    SecretText password;
+    if (!MailSecurity.UserName.empty() &&
+        !terminalPassword({m.SmtpServer, MailSecurity.UserName}, password)) {
+        WriteUtf8(stderr, u"tansaku: " + PasswordPromptText({m.SmtpServer, MailSecurity.UserName}) +
+                              u" (" + QString::fromLatin1(PasswordVariable).toStdU16String() +
+                              u" または端末で)\n");
+        return 1;  // not sent
+    }
+    mail->put_Security(MailSecurity.Security);
+    mail->put_UserName(MailSecurity.UserName);
+    mail->put_Password(password.text());
+    mail->put_CAFile(MailSecurity.CAFile);
     // No pop-ups: the send window's terminal form reports on standard error.
     return mail->SendEmail(m.SmtpServer, m.SmtpPort, m.From, u"", m.To, m.Subject, report, u"",
                            u"0", u"1", u"1", u"30");

@@ -25,7 +25,11 @@ MachineTexts ReadMachine(probes::clsSystem& system,
 // Exit statuses: 0 for the report and JSON; the send outcome (or ExitUnavailable).
 int RunReport();
 int RunJson();
+// A send that logs in takes its password from TANSAKU_SMTP_PASSWORD, else the desktop's
+// secret store, else the terminal (asked without echo); with none of them it sends
+// nothing and returns 1. The password is never an argument.
 int RunSend();
+inline constexpr char PasswordVariable[] = "TANSAKU_SMTP_PASSWORD";
 
 // Writes UTF-8 text as it stands (line ends included) to a stream.
 void WriteUtf8(std::FILE* stream, const std::u16string& text);

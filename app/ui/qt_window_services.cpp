@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QVBoxLayout>
 
 #include "app/ui/qt_timer.h"
 
@@ -59,5 +63,37 @@ void QtWindowServices::showModal(QDialog& dialog) { dialog.exec(); }
 std::unique_ptr<Timer> QtWindowServices::createTimer() { return std::make_unique<QtTimer>(); }
 
 bool QtWindowServices::hasDisplay() const { return true; }
+
+bool QtWindowServices::askPassword(const PasswordPrompt& prompt, std::u16string& password) {
+    setBusyPointer(false);
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("PasswordPrompt"));
+    dialog.setWindowTitle(prompt.caption);
+    dialog.setAttribute(Qt::WA_QuitOnClose, false);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(prompt.text, &dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    auto* field = new QLineEdit(&dialog);
+    field->setObjectName(QStringLiteral("txtPassword"));
+    field->setEchoMode(QLineEdit::Password);
+    label->setBuddy(field);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+    field->setFocus(Qt::OtherFocusReason);
+    const bool given = dialog.exec() == QDialog::Accepted;
+    if (given) {
+        QString text = field->text();
+        password = text.toStdU16String();
+        text.fill(QChar(u'\0'));
+    }
+    // The field's own copy goes with the dialog; it is emptied first.
+    field->clear();
+    return given;
+}
 
 }  // namespace tansaku::ui

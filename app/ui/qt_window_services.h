@@ -16,6 +16,7 @@ class QtWindowServices final : public WindowServices {
     void showModal(QDialog& dialog) override;
     std::unique_ptr<Timer> createTimer() override;
     bool hasDisplay() const override;
+    bool askPassword(const PasswordPrompt& prompt, std::u16string& password) override;
 
   private:
     bool busy_ = false;  // whether this object holds an override cursor

@@ -42,4 +42,12 @@ std::unique_ptr<Timer> RecordingServices::createTimer() { return std::make_uniqu
 
 bool RecordingServices::hasDisplay() const { return display_; }
 
+bool RecordingServices::askPassword(const PasswordPrompt& prompt, std::u16string& password) {
+    busy_ = false;
+    passwordPrompts.push_back(prompt);
+    if (!passwordAnswer) return false;
+    password = *passwordAnswer;
+    return true;
+}
+
 }  // namespace tansaku::ui

@@ -9,6 +9,7 @@
 //   ... run the code under test ...
 //   EXPECT_EQ(fake.boxes.at(0).caption, "メール送信");
 
+#include <optional>
 #include <vector>
 
 #include "app/ui/window_services.h"
@@ -29,6 +30,8 @@ class RecordingServices final : public WindowServices {
     void showModal(QDialog& dialog) override;
     std::unique_ptr<Timer> createTimer() override;
     bool hasDisplay() const override;
+    // Records the prompt and answers with `passwordAnswer` (no answer: cancelled).
+    bool askPassword(const PasswordPrompt& prompt, std::u16string& password) override;
 
     // Every message box, in the order asked for.
     std::vector<MessageBoxCall> boxes;
@@ -39,6 +42,9 @@ class RecordingServices final : public WindowServices {
     std::vector<bool> pointerChanges;
     int pendingPasses = 0;  // processPendingMessages calls
     int modalShows = 0;     // showModal calls
+    // Every password prompt, in order, and what the "user" types into each.
+    std::vector<PasswordPrompt> passwordPrompts;
+    std::optional<std::u16string> passwordAnswer;
 
     // Runs while a box is "up", after it has been recorded: a test can act as the user
     // would meanwhile (close a window, let time pass).

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "app/ui/qt_timer.h"
+#include "app/ui/terminal_secret.h"
 #include "app/ui/terminal_text.h"
 
 namespace tansaku::ui {
@@ -29,5 +30,13 @@ void TerminalWindowServices::showModal(QDialog& dialog) {
 std::unique_ptr<Timer> TerminalWindowServices::createTimer() { return std::make_unique<QtTimer>(); }
 
 bool TerminalWindowServices::hasDisplay() const { return false; }
+
+bool TerminalWindowServices::askPassword(const PasswordPrompt& prompt, std::u16string& password) {
+    busy_ = false;
+    const QString question = terminalSafe(
+        (prompt.caption.isEmpty() ? QString() : prompt.caption + QStringLiteral(": ")) +
+        prompt.text);
+    return ReadTerminalSecret(question.toStdU16String(), password);
+}
 
 }  // namespace tansaku::ui

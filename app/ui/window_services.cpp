@@ -28,6 +28,8 @@ WindowServices& services() {
     return terminal;
 }
 
+bool WindowServices::askPassword(const PasswordPrompt&, std::u16string&) { return false; }
+
 ScopedServices::ScopedServices(WindowServices& replacementServices) : previous_(replacement) {
     replacement = &replacementServices;
 }

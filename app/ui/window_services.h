@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QDialog;
 
@@ -41,6 +42,13 @@ class Timer {
     virtual void setHandler(std::function<void()> handler) = 0;
 };
 
+// A small modal prompt for a password (the text says what for; the caption is the
+// window's title).
+struct PasswordPrompt {
+    QString text;
+    QString caption;
+};
+
 class WindowServices {
   public:
     virtual ~WindowServices() = default;
@@ -63,6 +71,11 @@ class WindowServices {
 
     // Whether windows can be shown (a display and a GUI application are present).
     virtual bool hasDisplay() const = 0;
+
+    // Asks for a password without showing what is typed; true with the text in
+    // `password` when the user gave one, false when they cancelled or nobody can be
+    // asked. The caller wipes `password` when done. By default nobody can be asked.
+    virtual bool askPassword(const PasswordPrompt& prompt, std::u16string& password);
 };
 
 // The implementation in force: the one a ScopedServices put in force, else the Qt one

@@ -4,15 +4,20 @@ when the mail component cannot be found."""
 
 import json
 import os
+import pty
+import select
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
                                 "hikyaku"))
 from smtp_peer import SmtpPeer  # noqa: E402
+from tls_peer import PASSWORD, USER, TlsPeer, make_authority, make_server_certificate  # noqa
 
 PROGRAM = os.environ["TANSAKU_PROGRAM"]
 
@@ -133,6 +138,111 @@ class Program(unittest.TestCase):
         result = self.run_program("--version")
         self.assertStatus(result, 0)
         self.assertTrue(result.stdout.decode("utf-8").startswith("Tansaku "))
+
+    def secure_settings(self, port, security="starttls", extra=""):
+        settings = ("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\n"
+                    "From=taro@example.jp\r\nTo=hanako@example.jp\r\nSubject=PC\r\n"
+                    "SmtpSecurity={}\r\nSmtpUser={}\r\n{}").format(port, security, USER, extra)
+        with open(self.path("secure.ini"), "wb") as f:
+            f.write(settings.encode("cp932"))
+        # No secret store to ask (no session bus), and no terminal (a session of its own).
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "TANSAKU_SMTP_PASSWORD"):
+            self.env.pop(name, None)
+        self.env["XDG_RUNTIME_DIR"] = self.path("no-runtime")
+
+    def run_detached(self, *args):
+        return subprocess.run([PROGRAM, *args], cwd=self.dir.name, env=self.env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
+                              start_new_session=True)
+
+    def test_send_with_a_login_and_no_password_to_be_had_sends_nothing(self):
+        # A listener that notes any connection at all.
+        with socket.socket() as listener:
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            listener.setblocking(False)
+            self.secure_settings(listener.getsockname()[1])
+            result = self.run_detached("--send", "--settings", "secure.ini")
+            self.assertStatus(result, 1)
+            self.assertIn("TANSAKU_SMTP_PASSWORD", result.stderr.decode("utf-8"))
+            with self.assertRaises(BlockingIOError, msg="the program connected"):
+                listener.accept()
+
+    def test_send_takes_the_password_from_the_environment_and_never_shows_it(self):
+        secret = "hiraku-goma-42"
+        with SmtpPeer() as peer:
+            closed = peer.port
+        # Nothing listens there now: the send goes ahead (a failed connection, 10),
+        # so the password was found, and it shows nowhere.
+        self.secure_settings(closed)
+        self.env["TANSAKU_SMTP_PASSWORD"] = secret
+        result = self.run_detached("--send", "--settings", "secure.ini")
+        self.assertNotIn(result.returncode, (0, 1, 64, 69),
+                         result.stderr.decode("utf-8", "replace"))
+        self.assertNotIn(secret.encode(), result.stderr)
+        self.assertNotIn(secret.encode(), result.stdout)
+
+    def test_send_asks_on_the_terminal_without_echo(self):
+        secret = "hiraku-goma-42"
+        with SmtpPeer() as peer:
+            closed = peer.port
+        self.secure_settings(closed)
+        pid, terminal = pty.fork()
+        if pid == 0:  # the child: the program with the pty as its controlling terminal
+            os.chdir(self.dir.name)
+            os.execve(PROGRAM, [PROGRAM, "--send", "--settings", "secure.ini"], self.env)
+        seen = b""
+        try:
+            deadline = time.monotonic() + 60
+            while "パスワード".encode() not in seen and time.monotonic() < deadline:
+                if select.select([terminal], [], [], 1)[0]:
+                    seen += os.read(terminal, 4096)
+            self.assertIn("taro (127.0.0.1) のパスワード".encode(), seen)
+            os.write(terminal, (secret + "\n").encode())
+            while True:
+                if not select.select([terminal], [], [], 60)[0]:
+                    break
+                try:
+                    chunk = os.read(terminal, 4096)
+                except OSError:  # the program has ended and closed the terminal
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+        finally:
+            _, status = os.waitpid(pid, 0)
+            os.close(terminal)
+        self.assertNotIn(secret.encode(), seen)  # never echoed, never printed
+        # The password was taken: the send went ahead (and found nobody listening).
+        self.assertTrue(os.WIFEXITED(status))
+        self.assertNotIn(os.WEXITSTATUS(status), (0, 1, 64, 69), seen.decode("utf-8", "replace"))
+
+    def test_send_over_a_secure_connection_with_a_login(self):
+        os.mkdir(self.path("certs"))
+        authority = make_authority(self.path("certs"), "test-ca")
+        server = make_server_certificate(self.path("certs"), "server", authority,
+                                         ["DNS:localhost", "IP:127.0.0.1"])
+        rows = [  # name, server mode, SmtpSecurity, password, outcome
+            ("submission with STARTTLS and login", "starttls", "starttls", PASSWORD, 0),
+            ("TLS from the first byte", "tls", "tls", PASSWORD, 0),
+            ("a wrong password", "starttls", "starttls", "wrong", 14),
+            ("a login without encryption is refused before connecting", "starttls", "none",
+             PASSWORD, 12),
+        ]
+        for name, mode, security, password, outcome in rows:
+            with self.subTest(name), TlsPeer(mode, server, login=True) as peer:
+                self.secure_settings(peer.port, security,
+                                     "SmtpCAFile={}\r\n".format(authority[0]))
+                self.env["TANSAKU_SMTP_PASSWORD"] = password
+                result = self.run_detached("--send", "--settings", "secure.ini")
+                self.assertStatus(result, outcome)
+                self.assertNotIn(PASSWORD.encode("utf-8"), result.stderr + result.stdout)
+                if outcome == 0:
+                    [mail] = peer.messages
+                    self.assertEqual(peer.logins, [USER.encode()])
+                    self.assertTrue(mail.body.startswith("[システム情報]"), mail.body[:40])
+                else:
+                    self.assertEqual(peer.messages, [])
 
     def test_send_without_the_component_says_so(self):
         # A copy of the program with no library beside it and no registration.

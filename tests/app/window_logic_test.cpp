@@ -14,9 +14,11 @@
 #include "app/panel/pc_info_report.h"
 #include "app/ui/recording_services.h"
 #include "mail/job/component_registry.h"
+#include "settings/mail_security.h"
 #include "settings/settings_file.h"
 #include "tests/app/fixture_machine.h"
 #include "tests/app/test_window_view.h"
+#include "tests/support/fake_secret_store.h"
 #include "tests/support/qt_app_environment.h"
 
 [[maybe_unused]] auto* const environment =
@@ -78,6 +80,17 @@ std::u16string receivedText(int index) {
         reinterpret_cast<const uint16_t* (*)(int, size_t*)>(dlsym(library, "HikyakuFakeText"));
     size_t length = 0;
     const uint16_t* units = text(index, &length);
+    return std::u16string(reinterpret_cast<const char16_t*>(units), length);
+}
+
+// The stand-in's record of the four options at the last call.
+std::u16string receivedOption(int index) {
+    void* library = dlopen(FAKE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return u"(library not loaded)";
+    auto option =
+        reinterpret_cast<const uint16_t* (*)(int, size_t*)>(dlsym(library, "HikyakuFakeOption"));
+    size_t length = 0;
+    const uint16_t* units = option(index, &length);
     return std::u16string(reinterpret_cast<const char16_t*>(units), length);
 }
 
@@ -260,4 +273,230 @@ TEST_F(AppWindow, EachMailBoxSelectsItsTextOnFocus) {
         EXPECT_EQ(view.selections[i].start, 0);
         EXPECT_EQ(view.selections[i].length, 65'000);
     }
+}
+
+namespace {
+
+// A mail component in the test: every option set before a call, and the calls.
+struct RecordedSend {
+    std::u16string security, user, password, caFile, server;
+};
+
+class RecordingComponent final : public MailComponent {
+  public:
+    explicit RecordingComponent(std::vector<RecordedSend>& sends) : sends_(sends) {}
+    void put_Security(std::u16string v) override { pending_.security = std::move(v); }
+    void put_UserName(std::u16string v) override { pending_.user = std::move(v); }
+    void put_Password(std::u16string v) override { pending_.password = std::move(v); }
+    void put_CAFile(std::u16string v) override { pending_.caFile = std::move(v); }
+    std::int32_t SendEmail(std::u16string server, std::u16string, std::u16string, std::u16string,
+                           std::u16string, std::u16string, std::u16string, std::u16string,
+                           std::u16string, std::u16string, std::u16string,
+                           std::u16string) override {
+        pending_.server = std::move(server);
+        sends_.push_back(pending_);
+        return 0;
+    }
+
+  private:
+    std::vector<RecordedSend>& sends_;
+    RecordedSend pending_{u"(unset)", u"(unset)", u"(unset)", u"(unset)", u""};
+};
+
+class AppWindowSecureMail : public AppWindow {
+  protected:
+    void SetUp() override {
+        AppWindow::SetUp();
+        MailSettings.SmtpServer = u"smtp.example.jp";
+        savedSecurity = MailSecurity;
+    }
+    void TearDown() override {
+        MailSecurity = savedSecurity;
+        AppWindow::TearDown();
+    }
+
+    std::unique_ptr<frmSystem> makeSecureWindow() {
+        frmSystem::Parts parts;
+        parts.makeSystem = [this] { return testapp::systemOf(machine); };
+        parts.readDrives = [] { return fixtureDrives(); };
+        parts.makeComponent = [this](std::u16string&) {
+            return std::make_unique<RecordingComponent>(sends);
+        };
+        parts.makeSecretStore = [this] {
+            ++storesMade;
+            return std::make_unique<testsupport::FakeSecretStore>(store);
+        };
+        parts.endProgram = [] {};
+        return std::make_unique<frmSystem>(
+            [](SystemWindowEvents& events) { return std::make_unique<TestWindowView>(events); },
+            std::move(parts));
+    }
+
+    // Nothing the user sees or the program writes carries the password.
+    void expectNowhere(const std::u16string& secret, frmSystem& window) {
+        const QString text = QString::fromStdU16String(secret);
+        EXPECT_FALSE(viewOf(window).status.find(secret) != std::u16string::npos);
+        for (const auto& box : services.boxes) EXPECT_FALSE(box.text.contains(text));
+        for (const auto& prompt : services.passwordPrompts) {
+            EXPECT_FALSE(prompt.text.contains(text));
+            EXPECT_FALSE(prompt.caption.contains(text));
+        }
+    }
+
+    testsupport::FakeSecretStore store;  // copied into each window's store
+    MailSecurityRecord savedSecurity;
+    std::vector<RecordedSend> sends;
+    int storesMade = 0;
+};
+
+}  // namespace
+
+TEST_F(AppWindowSecureMail, EverySendPassesTheOptionsOfTheSettings) {
+    struct Row {
+        const char* name;
+        MailSecurityRecord security;
+        bool stored;                          // the store holds a password for the server
+        std::optional<std::u16string> typed;  // what the prompt is answered with
+        std::u16string mainWindowServer;      // typed into the main window before the send
+        bool sent;
+        std::u16string password;
+        int prompts;
+    };
+    const Row rows[] = {
+        {"no login: no password, no store, no prompt",
+         {u"none", u"", u""},
+         true,
+         std::nullopt,
+         u"smtp.example.jp",
+         true,
+         u"",
+         0},
+        {"the stored password",
+         {u"starttls", u"taro", u""},
+         true,
+         std::nullopt,
+         u"smtp.example.jp",
+         true,
+         u"hiraku-goma",
+         0},
+        {"nothing stored: asked",
+         {u"tls", u"taro", u"/etc/ca.pem"},
+         false,
+         u"typed-pw",
+         u"smtp.example.jp",
+         true,
+         u"typed-pw",
+         1},
+        {"another server in the main window: asked, not given the stored one",
+         {u"starttls", u"taro", u""},
+         true,
+         u"typed-pw",
+         u" other.example.jp ",
+         true,
+         u"typed-pw",
+         1},
+        {"the prompt cancelled: nothing sent",
+         {u"starttls", u"taro", u""},
+         false,
+         std::nullopt,
+         u"smtp.example.jp",
+         false,
+         u"",
+         1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sends.clear();
+        services.passwordPrompts.clear();
+        services.passwordAnswer = row.typed;
+        store.saved.clear();
+        if (row.stored) store.saved[{u"smtp.example.jp", u"taro"}] = u"hiraku-goma";
+        MailSecurity = row.security;
+
+        auto window = makeSecureWindow();
+        window->Show();
+        viewOf(*window).setMailField(MailField::SmtpServer, row.mainWindowServer);
+        window->onButton(0);
+
+        EXPECT_EQ(services.passwordPrompts.size(), static_cast<std::size_t>(row.prompts));
+        if (row.prompts) {
+            EXPECT_EQ(services.passwordPrompts[0].caption, QStringLiteral("パスワード - Tansaku"));
+            EXPECT_TRUE(services.passwordPrompts[0].text.contains(QStringLiteral("taro")));
+        }
+        if (!row.sent) {
+            EXPECT_TRUE(sends.empty());
+            EXPECT_EQ(viewOf(*window).status, u"PC情報のメール送信に失敗しました。");
+            continue;
+        }
+        ASSERT_EQ(sends.size(), 1u);
+        EXPECT_EQ(sends[0].security, row.security.Security);
+        EXPECT_EQ(sends[0].user, row.security.UserName);
+        EXPECT_EQ(sends[0].password, row.password);
+        EXPECT_EQ(sends[0].caFile, row.security.CAFile);
+        EXPECT_EQ(viewOf(*window).status, u"PC情報のメール送信を完了しました。");
+        expectNowhere(u"hiraku-goma", *window);
+        expectNowhere(u"typed-pw", *window);
+    }
+}
+
+TEST_F(AppWindowSecureMail, WithoutAStoreEachSendAsksAgainAndAChangeHoldsFromTheNextSend) {
+    store.present = false;
+    services.passwordAnswer = u"typed-pw";
+    MailSecurity = {u"starttls", u"taro", u""};
+    auto window = makeSecureWindow();
+    window->Show();
+    window->onButton(0);
+    window->onButton(0);
+    EXPECT_EQ(services.passwordPrompts.size(), 2u);
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[1].password, u"typed-pw");
+    EXPECT_EQ(storesMade, 1);
+
+    // The settings dialog turned the login off: the next send clears the options.
+    MailSecurity = {u"none", u"", u""};
+    window->onButton(0);
+    ASSERT_EQ(sends.size(), 3u);
+    EXPECT_EQ(sends[2].security, u"none");
+    EXPECT_EQ(sends[2].user, u"");
+    EXPECT_EQ(sends[2].password, u"");
+    EXPECT_EQ(services.passwordPrompts.size(), 2u);
+    expectNowhere(u"typed-pw", *window);
+}
+
+TEST_F(AppWindowSecureMail, TheRegisteredComponentReceivesTheOptions) {
+    const fs::path registry = dir() / "components";
+    ASSERT_TRUE(
+        hikyaku::registry::writeEntry(registry, hikyaku::registry::sendEmailEntry(FAKE_LIBRARY)));
+    MailSecurity = {u"tls", u"taro", u"/etc/ssl/company-ca.pem"};
+    services.passwordAnswer = u"typed-pw";
+    frmSystem::Parts parts;
+    parts.makeSystem = [this] { return testapp::systemOf(machine); };
+    parts.readDrives = [] { return fixtureDrives(); };
+    parts.makeComponent = [registry](std::u16string& error) {
+        return CreateSendEmailComponent({{registry}, {}}, error);
+    };
+    parts.makeSecretStore = [] {
+        auto none = std::make_unique<testsupport::FakeSecretStore>();
+        none->present = false;
+        return none;
+    };
+    parts.endProgram = [] {};
+    frmSystem window(
+        [](SystemWindowEvents& events) { return std::make_unique<TestWindowView>(events); },
+        std::move(parts));
+    window.Show();
+    const int before = receivedCalls();
+    window.onButton(0);
+    ASSERT_EQ(receivedCalls(), before + 1);
+    EXPECT_EQ(receivedOption(0), u"tls");
+    EXPECT_EQ(receivedOption(1), u"taro");
+    EXPECT_EQ(receivedOption(2), u"typed-pw");
+    EXPECT_EQ(receivedOption(3), u"/etc/ssl/company-ca.pem");
+
+    // Logged out in the settings: the next send clears every option.
+    MailSecurity = {};
+    window.onButton(0);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(receivedOption(i), u"") << i;
+    EXPECT_EQ(receivedOption(0), u"none");
+    EXPECT_EQ(services.passwordPrompts.size(), 1u);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -99,6 +100,21 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
         {form.cmdButton[2], "cmdButton", "ﾊﾞｰｼﾞｮﾝ情報(&A)", "バージョン情報を表示", &form, 3180, 60,
          1380},
         {form.cmdHelp, "cmdHelp", "", "ヘルプを表示します", &form, 4920, 570, 495},
+        // The secure-mail group below the classic controls.
+        {form.frameSecurity, "frameSecurity", "接続の保護とログイン", "", &form, 90, 2580, 4485},
+        {form.lblSecurity, "lblSecurity", "保護：", "", form.frameSecurity, 120, 270, 630},
+        {form.cboSecurity, "cboSecurity", "",
+         "サーバとの接続を暗号化する方法を選びます（ポート587はSTARTTLS、465はSSL/TLS）",
+         form.frameSecurity, 1500, 210, 2835},
+        {form.lblUser, "lblUser", "ユーザー名：", "", form.frameSecurity, 120, 540, 1050},
+        {form.txtUser, "txtUser", "",
+         "ログインするユーザー名を指定します。空欄ならログインしません（ログインには STARTTLS か "
+         "SSL/TLS が必要です）",
+         form.frameSecurity, 1500, 510, 2835},
+        {form.lblPassword, "lblPassword", "パスワード：", "", form.frameSecurity, 120, 810, 1050},
+        {form.txtPassword, "txtPassword", "",
+         "ログインのパスワードです。設定ファイルではなくデスクトップのキーリングに保存します",
+         form.frameSecurity, 1500, 780, 2835},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -134,8 +150,11 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(form.cmdButton[i]->property("Index").toInt(), i);
     EXPECT_FALSE(form.cmdHelp->icon().isNull());
 
-    // The client area keeps the design's proportions, and every control lies inside it.
-    EXPECT_EQ(form.size(), QSize(form.px(5760), form.px(2595)));
+    // The client area keeps the design's proportions, grown down by the secure-mail
+    // group only, and every control lies inside it.
+    EXPECT_EQ(form.size(), QSize(form.px(5760), form.px(2595 + 1635)));
+    EXPECT_GE(form.frameSecurity->y(), form.px(2595) - form.px(15));
+    EXPECT_EQ(form.txtPassword->echoMode(), QLineEdit::Password);
     EXPECT_GE(form.px(1440), 96);  // at least one inch per 1440 twips at 96 dpi
     for (const Row& row : rows) {
         const QRect place(row.widget->mapTo(&form, QPoint(0, 0)), row.widget->size());
@@ -143,10 +162,11 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
     }
 }
 
-TEST_F(SettingsDialogForm, TabOrderIsTheFiveBoxesThenSaveCancelVersionHelp) {
+TEST_F(SettingsDialogForm, TabOrderIsTheFiveBoxesThenSaveCancelVersionHelpThenTheGroup) {
     std::vector<QWidget*> expected = {form.txtSmtpServer, form.txtSmtpPort,  form.txtTo,
                                       form.txtFrom,       form.txtSubject,   form.cmdButton[0],
-                                      form.cmdButton[1],  form.cmdButton[2], form.cmdHelp};
+                                      form.cmdButton[1],  form.cmdButton[2], form.cmdHelp,
+                                      form.cboSecurity,   form.txtUser,      form.txtPassword};
     std::vector<QWidget*> order;
     QWidget* widget = form.txtSmtpServer;
     do {
@@ -367,4 +387,35 @@ TEST(SettingsDialogModality, BlocksTheMainWindowButNotTheHelpWindow) {
     EXPECT_EQ(mainClicks, 0);
     click(&mainWindow);  // once the dialog has closed
     EXPECT_EQ(mainClicks, 1);
+}
+
+TEST_F(SettingsDialogForm, WithoutASecretStoreTheGroupSaysSoAndThePasswordBoxIsOff) {
+    // This dialog was made without a store.
+    whileShown([&] {
+        EXPECT_TRUE(form.lblSecretStore->isVisible());
+        EXPECT_EQ(form.lblSecretStore->text().toStdU16String(), tansaku::NoSecretStoreNote);
+        // The whole note shows, inside its group.
+        QLabel* note = form.lblSecretStore;
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        EXPECT_LE(note->geometry().bottom(), form.frameSecurity->height());
+        EXPECT_FALSE(form.txtPassword->isEnabled());
+        EXPECT_EQ(form.cboSecurity->currentData().toString(), "none");
+        form.cmdButton[1]->click();
+    });
+}
+
+TEST_F(SettingsDialogForm, TheSecurityListOffersTheThreeModesAndKeepsAnUnknownOne) {
+    ASSERT_EQ(form.cboSecurity->count(), 3);
+    const char* modes[] = {"none", "starttls", "tls"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(form.cboSecurity->itemData(i).toString(), modes[i]);
+    view.setSecurityMode(u"tls");
+    EXPECT_EQ(view.securityMode(), u"tls");
+    view.setSecurityMode(u"ssl");
+    EXPECT_EQ(view.securityMode(), u"ssl");
+    EXPECT_TRUE(form.cboSecurity->currentText().contains("ssl"));
+    view.setSecretStoreAvailable(true);
+    view.setPassword(tansaku::SecretText(u"hiraku-goma"));
+    EXPECT_TRUE(form.txtPassword->isEnabled());
+    EXPECT_EQ(view.password().text(), u"hiraku-goma");
+    EXPECT_NE(form.txtPassword->displayText(), "hiraku-goma");
 }

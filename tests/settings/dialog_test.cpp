@@ -11,13 +11,16 @@
 #include <QTest>
 #include <QToolButton>
 #include <map>
+#include <optional>
 
 #include "app/ui/recording_services.h"
 #include "mail/encoding/cp932.h"
 #include "settings/about_box_qt.h"
+#include "settings/mail_security.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_dialog_qt.h"
 #include "tests/settings/dialog_test_support.h"
+#include "tests/support/fake_secret_store.h"
 
 using dialogtest::RecordingMainWindow;
 using dialogtest::SettingsFolder;
@@ -58,6 +61,13 @@ class TestSettingsView final : public tansaku::SettingsDialogView {
         return found == fields.end() ? std::u16string() : found->second;
     }
     void focusField(SettingsField field) override { focused.push_back(field); }
+    void setSecurityMode(const std::u16string& mode) override { security = mode; }
+    std::u16string securityMode() const override { return security; }
+    void setUserName(const std::u16string& text) override { user = text; }
+    std::u16string userName() const override { return user; }
+    void setPassword(const tansaku::SecretText& text) override { passwordText = text.text(); }
+    tansaku::SecretText password() const override { return tansaku::SecretText(passwordText); }
+    void setSecretStoreAvailable(bool available) override { storeShown = available; }
     void showAboutBox() override { ++aboutShows; }
     void close() override { ++closes; }
 
@@ -72,6 +82,10 @@ class TestSettingsView final : public tansaku::SettingsDialogView {
     std::u16string caption;
     std::map<SettingsField, std::u16string> fields;
     std::vector<SettingsField> focused;
+    std::u16string security;
+    std::u16string user;
+    std::u16string passwordText;
+    std::optional<bool> storeShown;
     int aboutShows = 0;
     int closes = 0;
 };
@@ -286,3 +300,162 @@ TEST_F(SettingsDialogLogic, VersionOpensTheAboutBoxAndHelpTheHelpWindowTheDialog
 }
 
 }  // namespace
+
+// The secure-mail group: its two keys in the file, the password in the secret store.
+class SettingsDialogSecurity : public SettingsDialogLogic {
+  protected:
+    void SetUp() override {
+        SettingsDialogLogic::SetUp();
+        savedSecurity = tansaku::MailSecurity;
+    }
+    void TearDown() override { tansaku::MailSecurity = savedSecurity; }
+
+    // The fixture file with the group's keys added to [Tansaku].
+    void addKeys(const QByteArray& lines) {
+        QByteArray bytes = folder.bytes();
+        bytes.replace("SysInfoPath=", lines + "SysInfoPath=");
+        QFile file(QString::fromStdU16String(tansaku::IniFilePath));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    testsupport::FakeSecretStore store;
+    tansaku::MailSecurityRecord savedSecurity;
+    SettingsDialog secure{view, mainWindow, u"", nullptr, &store};
+};
+
+TEST_F(SettingsDialogSecurity, LoadShowsTheModeTheUserAndTheStoredPassword) {
+    addKeys("SmtpSecurity=STARTTLS\r\nSmtpUser= taro \r\n");
+    store.saved[{u"mail.example.jp", u"taro"}] = u"hiraku-goma";
+    store.saved[{u"other.example.jp", u"taro"}] = u"not-this-one";
+    secure.onLoad();
+    EXPECT_EQ(view.security, u"starttls");
+    EXPECT_EQ(view.user, u"taro");
+    EXPECT_EQ(view.storeShown, std::optional<bool>(true));
+    EXPECT_EQ(view.passwordText, u"hiraku-goma");
+}
+
+TEST_F(SettingsDialogSecurity, AFileWithoutTheKeysIsThePlainConversation) {
+    secure.onLoad();
+    EXPECT_EQ(view.security, u"none");
+    EXPECT_EQ(view.user, u"");
+    EXPECT_EQ(view.passwordText, u"");
+    EXPECT_TRUE(store.lookups.empty());  // no user: no password to look for
+
+    // Saving without touching the group leaves the file without them.
+    dialog.onLoad();
+    dialog.onButton(0);
+    EXPECT_FALSE(folder.bytes().contains("SmtpSecurity"));
+    EXPECT_FALSE(folder.bytes().contains("SmtpUser"));
+}
+
+TEST_F(SettingsDialogSecurity, AnUnknownModeIsKeptAsTheFileHasIt) {
+    addKeys("SmtpSecurity=ssl\r\n");
+    secure.onLoad();
+    EXPECT_EQ(view.security, u"ssl");
+    secure.onButton(0);
+    EXPECT_EQ(tansaku::MailSecurity.Security, u"ssl");
+    EXPECT_TRUE(folder.bytes().contains("SmtpSecurity=ssl\r\n"));
+}
+
+TEST_F(SettingsDialogSecurity, SaveWritesTheKeysAndPutsThePasswordInTheStoreNotTheFile) {
+    secure.onLoad();
+    view.fields[SettingsField::SmtpServer] = u" smtp.example.jp ";
+    view.security = u"starttls";
+    view.user = u" taro@example.jp ";
+    view.passwordText = u"hiraku-goma";
+    secure.onButton(0);
+
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, ChangedMessage);
+    const QByteArray file = folder.bytes();
+    EXPECT_TRUE(file.contains("[Tansaku]\r\nSmtpServer=smtp.example.jp\r\n"));
+    EXPECT_TRUE(file.contains("SmtpSecurity=starttls\r\n")) << file.toStdString();
+    EXPECT_TRUE(file.contains("SmtpUser=taro@example.jp\r\n"));
+    EXPECT_FALSE(file.contains("hiraku-goma"));
+    EXPECT_FALSE(file.toLower().contains("password"));
+    // Under the saved (trimmed) server and user.
+    EXPECT_EQ(store.saved, (std::map<testsupport::FakeSecretStore::Key, std::u16string>{
+                               {{u"smtp.example.jp", u"taro@example.jp"}, u"hiraku-goma"}}));
+    EXPECT_EQ(tansaku::MailSecurity.Security, u"starttls");
+    EXPECT_EQ(tansaku::MailSecurity.UserName, u"taro@example.jp");
+    EXPECT_EQ(view.closes, 1);
+
+    // The next opening shows it all again.
+    TestSettingsView again;
+    SettingsDialog next(again, mainWindow, u"", nullptr, &store);
+    next.onLoad();
+    EXPECT_EQ(again.security, u"starttls");
+    EXPECT_EQ(again.user, u"taro@example.jp");
+    EXPECT_EQ(again.passwordText, u"hiraku-goma");
+}
+
+TEST_F(SettingsDialogSecurity, AnEmptyPasswordBoxForgetsTheStoredOne) {
+    addKeys("SmtpSecurity=tls\r\nSmtpUser=taro\r\n");
+    store.saved[{u"mail.example.jp", u"taro"}] = u"old";
+    secure.onLoad();
+    view.passwordText.clear();
+    secure.onButton(0);
+    EXPECT_TRUE(store.saved.empty());
+    EXPECT_EQ(services.boxes.size(), 1u);
+}
+
+TEST_F(SettingsDialogSecurity, AKeyringLeftLockedKeepsItsPasswordWhenTheEmptyBoxIsSaved) {
+    addKeys("SmtpSecurity=starttls\r\nSmtpUser=taro\r\n");
+    store.saved[{u"mail.example.jp", u"taro"}] = u"hiraku-goma";
+    store.locked = true;
+    secure.onLoad();
+    EXPECT_EQ(view.passwordText, u"");
+    secure.onButton(0);
+    EXPECT_EQ(store.saved.size(), 1u);  // not forgotten
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, ChangedMessage);
+}
+
+TEST_F(SettingsDialogSecurity, WithoutAStoreTheDialogSaysSoAndSavesTheRest) {
+    addKeys("SmtpUser=taro\r\n");
+    store.present = false;
+    secure.onLoad();
+    EXPECT_EQ(view.storeShown, std::optional<bool>(false));
+    EXPECT_EQ(view.passwordText, u"");
+    view.security = u"tls";
+    secure.onButton(0);
+    ASSERT_EQ(services.boxes.size(), 1u);  // no box about the store: the group said it
+    EXPECT_EQ(services.boxes[0].text, ChangedMessage);
+    EXPECT_TRUE(folder.bytes().contains("SmtpSecurity=tls\r\n"));
+    EXPECT_EQ(tansaku::MailSecurity.UserName, u"taro");
+}
+
+TEST_F(SettingsDialogSecurity, AStoreThatRefusesIsOneBoxBeforeTheConfirmation) {
+    store.refuses = true;
+    secure.onLoad();
+    view.user = u"taro";
+    view.passwordText = u"hiraku-goma";
+    secure.onButton(0);
+    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_EQ(services.boxes[0].text.toStdU16String(), tansaku::SecretNotStoredMessage);
+    EXPECT_EQ(services.boxes[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(services.boxes[1].text, ChangedMessage);
+    for (const auto& box : services.boxes) EXPECT_FALSE(box.text.contains("hiraku-goma"));
+    EXPECT_TRUE(folder.bytes().contains("SmtpUser=taro\r\n"));
+    EXPECT_FALSE(folder.bytes().contains("hiraku-goma"));
+}
+
+TEST(MailSecurityText, ModesAreReadWhateverTheirCaseAndBlanks) {
+    using tansaku::SecurityMode;
+    const std::pair<std::u16string, std::optional<SecurityMode>> rows[] = {
+        {u"", SecurityMode::None},
+        {u"none", SecurityMode::None},
+        {u" NONE ", SecurityMode::None},
+        {u"starttls", SecurityMode::StartTls},
+        {u"StartTLS", SecurityMode::StartTls},
+        {u"tls", SecurityMode::Tls},
+        {u"\u3000TLS", SecurityMode::Tls},
+        {u"ssl", std::nullopt},
+        {u"start tls", std::nullopt},
+    };
+    for (const auto& [text, mode] : rows) {
+        EXPECT_EQ(tansaku::ParseSecurityMode(text), mode)
+            << QString::fromStdU16String(text).toStdString();
+    }
+}

@@ -217,30 +217,54 @@ TEST(HelpPages, TheSendPageGivesEveryOutcomeAndStatusText) {
             }
         }
     }
-    for (int code = 0; code <= 12; ++code) {
+    for (int code = 0; code <= 14; ++code) {
         EXPECT_EQ(filledRows[code], 1) << "code " << code;
     }
-    EXPECT_EQ(filledRows.size(), 13u);
+    EXPECT_EQ(filledRows.size(), 15u);
     for (const char* status :
          {"PCの情報を表示しました。", "PC情報のメール送信を完了しました。",
           "PC情報のメール送信に失敗しました。", "設定が変更されました！",
           "SMTPサーバを指定してください。", "サーバのポートを指定してください。",
           "送信者アドレスを指定してください。", "宛先アドレスを指定してください。",
-          "件名を指定してください。"}) {
+          "件名を指定してください。",
+          "パスワードを保存できるキーリングがありません。送信のたびにパスワードを尋ねます。",
+          "パスワード - Tansaku"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(status))) << status;
     }
+}
+
+// The secure-mail section: the three common set-ups, each with its port and mode.
+TEST(HelpPages, TheSendPageExplainsTheCommonSecureSetUps) {
+    QTextBrowser browser;
+    browser.setSource(QUrl::fromLocalFile(pagesDir.filePath(QStringLiteral("send.html"))));
+    std::map<QString, QString> modeOfPort;
+    for (QTextFrame* frame : browser.document()->rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (table == nullptr || table->columns() != 4 ||
+            cellText(*table, 0, 1) != QStringLiteral("ポート")) {
+            continue;
+        }
+        for (int row = 1; row < table->rows(); ++row) {
+            modeOfPort[cellText(*table, row, 1)] = cellText(*table, row, 2);
+        }
+    }
+    EXPECT_EQ(modeOfPort[QStringLiteral("25")], QStringLiteral("なし"));
+    EXPECT_EQ(modeOfPort[QStringLiteral("587")], QStringLiteral("STARTTLS"));
+    EXPECT_EQ(modeOfPort[QStringLiteral("465")], QStringLiteral("SSL/TLS"));
 }
 
 TEST(HelpPages, TheSettingsAndTerminalPagesNameTheirSubjects) {
     const QString settings = plainTextOf(QStringLiteral("settings.html"));
     for (const char* item :
          {"Tansaku.ini", "$XDG_CONFIG_HOME/tansaku/Tansaku.ini", "~/.config/tansaku/Tansaku.ini",
-          "[Tansaku]", "SmtpServer", "SmtpPort", "From", "To", "Subject"}) {
+          "[Tansaku]", "SmtpServer", "SmtpPort", "From", "To", "Subject", "SmtpSecurity",
+          "SmtpUser", "SmtpCAFile", "starttls"}) {
         EXPECT_TRUE(settings.contains(QString::fromUtf8(item))) << item;
     }
     const QString terminal = plainTextOf(QStringLiteral("terminal.html"));
     for (const char* option :
-         {"--report", "--json", "--send", "--settings", "--help", "--version", "64"}) {
+         {"--report", "--json", "--send", "--settings", "--help", "--version", "64",
+          "TANSAKU_SMTP_PASSWORD"}) {
         EXPECT_TRUE(terminal.contains(QString::fromUtf8(option))) << option;
     }
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -177,4 +178,52 @@ TEST_F(UiServicesQt, RecordingServicesRunsModalDialogsAndPendingMessagesForReal)
     services().showModal(dialog);
     EXPECT_EQ(fake.modalShows, 1);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(UiServicesQt, PasswordPromptHidesWhatIsTypedAndTellsOkFromCancel) {
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "OK" : "Cancel");
+        services().setBusyPointer(true);
+        bool echoHidden = false;
+        bool busyWhileUp = true;
+        QString caption;
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog->objectName() != "PasswordPrompt") return;
+            poll->stop();
+            poll->deleteLater();
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("txtPassword"));
+            ASSERT_NE(field, nullptr);
+            echoHidden = field->echoMode() == QLineEdit::Password;
+            busyWhileUp = QGuiApplication::overrideCursor() != nullptr;
+            caption = dialog->windowTitle();
+            QTest::keyClicks(field, QStringLiteral("hiraku-goma"));
+            if (accept) {
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        poll->start(10);
+        std::u16string password;
+        const bool given =
+            services().askPassword({u"taro のパスワード"_qs, u"パスワード - Tansaku"_qs}, password);
+        EXPECT_EQ(given, accept);
+        EXPECT_EQ(password, accept ? u"hiraku-goma" : u"");
+        EXPECT_TRUE(echoHidden);
+        EXPECT_FALSE(busyWhileUp);
+        EXPECT_EQ(caption, u"パスワード - Tansaku"_qs);
+    }
+}
+
+TEST_F(UiServicesQt, RecordingServicesAnswersThePasswordPrompt) {
+    RecordingServices fake;
+    std::u16string password;
+    EXPECT_FALSE(fake.askPassword({u"a"_qs, u"b"_qs}, password));
+    fake.passwordAnswer = u"typed";
+    EXPECT_TRUE(fake.askPassword({u"c"_qs, u"d"_qs}, password));
+    EXPECT_EQ(password, u"typed");
+    ASSERT_EQ(fake.passwordPrompts.size(), 2u);
+    EXPECT_EQ(fake.passwordPrompts[1].text, u"c"_qs);
 }
