@@ -70,5 +70,6 @@ if(TANSAKU_SANITIZE)
 endif()
 pkg_add_python_tests(SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/library_install_test.py
     TESTS Installed.test_files_are_in_place Installed.test_no_run_path_reaches_the_current_folder
+          Installed.test_window_half_is_a_plugin_beside_the_library
           Installed.test_cmake_package Installed.test_pkg_config
     ENV "PKG_BUILD_DIR=${CMAKE_BINARY_DIR}" ${pkg_consumer_flags})
