@@ -31,25 +31,15 @@ function(tansaku_add_gtest name)
     target_compile_definitions(${name} PRIVATE
         TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
         TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    if(WIN32)
-        gtest_discover_tests(${name}
-            DISCOVERY_MODE PRE_TEST
-            DISCOVERY_TIMEOUT 60
-            # The checks come first: CMake 3.25 splits the ENVIRONMENT list below into
-            # separate words when it writes the cases, and what follows it is lost.
-            PROPERTIES ${tansaku_gtest_checks}
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${T_ENV}"
-                       TIMEOUT 300)
-    else()
-        # CMake 3.25 writes a list-valued ENVIRONMENT property of discovered cases as
-        # separate words, so only its first entry would arrive and the settings after it
-        # would be lost. The environment is given through env(1) in front of the program
-        # instead: GoogleTest's discovery puts the target's emulator before every case.
-        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-            "/usr/bin/env;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${T_ENV}")
-        gtest_discover_tests(${name}
-            DISCOVERY_MODE PRE_TEST
-            DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT 300)
-    endif()
+    # CMake 3.25 writes a list-valued ENVIRONMENT property of discovered cases as
+    # separate words, so only its first entry would arrive and the settings after it
+    # would be lost. The environment is given through env(1) in front of the program
+    # instead: GoogleTest's discovery puts the target's emulator before every case (in
+    # the Windows build env(1) runs Wine's runner, which hands the variables on).
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+        "/usr/bin/env;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${T_ENV};${CMAKE_CROSSCOMPILING_EMULATOR}")
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ${tansaku_gtest_checks} TIMEOUT 300)
 endfunction()

@@ -19,7 +19,8 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev l
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
            dbus-daemon python3-dbus python3-gi openssl
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
-           dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring)
+           dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring
+           ca-certificates)
 # libssl3 is the TLS library the mail component runs with; ca-certificates the system's
 # certificate store it verifies servers against.
 run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)

@@ -80,6 +80,9 @@ class Package(unittest.TestCase):
         if HAVE_TANSAKU:
             self.assertIn("libqt6widgets6", names)
         self.assertIn("fonts-ipafont-gothic | fonts-japanese-gothic", depends)
+        # The mail component verifies servers against the system's certificate store.
+        self.assertIn("ca-certificates", names)
+        self.assertIn("libssl3", names)
         contents = run(["dpkg-deb", "-c", self.deb]).stdout.decode("utf-8")
         self.assertNotIn("./usr/local/", contents)
 
