@@ -117,25 +117,6 @@ void appendBytes(std::u16string& out, double bytes) {
     for (const char* p = digits; *p; ++p) out.push_back(static_cast<char16_t>(*p));
 }
 
-std::u16string_view driveTypeName(std::int32_t code) {
-    switch (code) {
-        case 1:
-            return u"Unknown";
-        case 2:
-            return u"Removable";
-        case 3:
-            return u"Fixed";
-        case 4:
-            return u"Remote";
-        case 5:
-            return u"CD-Rom";
-        case 6:
-            return u"RAMdisk";
-        default:
-            return u"*ERROR*";
-    }
-}
-
 }  // namespace
 
 std::u16string PcInfoReport(const PanelTexts& texts, std::u16string_view driveText) {
@@ -166,7 +147,7 @@ std::u16string PcInfoJson(const PanelTexts& texts, const std::vector<DriveInfo>&
         appendJsonString(json, drive.root);
         json += u", ";
         appendJsonName(json, u"Type");
-        appendJsonString(json, driveTypeName(drive.typeCode));
+        appendJsonString(json, DriveTypeName(drive.typeCode));
         json += u", ";
         appendJsonName(json, u"VolumeName");
         appendOptional(json, drive.volumeName);
