@@ -74,7 +74,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "report through its mail component Hikyaku (ISO-2022-JP, plain SMTP). It also works\n"
     "from a terminal: tansaku --report, --json and --send.\n"
     "\n"
-    "Hikyaku (libhikyaku.so.1, the hikyaku program, headers, CMake and pkg-config files)\n"
+    "Hikyaku (libhikyaku.so.1 and its send window libhikyaku-gui.so, the hikyaku program,\n"
+    "headers, CMake and pkg-config files)\n"
     "sends one Japanese mail per call and can be used by any program.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

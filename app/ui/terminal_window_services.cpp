@@ -1,7 +1,8 @@
 #include "app/ui/terminal_window_services.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QMetaObject>
 
 #include "app/ui/qt_timer.h"
 #include "app/ui/terminal_secret.h"
@@ -24,7 +25,12 @@ void TerminalWindowServices::processPendingMessages() {
 }
 
 void TerminalWindowServices::showModal(QDialog& dialog) {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) dialog.exec();
+    // Run through the dialog's exec slot, so that these services need Qt Core alone (the
+    // mail component links no Widgets); a dialog exists only where Widgets is loaded.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->inherits("QApplication")) {
+        QMetaObject::invokeMethod(&static_cast<QObject&>(dialog), "exec");
+    }
 }
 
 std::unique_ptr<Timer> TerminalWindowServices::createTimer() { return std::make_unique<QtTimer>(); }

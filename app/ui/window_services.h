@@ -86,6 +86,11 @@ WindowServices& services();
 // Whether a QApplication with a screen is running in this process.
 bool displayAvailable();
 
+// The implementation in force when no ScopedServices has put one, and displayAvailable:
+// chosen at link time. default_services_qt.cpp (in tansaku_ui) links Qt Widgets; the
+// mail component has its own, which reaches the Qt services through its window plug-in.
+WindowServices& defaultServices();
+
 // Puts `replacement` in force until the object goes out of scope.
 class ScopedServices {
   public:

@@ -6,9 +6,12 @@ add_library(hikyaku_display STATIC
 target_link_libraries(hikyaku_display PUBLIC Qt6::Core ${CMAKE_DL_LIBS})
 target_include_directories(hikyaku_display PUBLIC ${CMAKE_SOURCE_DIR})
 
-# Job control and clsSendEmail::SendEmail -> hikyaku_job (static). The SMTP conversation
-# comes from mail/smtp (hikyaku_conversation).
-add_library(hikyaku_job STATIC
+# Job control and clsSendEmail::SendEmail. The SMTP conversation comes from mail/smtp
+# (hikyaku_conversation).
+#
+# hikyaku_job_core  the job on Qt Core alone (objects, for the library and hikyaku_job)
+# hikyaku_job       the job with the send window's Widgets half linked in (static; tests)
+add_library(hikyaku_job_core OBJECT
     ${CMAKE_CURRENT_LIST_DIR}/cls_send_email.h
     ${CMAKE_CURRENT_LIST_DIR}/cls_send_email.cpp
     ${CMAKE_CURRENT_LIST_DIR}/send_outcome.h
@@ -16,7 +19,12 @@ add_library(hikyaku_job STATIC
     ${CMAKE_CURRENT_LIST_DIR}/send_job.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bas_send_email.h
     ${CMAKE_CURRENT_LIST_DIR}/bas_send_email.cpp)
-target_link_libraries(hikyaku_job PUBLIC
-    hikyaku_conversation hikyaku_net hikyaku_compose hikyaku_encoding tansaku_ui hikyaku_forms
-    hikyaku_display
-    Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network ${CMAKE_DL_LIBS})
+set(hikyaku_job_core_libs
+    hikyaku_conversation hikyaku_net hikyaku_compose hikyaku_encoding hikyaku_display
+    tansaku_ui_headers Qt6::Core ${CMAKE_DL_LIBS})
+target_link_libraries(hikyaku_job_core PUBLIC ${hikyaku_job_core_libs})
+
+add_library(hikyaku_job STATIC $<TARGET_OBJECTS:hikyaku_job_core>)
+# The window half after the rooms that call the window services, which it serves.
+target_link_libraries(hikyaku_job PUBLIC ${hikyaku_job_core_libs} hikyaku_forms tansaku_ui
+    Qt6::Gui Qt6::Widgets)

@@ -1,6 +1,7 @@
-# libhikyaku: the shared library that carries the whole mail component (job, send window,
+# libhikyaku: the shared library that carries the mail component (job, terminal form,
 # composition, SMTP, encodings) behind clsSendEmail, its C interface and the four library
-# exports; the component registry; the installed CMake package and pkg-config file.
+# exports; libhikyaku-gui.so, its Widgets half (the send dialog); the component registry;
+# the installed CMake package and pkg-config file.
 
 # Where the system registry lies relative to an installed program (<prefix>/bin).
 if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
@@ -23,20 +24,24 @@ target_link_libraries(hikyaku_client PUBLIC hikyaku_registry ${CMAKE_DL_LIBS})
 add_library(hikyaku_cinterface OBJECT c_interface.cpp class_object.cpp class_object.h)
 target_link_libraries(hikyaku_cinterface PUBLIC hikyaku_registry Qt6::Core ${CMAKE_DL_LIBS})
 
-if(NOT (TARGET hikyaku_job AND TARGET hikyaku_forms))
+if(NOT (TARGET hikyaku_job_core AND TARGET hikyaku_forms_core))
     message(STATUS "libhikyaku: hikyaku_job or hikyaku_forms is not there yet; not built")
     return()
 endif()
 
-add_library(hikyaku SHARED)
-target_link_libraries(hikyaku PRIVATE hikyaku_cinterface
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,hikyaku_job,hikyaku_forms>")
-# hikyaku_job also names hikyaku_forms (and each may come in again through the other).
+# The library links Qt Core alone: a job without a window never loads Widgets, Gui or
+# their X, GL and font libraries. The Qt window services and the send dialog are in the
+# plug-in below, loaded when a window can be shown.
+add_library(hikyaku SHARED
+    $<TARGET_OBJECTS:hikyaku_job_core>
+    $<TARGET_OBJECTS:hikyaku_forms_core>
+    $<TARGET_OBJECTS:tansaku_ui_core>
+    gui_side_plugin.cpp
+    default_services_gui_side.cpp)
+target_link_libraries(hikyaku PRIVATE hikyaku_cinterface ${hikyaku_job_core_libs})
 set_target_properties(hikyaku PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR}
-    LINK_LIBRARY_OVERRIDE_hikyaku_job WHOLE_ARCHIVE
-    LINK_LIBRARY_OVERRIDE_hikyaku_forms WHOLE_ARCHIVE
     # The library needs no run path of its own (its dependencies are system libraries);
     # the build's would hold empty entries, which the loader reads as the current folder.
     SKIP_BUILD_RPATH ON
@@ -70,12 +75,38 @@ target_link_options(hikyaku PRIVATE
     "LINKER:--version-script=${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map" "LINKER:--no-undefined")
 set_property(TARGET hikyaku APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map)
 
+# libhikyaku-gui.so: the Widgets half (the Qt window services, the send dialog, the
+# QApplication), beside the library in the same folder, where the library looks for it
+# (gui_side_plugin.cpp). Not a library to link: it has one export, and no soname.
+add_library(hikyaku_gui MODULE gui_plugin_entry.cpp)
+target_link_libraries(hikyaku_gui PRIVATE hikyaku_forms tansaku_ui Qt6::Widgets)
+set_target_properties(hikyaku_gui PROPERTIES
+    OUTPUT_NAME hikyaku-gui
+    PREFIX lib
+    SKIP_BUILD_RPATH ON
+    INSTALL_RPATH "")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/hikyaku-gui.map [=[
+HIKYAKU_GUI_1 {
+  global:
+    HikyakuGuiSide1;
+  local:
+    *;
+};
+]=])
+target_link_options(hikyaku_gui PRIVATE
+    "LINKER:--version-script=${CMAKE_CURRENT_BINARY_DIR}/hikyaku-gui.map" "LINKER:--no-undefined")
+set_property(TARGET hikyaku_gui APPEND PROPERTY LINK_DEPENDS
+    ${CMAKE_CURRENT_BINARY_DIR}/hikyaku-gui.map)
+# Built with the library: whoever builds libhikyaku gets its window.
+add_dependencies(hikyaku hikyaku_gui)
+
 # --- installation (component "hikyaku") --------------------------------------------------
 include(CMakePackageConfigHelpers)
 set(HIKYAKU_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Hikyaku)
 
 install(TARGETS hikyaku EXPORT HikyakuTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hikyaku NAMELINK_COMPONENT hikyaku)
+install(TARGETS hikyaku_gui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hikyaku)
 install(FILES cls_send_email.h send_outcome.h hikyaku.h ${CMAKE_SOURCE_DIR}/mail/smtp/send_request.h
     ${CMAKE_SOURCE_DIR}/mail/smtp/send_options.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hikyaku COMPONENT hikyaku)

@@ -47,6 +47,7 @@ void SendJob::Begin(const SendRequest& request) {
     ended_ = false;
     sendStarted_ = false;
     closing_ = false;
+    WindowNote.clear();
 }
 
 void SendJob::ShowWindow() {
@@ -77,6 +78,7 @@ void SendJob::onLoad() {
     setBusyPointer(true);
     view_->placeOnScreen();
     view_->setCaption(q(ComponentTitle));
+    if (!WindowNote.empty()) setStatus(WindowNote);
     InitializeSockets();
     if (closing_ || !view_->isOpen()) return;
     view_->setStatusText(q(Request.SmtpPort));

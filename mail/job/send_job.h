@@ -68,6 +68,9 @@ class SendJob final : public SendWindowEvents, private ConversationHost {
     // Component-wide job fields.
     SendRequest Request;
     std::int32_t SendOutcome = 1;
+    // Why the job shows the terminal form where a window was wanted (empty: no reason);
+    // the first status the form shows.
+    std::u16string WindowNote;
     JobPhase Phase = static_cast<JobPhase>(0);
     SocketHandle CreatedSocket = InvalidSocket;
     SocketHandle DataSocket = InvalidSocket;

@@ -1,11 +1,13 @@
 #include "app/ui/window_services.h"
-#include "mail/job/send_window_qt.h"
+#include "mail/job/gui_side.h"
 #include "mail/job/send_window_terminal.h"
 
 namespace hikyaku {
 
 std::unique_ptr<SendWindowView> createSendWindow(SendWindowEvents& events) {
-    if (tansaku::ui::services().hasDisplay()) return std::make_unique<SendWindowQt>(events);
+    if (tansaku::ui::services().hasDisplay()) {
+        if (const GuiSide* gui = LoadedGuiSide()) return gui->createSendWindow(events);
+    }
     return std::make_unique<SendWindowTerminal>(events);
 }
 

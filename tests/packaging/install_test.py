@@ -52,7 +52,8 @@ class InstalledTree(unittest.TestCase):
         cls.temp.cleanup()
 
     def test_everything_is_in_its_place(self):
-        expected = ["bin/hikyaku", "lib/libhikyaku.so.1", "lib/cmake/Hikyaku/HikyakuConfig.cmake",
+        expected = ["bin/hikyaku", "lib/libhikyaku.so.1", "lib/libhikyaku-gui.so",
+                    "lib/cmake/Hikyaku/HikyakuConfig.cmake",
                     "lib/pkgconfig/hikyaku.pc", "include/hikyaku/cls_send_email.h",
                     "share/hikyaku/components/Hikyaku.clsSendEmail.component",
                     "share/icons/hicolor/scalable/apps/tansaku.svg"]

@@ -6,7 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <csignal>
@@ -158,21 +157,13 @@ int main(int argc, char** argv) {
         write(stderr,
               QStringLiteral("hikyaku: ディスプレイがないため、ウィンドウなしで送ります\n"));
     }
-    // Qt reads only the program name and the platform: the command line is ours.
-    static std::string platform = display.platform;
-    static char platformOption[] = "-platform";
-    static char* qtArgv[4] = {argv[0], nullptr, nullptr, nullptr};
+    // Without a window the program runs under a QCoreApplication of its own. With one,
+    // the component makes the QApplication itself, from its Widgets half, which it loads
+    // only then: so that a send without a window never loads Qt Widgets or Gui.
+    static char* qtArgv[2] = {argv[0], nullptr};
     static int qtArgc = 1;
-    if (gui && !platform.empty()) {
-        qtArgv[qtArgc++] = platformOption;
-        qtArgv[qtArgc++] = platform.data();
-    }
     std::unique_ptr<QCoreApplication> app;
-    if (gui) {
-        app = std::make_unique<QApplication>(qtArgc, qtArgv);
-    } else {
-        app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
-    }
+    if (!gui) app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
 
     hikyaku::clsSendEmail mail;
     mail.put_Security(r.Options.Security);

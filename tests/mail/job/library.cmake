@@ -55,6 +55,7 @@ pkg_add_python_tests(SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/library_ctypes_test.py
           UtfEightCall.test_bad_request_is_12_without_a_connection
           UtfEightCall.test_options_refused_before_any_connection
           Hosts.test_a_display_that_cannot_be_opened_falls_back_to_the_terminal_form
+          Hosts.test_the_window_half_is_loaded_from_the_library_folder_only
           TableCall.test_send_through_the_interface_table
           TableCall.test_objects_alive_keep_the_library_in_use
           CProgram.test_c_program_sends_and_reports_outcomes
@@ -70,5 +71,6 @@ if(TANSAKU_SANITIZE)
 endif()
 pkg_add_python_tests(SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/library_install_test.py
     TESTS Installed.test_files_are_in_place Installed.test_no_run_path_reaches_the_current_folder
+          Installed.test_window_half_is_a_plugin_beside_the_library
           Installed.test_cmake_package Installed.test_pkg_config
     ENV "PKG_BUILD_DIR=${CMAKE_BINARY_DIR}" ${pkg_consumer_flags})

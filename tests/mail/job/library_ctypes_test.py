@@ -159,6 +159,44 @@ class Hosts(Base):
                 self.assertIn("メッセージが送信されました！", result.stderr.decode("utf-8"))
         self.assertEqual(len(self.peer.wait_for(len(cases))), len(cases))
 
+    def host(self, library, extra, cwd=None):
+        env = dict(os.environ, **extra)
+        result = subprocess.run(["/usr/bin/python3", "-c", HOST_SCRIPT, library] +
+                                [a.decode("utf-8") for a in self.request()],
+                                env=env, capture_output=True, timeout=60, cwd=cwd)
+        self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+        return result.stderr.decode("utf-8")
+
+    def test_the_window_half_is_loaded_from_the_library_folder_only(self):
+        done = "メッセージが送信されました！"
+        note = "ウィンドウの部品（libhikyaku-gui.so）を読み込めないため、端末で送ります。"
+        screen = {"QT_QPA_PLATFORM": "offscreen"}
+        # Beside the built library: the dialog, so nothing of the terminal form.
+        stderr = self.host(LIBRARY, screen)
+        self.assertNotIn(done, stderr)
+        self.assertNotIn(note, stderr)
+        # A copy of the library alone in a folder: the terminal form, saying why, even
+        # with a working plug-in in the current folder; and with a broken one beside it.
+        plugin = os.path.join(os.path.dirname(LIBRARY), "libhikyaku-gui.so")
+        alone = os.path.join(self.dir.name, "alone")
+        current = os.path.join(self.dir.name, "current")
+        os.mkdir(alone)
+        os.mkdir(current)
+        copy = os.path.join(alone, "libhikyaku.so.1")
+        with open(LIBRARY, "rb") as f, open(copy, "wb") as out:
+            out.write(f.read())
+        with open(plugin, "rb") as f, open(os.path.join(current, "libhikyaku-gui.so"), "wb") as out:
+            out.write(f.read())
+        stderr = self.host(copy, screen, cwd=current)
+        self.assertIn(note, stderr)
+        self.assertIn(done, stderr)
+        with open(os.path.join(alone, "libhikyaku-gui.so"), "wb") as out:
+            out.write(b"not a library")
+        stderr = self.host(copy, screen)
+        self.assertIn(note, stderr)
+        self.assertIn(done, stderr)
+        self.assertEqual(len(self.peer.wait_for(3)), 3)
+
 
 class TableCall(Base):
     def get_object(self):

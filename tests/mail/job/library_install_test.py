@@ -78,12 +78,33 @@ class Installed(unittest.TestCase):
         self.assertEqual([os.path.realpath(p) for p in found],
                          [os.path.realpath(os.path.join(self.libdir, "libhikyaku.so.1"))])
 
+    def test_window_half_is_a_plugin_beside_the_library(self):
+        plugin = os.path.join(self.libdir, "libhikyaku-gui.so")
+        self.assertTrue(os.path.isfile(plugin))
+        symbols = run(["nm", "-D", "--defined-only", plugin])
+        names = [line.split()[-1].split("@@")[0] for line in symbols.splitlines()
+                 if " A " not in line]
+        self.assertEqual(names, ["HikyakuGuiSide1"])
+        # A send without a window loads no Widgets and no Gui: only the plug-in links them.
+        def needed(binary):
+            return [line.split("[", 1)[1].rstrip("]") for line in
+                    run(["readelf", "-d", binary]).splitlines() if "(NEEDED)" in line]
+        for binary in (os.path.join(self.prefix, "bin", "hikyaku"),
+                       os.path.join(self.libdir, "libhikyaku.so.1")):
+            libraries = needed(binary)
+            self.assertIn("libQt6Core.so.6", libraries, binary)
+            for name in ("libQt6Widgets.so.6", "libQt6Gui.so.6"):
+                self.assertNotIn(name, libraries, binary)
+        self.assertIn("libQt6Widgets.so.6", needed(plugin))
+
     def test_no_run_path_reaches_the_current_folder(self):
         # An empty run path entry makes the loader search the current folder first.
         for binary in (os.path.join(BUILD, "bin", "hikyaku"),
                        os.path.join(BUILD, "lib", "libhikyaku.so.1"),
                        os.path.join(self.prefix, "bin", "hikyaku"),
-                       os.path.join(self.libdir, "libhikyaku.so.1")):
+                       os.path.join(self.libdir, "libhikyaku.so.1"),
+                       os.path.join(BUILD, "lib", "libhikyaku-gui.so"),
+                       os.path.join(self.libdir, "libhikyaku-gui.so")):
             for line in run(["readelf", "-d", binary]).splitlines():
                 if "(RUNPATH)" in line or "(RPATH)" in line:
                     entries = line.split("[", 1)[1].rsplit("]", 1)[0].split(":")

@@ -1,4 +1,4 @@
 # The conversation's pure pieces: reply judging, line cutting, dot-stuffing (prefix job).
 tansaku_add_gtest(job_conversation_test
     SOURCES conversation_reply_test.cpp send_options_test.cpp
-    LIBS hikyaku_conversation)
+    LIBS hikyaku_conversation tansaku_ui)

@@ -137,6 +137,8 @@ class MailArrivesAsGiven(Base):
         result = self.send("--subject", "窓", "--body", "ウィンドウから", window="--gui",
                            env={"QT_QPA_PLATFORM": "offscreen"})
         self.assertStatus(result, 0)
+        # The status went to the window, none to the terminal.
+        self.assertNotIn("メッセージが送信されました！", result.stderr.decode("utf-8"))
         [mail] = self.peer.wait_for(1)
         self.assertEqual(unpadded(mail.body), "ウィンドウから")
 
@@ -282,6 +284,10 @@ class ThroughTheRegistry(Base):
                 host_env = dict(probe_env, PROBE_APPLICATION=kind, QT_QPA_PLATFORM="offscreen")
                 result = subprocess.run(args, env=host_env, capture_output=True, timeout=60)
                 self.assertEqual(result.returncode, 0, result.stderr.decode("utf-8", "replace"))
+                # Only a host with widgets gets the send window; the others the terminal
+                # form, whose status lines go to standard error.
+                terminal = "メッセージが送信されました！" in result.stderr.decode("utf-8")
+                self.assertEqual(terminal, kind != "gui", kind)
         self.assertEqual(len(self.peer.wait_for(4)), 4)
 
         self.assertStatus(run(["--unregister"], env=env), 0)
