@@ -15,9 +15,10 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev l
 # package's shared-library dependencies, the validators, an X server with its tools, a
 # private session and accessibility bus to find the windows' buttons, and the Japanese
 # font the windows are drawn with; a Secret Service (gnome-keyring) for the password test;
-# openssl for the mail tests' certificates.
+# openssl for the mail tests' certificates; iproute2 (ip) for the live network adapter
+# check and locales for the locale definitions a test builds a decimal-comma locale from.
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
-           dbus-daemon python3-dbus python3-gi openssl
+           dbus-daemon python3-dbus python3-gi openssl iproute2 locales
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
            dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring
            ca-certificates)
