@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs when any is missing.
 #   scripts/deps.sh build   compiler, CMake, Qt, the libraries the programs link, the icon renderer
+#                           and GoogleTest (the default build compiles the tests too)
 #   scripts/deps.sh test    the above plus the test frameworks and test peers
 #   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows and
 #                           Qt's Japanese texts (copy and paste menus, "OK")
@@ -10,14 +11,16 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev libgl-dev
-            libcups2-dev libblkid-dev libsecret-1-dev libc-bin librsvg2-bin libssl-dev)
+            libcups2-dev libblkid-dev libsecret-1-dev libc-bin librsvg2-bin libssl-dev
+            libgtest-dev libgmock-dev)
 # The package, desktop-file and screenshot tests: dpkg-dev and file for the Debian
 # package's shared-library dependencies, the validators, an X server with its tools, a
 # private session and accessibility bus to find the windows' buttons, and the Japanese
 # font the windows are drawn with; a Secret Service (gnome-keyring) for the password test;
-# openssl for the mail tests' certificates.
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd
-           dbus-daemon python3-dbus python3-gi openssl
+# openssl for the mail tests' certificates; iproute2 (ip) for the live network adapter
+# check and locales for the locale definitions a test builds a decimal-comma locale from.
+test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd
+           dbus-daemon python3-dbus python3-gi openssl iproute2 locales
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
            dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring
            ca-certificates)
