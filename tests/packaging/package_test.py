@@ -35,6 +35,18 @@ def run(args, timeout=120, **kwargs):
     return result
 
 
+def clean_root_problem():
+    """Why this machine cannot install into a clean root and run there, or None: dpkg
+    --root needs root, and the runs need a mount namespace of their own (which a plain
+    chroot, whose / is no mount point, cannot give)."""
+    if os.geteuid() != 0:
+        return "installing with dpkg --root needs root"
+    probe = subprocess.run(["unshare", "--mount", "true"], capture_output=True)
+    if probe.returncode != 0:
+        return "no mount namespace here: " + probe.stderr.decode("utf-8", "replace").strip()
+    return None
+
+
 class Package(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -87,6 +99,9 @@ class Package(unittest.TestCase):
         self.assertNotIn("./usr/local/", contents)
 
     def test_installs_into_a_clean_root_and_runs(self):
+        problem = clean_root_problem()
+        if problem:
+            self.skipTest(problem)
         placed = clean_root.make_root(self.root, self.field("Depends"))
         self.assertIn("libqt6core6", placed)
         self.assertNotIn("tansaku", placed)

@@ -6,6 +6,7 @@ function(pkg_add_python_tests)
     foreach(test IN LISTS P_TESTS)
         add_test(NAME pkg_py_${test} COMMAND /usr/bin/python3 ${P_SCRIPT} -v ${test})
         set_tests_properties(pkg_py_${test} PROPERTIES
-            ENVIRONMENT "LC_ALL=C.UTF-8;PYTHONDONTWRITEBYTECODE=1;${P_ENV}" TIMEOUT 300)
+            ENVIRONMENT "LC_ALL=C.UTF-8;PYTHONDONTWRITEBYTECODE=1;${P_ENV}" TIMEOUT 300
+            SKIP_REGULAR_EXPRESSION "\\.\\.\\. skipped ")
     endforeach()
 endfunction()
