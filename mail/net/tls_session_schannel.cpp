@@ -181,14 +181,24 @@ int checkServerCertificate(PCCERT_CONTEXT cert, const std::wstring& serverName,
         return TlsCertificateNotTrusted;
 
     // A chain that ends in a certificate of the CA file is trusted as one that ends in the
-    // system's roots; the policy is then told to accept that root.
+    // system's roots; the policy is then told to accept that root. The chain's own verdict
+    // is read here too: not every SSL policy refuses a chain that stops short of a root.
     DWORD policyFlags = 0;
+    DWORD errors = chain->TrustStatus.dwErrorStatus;
     if (caStore && chain->cChain > 0) {
         const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
-        const DWORD errors = simple->TrustStatus.dwErrorStatus;
         if (simple->cElement > 0 && (errors & CERT_TRUST_IS_UNTRUSTED_ROOT) &&
-            storeHolds(caStore, simple->rgpElement[simple->cElement - 1]->pCertContext))
+            storeHolds(caStore, simple->rgpElement[simple->cElement - 1]->pCertContext)) {
             policyFlags |= CERT_CHAIN_POLICY_ALLOW_UNKNOWN_CA_FLAG;
+            errors &= ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
+        }
+    }
+    // Revocation is not asked for (a mail client often cannot reach the lists).
+    errors &= ~static_cast<DWORD>(CERT_TRUST_REVOCATION_STATUS_UNKNOWN |
+                                  CERT_TRUST_IS_OFFLINE_REVOCATION);
+    if (errors != 0) {
+        CertFreeCertificateChain(chain);
+        return TlsCertificateNotTrusted;
     }
 
     // The system's SSL policy checks the chain and a host name; an address is checked here
@@ -216,6 +226,8 @@ int checkServerCertificate(PCCERT_CONTEXT cert, const std::wstring& serverName,
 }
 
 // ---- The session ----
+
+constexpr DWORD kModernProtocols = SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT;
 
 constexpr DWORD kContextRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
                                   ISC_REQ_CONFIDENTIALITY | ISC_REQ_EXTENDED_ERROR |
@@ -374,6 +386,7 @@ class SchannelSession final : public Session {
   private:
     enum class State { Handshaking, Open, Failed };
     static constexpr int kEnded = -1;  // receive(): the server closed the stream
+    static constexpr unsigned char kAlertRecord = 21;  // a TLS record's content type
 
     Want fail(int code, int& error) {
         state_ = State::Failed;
@@ -481,8 +494,15 @@ class SchannelSession final : public Session {
             state_ = State::Open;
             return 0;
         }
-        if (QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK)
+        // The credentials ask for TLS 1.2 at least, but a system may not honour the request.
+        SecPkgContext_ConnectionInfo connection{};
+        if (QueryContextAttributesW(&context_, SECPKG_ATTR_CONNECTION_INFO, &connection) !=
+                SEC_E_OK ||
+            (connection.dwProtocol & kModernProtocols) == 0 ||
+            QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK) {
+            outgoing_.clear();
             return TlsHandshakeFailed;
+        }
         PCCERT_CONTEXT cert = nullptr;
         if (QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) !=
                 SEC_E_OK ||
@@ -503,6 +523,7 @@ class SchannelSession final : public Session {
     // Decrypts the next record of the input: 0 (with plaintext, the end, the server's
     // handshake message taken in, or needInput_ set), or non-zero when the stream is broken.
     int decrypt() {
+        const bool alert = static_cast<unsigned char>(incoming_[0]) == kAlertRecord;
         SecBuffer buffers[4] = {
             {static_cast<unsigned long>(incoming_.size()), SECBUFFER_DATA, incoming_.data()},
             {0, SECBUFFER_EMPTY, nullptr},
@@ -516,10 +537,12 @@ class SchannelSession final : public Session {
         }
         if (rc != SEC_E_OK && rc != SEC_I_RENEGOTIATE && rc != SEC_I_CONTEXT_EXPIRED) return 1;
         const SecBuffer* extra = nullptr;
+        bool data = false;
         for (const SecBuffer& b : buffers) {
             if (b.BufferType == SECBUFFER_DATA && b.cbBuffer > 0) {
-                const char* data = static_cast<const char*>(b.pvBuffer);
-                plain_.insert(plain_.end(), data, data + b.cbBuffer);
+                const char* bytes = static_cast<const char*>(b.pvBuffer);
+                plain_.insert(plain_.end(), bytes, bytes + b.cbBuffer);
+                data = true;
             } else if (b.BufferType == SECBUFFER_EXTRA && b.cbBuffer > 0) {
                 extra = &b;
             }
@@ -529,7 +552,10 @@ class SchannelSession final : public Session {
         } else {
             incoming_.clear();
         }
-        if (rc == SEC_I_CONTEXT_EXPIRED) {
+        // The closing alert. Some Schannels pass it as an empty record (SEC_E_OK); a TLS 1.2
+        // alert record that yields nothing and no failure can only be that one, since this
+        // client never asks for what a warning would refuse.
+        if (rc == SEC_I_CONTEXT_EXPIRED || (rc == SEC_E_OK && alert && !data)) {
             peerClosed_ = true;  // the closing alert
             incoming_.clear();
             return 0;
@@ -593,8 +619,7 @@ bool acquireCredentials(CredHandle& credentials) {
     const DWORD flags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS |
                         SCH_USE_STRONG_CRYPTO;
     TLS_PARAMETERS parameters{};
-    parameters.grbitDisabledProtocols = static_cast<DWORD>(
-        ~(SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT));
+    parameters.grbitDisabledProtocols = ~kModernProtocols;
     SCH_CREDENTIALS modern{};
     modern.dwVersion = SCH_CREDENTIALS_VERSION;
     modern.dwFlags = flags;
@@ -604,8 +629,7 @@ bool acquireCredentials(CredHandle& credentials) {
                                   SECPKG_CRED_OUTBOUND, nullptr, &modern, nullptr, nullptr,
                                   &credentials, &expiry) == SEC_E_OK)
         return true;
-    for (DWORD protocols : {static_cast<DWORD>(SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT),
-                            static_cast<DWORD>(SP_PROT_TLS1_2_CLIENT)}) {
+    for (DWORD protocols : {kModernProtocols, static_cast<DWORD>(SP_PROT_TLS1_2_CLIENT)}) {
         SCHANNEL_CRED older{};
         older.dwVersion = SCHANNEL_CRED_VERSION;
         older.grbitEnabledProtocols = protocols;
