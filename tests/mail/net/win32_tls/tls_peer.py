@@ -13,12 +13,14 @@ Servers (environment variable: port):
                     that records and handshake messages arrive split and joined
   TLS_PEER_GREET    sends two lines in one burst right after the handshake, then the
                     closing alert, and keeps the connection open until the client closes
+  TLS_PEER_EXPIRED  the echo server with a certificate of the same chain that has expired
+  TLS_PEER_SELF     the echo server with a self-signed certificate (localhost, 127.0.0.1)
   TLS_PEER_HANGUP   reads the client's first bytes and closes: no handshake
   TLS_PEER_TLS10    speaks TLS 1.0 only (absent when this OpenSSL cannot)
   TLS_PEER_ASK      plain TCP: given the client port of an echo connection as a line,
                     answers how it ended: "clean" (closing alert), "abrupt" or "open"
 Files (Windows paths): TLS_PEER_CA (the root that signed the chain), TLS_PEER_OTHER_CA (an
-unrelated root), TLS_PEER_EMPTY_CA (no certificate), TLS_PEER_BROKEN_CA (a damaged block),
+unrelated root), TLS_PEER_SELF_CERT (the self-signed certificate), TLS_PEER_EMPTY_CA (no certificate), TLS_PEER_BROKEN_CA (a damaged block),
 TLS_PEER_DIR (the folder itself).
 """
 
@@ -70,15 +72,41 @@ def make_certificates(folder):
     signed("intermediate", "/CN=Hikyaku Test Intermediate CA", "ca",
            "basicConstraints=critical,CA:TRUE,pathlen:0\n"
            "keyUsage=critical,keyCertSign,cRLSign\n")
-    signed("server", "/CN=localhost", "intermediate",
-           "basicConstraints=critical,CA:FALSE\n"
-           "keyUsage=critical,digitalSignature\n"
-           "extendedKeyUsage=serverAuth\n"
-           "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n")
-    with open(os.path.join(folder, "chain.pem"), "w") as out:
-        for name in ("server.pem", "intermediate.pem"):
-            with open(os.path.join(folder, name)) as f:
-                out.write(f.read())
+    server_extensions = ("basicConstraints=critical,CA:FALSE\n"
+                         "keyUsage=critical,digitalSignature\n"
+                         "extendedKeyUsage=serverAuth\n"
+                         "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n")
+    signed("server", "/CN=localhost", "intermediate", server_extensions)
+
+    # The same server certificate, but valid only in 2020.
+    key("expired.key")
+    openssl("req", "-new", "-key", "expired.key", "-out", "expired.csr", "-subj", "/CN=localhost",
+            cwd=folder)
+    with open(os.path.join(folder, "index.txt"), "w"):
+        pass
+    with open(os.path.join(folder, "serial"), "w") as f:
+        f.write("1000\n")
+    with open(os.path.join(folder, "ca.cnf"), "w") as f:
+        f.write("[ca]\ndefault_ca = test\n[test]\ndatabase = index.txt\nnew_certs_dir = .\n"
+                "serial = serial\ndefault_md = sha256\npolicy = anything\n"
+                "unique_subject = no\n[anything]\ncommonName = supplied\n")
+    openssl("ca", "-batch", "-config", "ca.cnf", "-cert", "intermediate.pem",
+            "-keyfile", "intermediate.key", "-in", "expired.csr", "-out", "expired.pem",
+            "-startdate", "20200101000000Z", "-enddate", "20201231000000Z",
+            "-extfile", "server.ext", "-notext", cwd=folder)
+
+    # A self-signed server certificate, as small private servers have.
+    key("self.key")
+    openssl("req", "-x509", "-new", "-key", "self.key", "-out", "self.pem", "-days", "3650",
+            "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
+            cwd=folder)
+
+    for chain, parts in (("chain.pem", ("server.pem", "intermediate.pem")),
+                         ("expired-chain.pem", ("expired.pem", "intermediate.pem"))):
+        with open(os.path.join(folder, chain), "w") as out:
+            for name in parts:
+                with open(os.path.join(folder, name)) as f:
+                    out.write(f.read())
     with open(os.path.join(folder, "empty.pem"), "w") as f:
         f.write("This file holds no certificate.\n")
     with open(os.path.join(folder, "broken.pem"), "w") as f:
@@ -293,19 +321,26 @@ def main():
         return 2
     with tempfile.TemporaryDirectory(prefix="tls-peer-") as folder:
         make_certificates(folder)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(os.path.join(folder, "chain.pem"),
-                                os.path.join(folder, "server.key"))
+        def context_for(chain, key):
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(os.path.join(folder, chain), os.path.join(folder, key))
+            return context
+
+        context = context_for("chain.pem", "server.key")
         endings = Endings()
         env = dict(os.environ)
         env["TLS_PEER_ECHO"] = str(serve(listen(), echo_handler(context, endings)))
+        env["TLS_PEER_EXPIRED"] = str(serve(listen(), echo_handler(
+            context_for("expired-chain.pem", "expired.key"), endings)))
+        env["TLS_PEER_SELF"] = str(serve(listen(), echo_handler(
+            context_for("self.pem", "self.key"), endings)))
         env["TLS_PEER_GREET"] = str(serve(listen(), greet_handler(context)))
         env["TLS_PEER_HANGUP"] = str(serve(listen(), hangup_handler))
         env["TLS_PEER_ASK"] = str(serve(listen(), ask_handler(endings)))
         old = tls10_context(folder)
         if old is not None:
             env["TLS_PEER_TLS10"] = str(serve(listen(), plain_handler(old)))
-        for name, file in (("CA", "ca.pem"), ("OTHER_CA", "other-ca.pem"),
+        for name, file in (("CA", "ca.pem"), ("OTHER_CA", "other-ca.pem"), ("SELF_CERT", "self.pem"),
                            ("EMPTY_CA", "empty.pem"), ("BROKEN_CA", "broken.pem")):
             env["TLS_PEER_" + name] = windows_path(os.path.join(folder, file))
         env["TLS_PEER_DIR"] = windows_path(folder)

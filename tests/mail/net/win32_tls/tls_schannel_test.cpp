@@ -221,18 +221,39 @@ TEST_F(PeerTest, NameThatTheCertificateDoesNotShowIsAMismatch) {
 
 TEST_F(PeerTest, ChainThatReachesNoTrustedRootIsNotTrusted) {
     struct Case {
+        const char* server;
         const char* name;
         std::string caFile;
     };
     // The test root is in no Windows store; an unrelated root in the CA file does not help;
-    // a wrong name on top of an untrusted chain is still first an untrusted chain.
-    for (const Case& test : {Case{"localhost", ""}, Case{"localhost", peer("TLS_PEER_OTHER_CA")},
-                             Case{"127.0.0.1", ""}, Case{"mail.example.org", ""}}) {
-        SCOPED_TRACE(std::string(test.name) + " " + test.caFile);
-        Connection c("TLS_PEER_ECHO", test.name, test.caFile);
+    // a wrong name on top of an untrusted chain is still first an untrusted chain; a chain
+    // to the CA file's root with an expired certificate is not good either.
+    const std::string ca = peer("TLS_PEER_CA");
+    for (const Case& test : {Case{"TLS_PEER_ECHO", "localhost", ""},
+                             Case{"TLS_PEER_ECHO", "localhost", peer("TLS_PEER_OTHER_CA")},
+                             Case{"TLS_PEER_ECHO", "127.0.0.1", ""},
+                             Case{"TLS_PEER_ECHO", "mail.example.org", ""},
+                             Case{"TLS_PEER_SELF", "localhost", ""},
+                             Case{"TLS_PEER_SELF", "localhost", ca},
+                             Case{"TLS_PEER_EXPIRED", "localhost", ca}}) {
+        SCOPED_TRACE(std::string(test.server) + " " + test.name + " " + test.caFile);
+        Connection c(test.server, test.name, test.caFile);
         ASSERT_TRUE(c.session) << c.createError;
         EXPECT_EQ(c.handshake(), TlsCertificateNotTrusted);
     }
+}
+
+TEST_F(PeerTest, SelfSignedCertificateInTheCaFileIsTrusted) {
+    for (const char* name : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(name);
+        Connection c("TLS_PEER_SELF", name, peer("TLS_PEER_SELF_CERT"));
+        ASSERT_TRUE(c.session) << c.createError;
+        ASSERT_EQ(c.handshake(), 0);
+        EXPECT_EQ(c.exchange("NOOP\r\n", 4096), "NOOP\r\n");
+    }
+    Connection c("TLS_PEER_SELF", "::1", peer("TLS_PEER_SELF_CERT"));
+    ASSERT_TRUE(c.session) << c.createError;
+    EXPECT_EQ(c.handshake(), TlsNameMismatch);  // this certificate names no IPv6 address
 }
 
 TEST_F(PeerTest, CaFileThatCannotBeUsedFailsTheSetUp) {
