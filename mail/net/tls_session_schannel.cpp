@@ -240,6 +240,7 @@ class SchannelSession final : public Session {
         : socket_(socket),
           credentials_(credentials),
           serverName_(std::move(serverName)),
+          isAddress_(!addressBytes(serverName_).empty()),
           caStore_(std::move(caStore)) {}
 
     ~SchannelSession() override {
@@ -373,7 +374,7 @@ class SchannelSession final : public Session {
         SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &out};
         DWORD attributes = 0;
         const SECURITY_STATUS rc = InitializeSecurityContextW(
-            &credentials_, &context_, const_cast<wchar_t*>(serverName_.c_str()), kContextRequest,
+            &credentials_, &context_, targetName(), request_,
             0, 0, nullptr, 0, nullptr, &outDesc, &attributes, nullptr);
         if ((rc == SEC_E_OK || rc == SEC_I_CONTEXT_EXPIRED) && out.pvBuffer && out.cbBuffer > 0) {
             const char* token = static_cast<const char*>(out.pvBuffer);
@@ -387,6 +388,12 @@ class SchannelSession final : public Session {
     enum class State { Handshaking, Open, Failed };
     static constexpr int kEnded = -1;  // receive(): the server closed the stream
     static constexpr unsigned char kAlertRecord = 21;  // a TLS record's content type
+
+    // The name Schannel sends (SNI) and files the session under: a host name only, as an
+    // address is not sent as a server name.
+    wchar_t* targetName() {
+        return isAddress_ ? nullptr : const_cast<wchar_t*>(serverName_.c_str());
+    }
 
     Want fail(int code, int& error) {
         state_ = State::Failed;
@@ -456,7 +463,7 @@ class SchannelSession final : public Session {
         DWORD attributes = 0;
         const SECURITY_STATUS rc = InitializeSecurityContextW(
             &credentials_, haveContext_ ? &context_ : nullptr,
-            const_cast<wchar_t*>(serverName_.c_str()), kContextRequest, 0, 0,
+            targetName(), request_, 0, 0,
             haveContext_ ? &inDesc : nullptr, 0, haveContext_ ? nullptr : &context_, &outDesc,
             &attributes, nullptr);
         const bool hadContext = haveContext_;
@@ -478,7 +485,12 @@ class SchannelSession final : public Session {
                 return TlsCertificateNotTrusted;
             return TlsHandshakeFailed;
         }
-        if (rc == SEC_I_INCOMPLETE_CREDENTIALS) return 0;  // no client certificate: go on
+        if (rc == SEC_I_INCOMPLETE_CREDENTIALS) {
+            // The server asks for a client certificate: go on without one, once.
+            if (request_ & ISC_REQ_USE_SUPPLIED_CREDS) return TlsHandshakeFailed;
+            request_ |= ISC_REQ_USE_SUPPLIED_CREDS;
+            return 0;
+        }
         if (hadContext && in[1].BufferType == SECBUFFER_EXTRA) {
             keepExtra(in[1]);
         } else if (rc == SEC_I_CONTINUE_NEEDED || rc == SEC_E_OK) {
@@ -598,7 +610,9 @@ class SchannelSession final : public Session {
     bool haveContext_ = false;
     bool established_ = false;  // the handshake is done and the server's certificate good
     std::wstring serverName_;
+    bool isAddress_;
     Store caStore_;
+    DWORD request_ = kContextRequest;
     SecPkgContext_StreamSizes sizes_{};
     State state_ = State::Handshaking;
     int failure_ = 0;
