@@ -7,6 +7,8 @@
 // the optional CA file into account and word its failure: the chain is built against the
 // Windows store (plus the file's certificates), then checked by the system's SSL policy.
 
+// The Windows headers depend on their order.
+// clang-format off
 #ifndef SECURITY_WIN32
 #define SECURITY_WIN32
 #endif
@@ -19,6 +21,7 @@
 #include <subauth.h>
 #include <schannel.h>
 #include <security.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstring>
@@ -373,9 +376,9 @@ class SchannelSession final : public Session {
         SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
         SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &out};
         DWORD attributes = 0;
-        const SECURITY_STATUS rc = InitializeSecurityContextW(
-            &credentials_, &context_, targetName(), request_,
-            0, 0, nullptr, 0, nullptr, &outDesc, &attributes, nullptr);
+        const SECURITY_STATUS rc =
+            InitializeSecurityContextW(&credentials_, &context_, targetName(), request_, 0, 0,
+                                       nullptr, 0, nullptr, &outDesc, &attributes, nullptr);
         if ((rc == SEC_E_OK || rc == SEC_I_CONTEXT_EXPIRED) && out.pvBuffer && out.cbBuffer > 0) {
             const char* token = static_cast<const char*>(out.pvBuffer);
             outgoing_.insert(outgoing_.end(), token, token + out.cbBuffer);
@@ -386,7 +389,7 @@ class SchannelSession final : public Session {
 
   private:
     enum class State { Handshaking, Open, Failed };
-    static constexpr int kEnded = -1;  // receive(): the server closed the stream
+    static constexpr int kEnded = -1;                  // receive(): the server closed the stream
     static constexpr unsigned char kAlertRecord = 21;  // a TLS record's content type
 
     // The name Schannel sends (SNI) and files the session under: a host name only, as an
@@ -411,9 +414,9 @@ class SchannelSession final : public Session {
     // Sends what is waiting: 0 when all is out, kWouldBlock, or the socket's error.
     int flush() {
         while (!outgoing_.empty()) {
-            const int n = ::send(socket_, outgoing_.data(),
-                                 static_cast<int>(std::min<std::size_t>(outgoing_.size(), 1 << 20)),
-                                 0);
+            const int n =
+                ::send(socket_, outgoing_.data(),
+                       static_cast<int>(std::min<std::size_t>(outgoing_.size(), 1 << 20)), 0);
             if (n == SOCKET_ERROR) return WSAGetLastError();
             outgoing_.erase(outgoing_.begin(), outgoing_.begin() + n);
         }
@@ -462,8 +465,7 @@ class SchannelSession final : public Session {
         SecBufferDesc outDesc{SECBUFFER_VERSION, 2, out};
         DWORD attributes = 0;
         const SECURITY_STATUS rc = InitializeSecurityContextW(
-            &credentials_, haveContext_ ? &context_ : nullptr,
-            targetName(), request_, 0, 0,
+            &credentials_, haveContext_ ? &context_ : nullptr, targetName(), request_, 0, 0,
             haveContext_ ? &inDesc : nullptr, 0, haveContext_ ? nullptr : &context_, &outDesc,
             &attributes, nullptr);
         const bool hadContext = haveContext_;
@@ -480,8 +482,7 @@ class SchannelSession final : public Session {
         if (FAILED(rc)) {
             flush();
             if (rc == SEC_E_WRONG_PRINCIPAL) return TlsNameMismatch;
-            if (rc == SEC_E_UNTRUSTED_ROOT || rc == SEC_E_CERT_EXPIRED ||
-                rc == SEC_E_CERT_UNKNOWN)
+            if (rc == SEC_E_UNTRUSTED_ROOT || rc == SEC_E_CERT_EXPIRED || rc == SEC_E_CERT_UNKNOWN)
                 return TlsCertificateNotTrusted;
             return TlsHandshakeFailed;
         }
@@ -619,7 +620,7 @@ class SchannelSession final : public Session {
     bool needInput_ = false;
     bool peerClosed_ = false;
     bool shutdownSent_ = false;
-    int inFlight_ = 0;           // plaintext bytes of the record in outgoing_, not yet told
+    int inFlight_ = 0;            // plaintext bytes of the record in outgoing_, not yet told
     std::vector<char> incoming_;  // received, not yet taken by Schannel
     std::vector<char> outgoing_;  // for the socket: tokens and records
     std::vector<char> plain_;     // decrypted, not yet read
@@ -630,8 +631,8 @@ class SchannelSession final : public Session {
 // takes the older one, with TLS 1.3 where the system has it.
 bool acquireCredentials(CredHandle& credentials) {
     TimeStamp expiry{};
-    const DWORD flags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS |
-                        SCH_USE_STRONG_CRYPTO;
+    const DWORD flags =
+        SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS | SCH_USE_STRONG_CRYPTO;
     TLS_PARAMETERS parameters{};
     parameters.grbitDisabledProtocols = ~kModernProtocols;
     SCH_CREDENTIALS modern{};
@@ -639,9 +640,9 @@ bool acquireCredentials(CredHandle& credentials) {
     modern.dwFlags = flags;
     modern.cTlsParameters = 1;
     modern.pTlsParameters = &parameters;
-    if (AcquireCredentialsHandleW(nullptr, const_cast<wchar_t*>(UNISP_NAME_W),
-                                  SECPKG_CRED_OUTBOUND, nullptr, &modern, nullptr, nullptr,
-                                  &credentials, &expiry) == SEC_E_OK)
+    if (AcquireCredentialsHandleW(nullptr, const_cast<wchar_t*>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND,
+                                  nullptr, &modern, nullptr, nullptr, &credentials,
+                                  &expiry) == SEC_E_OK)
         return true;
     for (DWORD protocols : {kModernProtocols, static_cast<DWORD>(SP_PROT_TLS1_2_CLIENT)}) {
         SCHANNEL_CRED older{};

@@ -3,10 +3,9 @@
 // are non-blocking, as the socket layer's are; the tests wait with select() for what the
 // session says it needs, as the socket notices would.
 
+#include <gtest/gtest.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -75,8 +74,8 @@ struct Connection {
         FD_ZERO(&set);
         FD_SET(socket, &set);
         timeval limit{kWaitMs / 1000, 0};
-        return ::select(0, want == Want::Read ? &set : nullptr, want == Want::Write ? &set : nullptr,
-                        nullptr, &limit) == 1;
+        return ::select(0, want == Want::Read ? &set : nullptr,
+                        want == Want::Write ? &set : nullptr, nullptr, &limit) == 1;
     }
 
     // 0 when the handshake is done, its TlsError, or kTimedOut.
@@ -116,9 +115,9 @@ struct Connection {
             Want writeWant = Want::Nothing;
             if (written < data.size()) {
                 int error = 0;
-                const int n = session->write(data.data() + written,
-                                             static_cast<int>(data.size() - written), writeWant,
-                                             error);
+                const int n =
+                    session->write(data.data() + written, static_cast<int>(data.size() - written),
+                                   writeWant, error);
                 if (n > 0) {
                     written += static_cast<std::size_t>(n);
                     progress = true;
@@ -188,9 +187,7 @@ std::string endingSeen(u_short port) {
 
 class PeerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_NE(peerPort("TLS_PEER_ECHO"), 0) << "run through tls_peer.py";
-    }
+    void SetUp() override { ASSERT_NE(peerPort("TLS_PEER_ECHO"), 0) << "run through tls_peer.py"; }
 };
 
 TEST_F(PeerTest, TrustsTheChainOfTheCaFileForAHostNameOrAnAddressAndEchoesBothWays) {
@@ -229,13 +226,12 @@ TEST_F(PeerTest, ChainThatReachesNoTrustedRootIsNotTrusted) {
     // a wrong name on top of an untrusted chain is still first an untrusted chain; a chain
     // to the CA file's root with an expired certificate is not good either.
     const std::string ca = peer("TLS_PEER_CA");
-    for (const Case& test : {Case{"TLS_PEER_ECHO", "localhost", ""},
-                             Case{"TLS_PEER_ECHO", "localhost", peer("TLS_PEER_OTHER_CA")},
-                             Case{"TLS_PEER_ECHO", "127.0.0.1", ""},
-                             Case{"TLS_PEER_ECHO", "mail.example.org", ""},
-                             Case{"TLS_PEER_SELF", "localhost", ""},
-                             Case{"TLS_PEER_SELF", "localhost", ca},
-                             Case{"TLS_PEER_EXPIRED", "localhost", ca}}) {
+    for (const Case& test :
+         {Case{"TLS_PEER_ECHO", "localhost", ""},
+          Case{"TLS_PEER_ECHO", "localhost", peer("TLS_PEER_OTHER_CA")},
+          Case{"TLS_PEER_ECHO", "127.0.0.1", ""}, Case{"TLS_PEER_ECHO", "mail.example.org", ""},
+          Case{"TLS_PEER_SELF", "localhost", ""}, Case{"TLS_PEER_SELF", "localhost", ca},
+          Case{"TLS_PEER_EXPIRED", "localhost", ca}}) {
         SCOPED_TRACE(std::string(test.server) + " " + test.name + " " + test.caFile);
         Connection c(test.server, test.name, test.caFile);
         ASSERT_TRUE(c.session) << c.createError;
