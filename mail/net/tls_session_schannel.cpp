@@ -501,9 +501,10 @@ class SchannelSession final : public Session {
             needInput_ = incoming_.empty();
             return 0;
         }
-        // SEC_E_OK: done (or the post-handshake message taken in).
+        // SEC_E_OK: done, or a TLS 1.3 message after the handshake taken in. A TLS 1.2
+        // renegotiation may have brought another certificate: it is checked again.
         needInput_ = false;
-        if (established_) {
+        if (established_ && (protocol_ & SP_PROT_TLS1_2_CLIENT) == 0) {
             state_ = State::Open;
             return 0;
         }
@@ -516,6 +517,7 @@ class SchannelSession final : public Session {
             outgoing_.clear();
             return TlsHandshakeFailed;
         }
+        protocol_ = connection.dwProtocol;
         PCCERT_CONTEXT cert = nullptr;
         if (QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) !=
                 SEC_E_OK ||
@@ -609,7 +611,9 @@ class SchannelSession final : public Session {
     CredHandle credentials_;
     CtxtHandle context_{};
     bool haveContext_ = false;
-    bool established_ = false;  // the handshake is done and the server's certificate good
+    bool established_ = false;
+    DWORD protocol_ = 0;  // SP_PROT_..._CLIENT of the handshake  // the handshake is done and the
+                          // server's certificate good
     std::wstring serverName_;
     bool isAddress_;
     Store caStore_;
