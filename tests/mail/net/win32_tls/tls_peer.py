@@ -15,6 +15,7 @@ Servers (environment variable: port):
                     closing alert, and keeps the connection open until the client closes
   TLS_PEER_EXPIRED  the echo server with a certificate of the same chain that has expired
   TLS_PEER_SELF     the echo server with a self-signed certificate (localhost, 127.0.0.1)
+  TLS_PEER_DROP     the same two lines, then closes the connection without the alert
   TLS_PEER_HANGUP   reads the client's first bytes and closes: no handshake
   TLS_PEER_TLS10    speaks TLS 1.0 only (absent when this OpenSSL cannot)
   TLS_PEER_ASK      plain TCP: given the client port of an echo connection as a line,
@@ -224,7 +225,7 @@ def echo_handler(context, endings):
     return handle
 
 
-def greet_handler(context):
+def greet_handler(context, alert=True):
     def handle(conn):
         incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
         tls = context.wrap_bio(incoming, outgoing, server_side=True)
@@ -242,6 +243,9 @@ def greet_handler(context):
             # The handshake's last bytes, two records and the closing alert leave together.
             tls.write(b"220 first line\r\n")
             tls.write(b"250 second line\r\n")
+            if not alert:
+                conn.sendall(outgoing.read())
+                return  # dropped without the closing alert
             try:
                 tls.unwrap()
             except ssl.SSLWantReadError:
@@ -335,6 +339,7 @@ def main():
         env["TLS_PEER_SELF"] = str(serve(listen(), echo_handler(
             context_for("self.pem", "self.key"), endings)))
         env["TLS_PEER_GREET"] = str(serve(listen(), greet_handler(context)))
+        env["TLS_PEER_DROP"] = str(serve(listen(), greet_handler(context, alert=False)))
         env["TLS_PEER_HANGUP"] = str(serve(listen(), hangup_handler))
         env["TLS_PEER_ASK"] = str(serve(listen(), ask_handler(endings)))
         old = tls10_context(folder)

@@ -46,6 +46,7 @@ struct Connection {
     SOCKET socket = INVALID_SOCKET;
     std::unique_ptr<Session> session;
     int createError = 0;
+    int writesBlocked = 0;  // how often exchange() found the socket full
 
     Connection(const char* server, const std::string& serverName, const std::string& caFile) {
         const int port = peerPort(server);
@@ -121,6 +122,8 @@ struct Connection {
                 if (n > 0) {
                     written += static_cast<std::size_t>(n);
                     progress = true;
+                } else if (writeWant == Want::Write) {
+                    ++writesBlocked;
                 } else if (writeWant == Want::Failed) {
                     ADD_FAILURE() << "write failed with " << error;
                     return back;
@@ -204,6 +207,11 @@ TEST_F(PeerTest, TrustsTheChainOfTheCaFileForAHostNameOrAnAddressAndEchoesBothWa
         const u_short port = c.localPort();
         c.session->shutdown();
         EXPECT_EQ(endingSeen(port), "clean");  // the closing alert reached the server
+        Want want = Want::Nothing;
+        int error = 0;
+        EXPECT_EQ(c.session->write("NOOP\r\n", 6, want, error), -1);
+        EXPECT_EQ(want, Want::Failed);
+        EXPECT_EQ(error, 10058);
     }
 }
 
@@ -275,6 +283,9 @@ TEST_F(PeerTest, SeveralMegabytesInRecordsThatArriveSplitAndJoined) {
     const std::string back = c.exchange(data, 4096);
     ASSERT_EQ(back.size(), data.size());
     EXPECT_TRUE(back == data) << "the echo differs from what was sent";
+    // The socket was full at times: records then went out in parts and the same bytes
+    // were offered again.
+    EXPECT_GT(c.writesBlocked, 0);
     c.session->shutdown();
 }
 
@@ -310,6 +321,20 @@ TEST_F(PeerTest, LinesThatCameTogetherAreReadOneByOneThenTheClosingAlertEndsTheS
     EXPECT_EQ(want, Want::Failed);
     EXPECT_EQ(error, 10058);
     c.session->shutdown();
+}
+
+TEST_F(PeerTest, ServerThatDropsTheConnectionWithoutTheAlertEndsTheStreamAllTheSame) {
+    Connection c("TLS_PEER_DROP", "localhost", peer("TLS_PEER_CA"));
+    ASSERT_TRUE(c.session) << c.createError;
+    ASSERT_EQ(c.handshake(), 0);
+    std::string got;
+    char buffer[4096];
+    int error = 0;
+    int n;
+    while ((n = c.readSome(buffer, sizeof buffer, error)) > 0)
+        got.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_EQ(n, 0) << error;
+    EXPECT_EQ(got, "220 first line\r\n250 second line\r\n");
 }
 
 TEST_F(PeerTest, ServerThatClosesDuringTheHandshake) {
