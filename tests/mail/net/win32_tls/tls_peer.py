@@ -22,7 +22,7 @@ Servers (environment variable: port):
                     answers how it ended: "clean" (closing alert), "abrupt" or "open"
 Files (Windows paths): TLS_PEER_CA (the root that signed the chain), TLS_PEER_OTHER_CA (an
 unrelated root), TLS_PEER_SELF_CERT (the self-signed certificate), TLS_PEER_EMPTY_CA (no certificate), TLS_PEER_BROKEN_CA (a damaged block),
-TLS_PEER_DIR (the folder itself).
+TLS_PEER_DIR (the folder itself, which also holds the root as "認証局.pem").
 """
 
 import os
@@ -108,6 +108,10 @@ def make_certificates(folder):
             for name in parts:
                 with open(os.path.join(folder, name)) as f:
                     out.write(f.read())
+    # The root again under a Japanese name (the program makes the name itself).
+    with open(os.path.join(folder, "ca.pem"), "rb") as f, \
+            open(os.path.join(folder, "認証局.pem"), "wb") as out:
+        out.write(f.read())
     with open(os.path.join(folder, "empty.pem"), "w") as f:
         f.write("This file holds no certificate.\n")
     with open(os.path.join(folder, "broken.pem"), "w") as f:

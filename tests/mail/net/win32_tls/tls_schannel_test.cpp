@@ -215,6 +215,14 @@ TEST_F(PeerTest, TrustsTheChainOfTheCaFileForAHostNameOrAnAddressAndEchoesBothWa
     }
 }
 
+TEST_F(PeerTest, CaFileWithAJapaneseName) {
+    // The file name arrives as UTF-8 and is opened by its UTF-16 name.
+    Connection c("TLS_PEER_ECHO", "localhost", peer("TLS_PEER_DIR") + "\\認証局.pem");
+    ASSERT_TRUE(c.session) << c.createError;
+    ASSERT_EQ(c.handshake(), 0);
+    EXPECT_EQ(c.exchange("NOOP\r\n", 4096), "NOOP\r\n");
+}
+
 TEST_F(PeerTest, NameThatTheCertificateDoesNotShowIsAMismatch) {
     for (const char* name : {"mail.example.org", "localhost.example", "127.0.0.2", "::2"}) {
         SCOPED_TRACE(name);
