@@ -68,12 +68,18 @@ def make_certificates(folder):
                 "-CAkey", issuer + ".key", "-CAcreateserial", "-days", "3650",
                 "-extfile", name + ".ext", "-out", name + ".pem", cwd=folder)
 
-    root("ca", "/CN=Hikyaku Test Root CA")
-    root("other-ca", "/CN=Hikyaku Unrelated Test CA")
-    signed("intermediate", "/CN=Hikyaku Test Intermediate CA", "ca",
+    # Runs share the Wine prefix, whose system stores may keep certificates they met: each
+    # run's authorities have names of their own, and every certificate names its issuer's
+    # key.
+    tag = os.urandom(4).hex()
+    root("ca", "/CN=Hikyaku Test Root CA " + tag)
+    root("other-ca", "/CN=Hikyaku Unrelated Test CA " + tag)
+    signed("intermediate", "/CN=Hikyaku Test Intermediate CA " + tag, "ca",
            "basicConstraints=critical,CA:TRUE,pathlen:0\n"
-           "keyUsage=critical,keyCertSign,cRLSign\n")
+           "keyUsage=critical,keyCertSign,cRLSign\n"
+           "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n")
     server_extensions = ("basicConstraints=critical,CA:FALSE\n"
+                         "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n"
                          "keyUsage=critical,digitalSignature\n"
                          "extendedKeyUsage=serverAuth\n"
                          "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n")
