@@ -47,19 +47,26 @@ def openssl(*args, cwd):
 def make_certificates(folder):
     """A root, an intermediate and a server certificate (the server's file holds the
     intermediate too, as servers send it), and an unrelated root."""
-    def key(name):
-        openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256",
-                "-out", name, cwd=folder)
+    # Wine's crypt32 now and then rejects a valid ECDSA signature on a certificate (seen
+    # on fresh keys at random, on roots and intermediates alike): the keys that sign
+    # certificates are RSA; the servers' own keys are EC, as the handshake checks those.
+    def key(name, signs=False):
+        if signs:
+            openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048",
+                    "-out", name, cwd=folder)
+        else:
+            openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256",
+                    "-out", name, cwd=folder)
 
     def root(name, subject):
-        key(name + ".key")
+        key(name + ".key", signs=True)
         openssl("req", "-x509", "-new", "-key", name + ".key", "-out", name + ".pem",
                 "-days", "3650", "-subj", subject,
                 "-addext", "basicConstraints=critical,CA:TRUE",
                 "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
 
-    def signed(name, subject, issuer, extensions):
-        key(name + ".key")
+    def signed(name, subject, issuer, extensions, signs=False):
+        key(name + ".key", signs)
         openssl("req", "-new", "-key", name + ".key", "-out", name + ".csr", "-subj", subject,
                 cwd=folder)
         with open(os.path.join(folder, name + ".ext"), "w") as f:
@@ -68,27 +75,28 @@ def make_certificates(folder):
                 "-CAkey", issuer + ".key", "-CAcreateserial", "-days", "3650",
                 "-extfile", name + ".ext", "-out", name + ".pem", cwd=folder)
 
-    # Runs share the Wine prefix, whose system stores may keep certificates they met: each
-    # run's authorities have names of their own, and every certificate names its issuer's
-    # key.
+    # Runs share the Wine prefix and its system stores: each run's certificates have names
+    # of their own, and every certificate names its issuer's key, so that no certificate
+    # of another run can pass for an issuer. The servers' names are in their alternative
+    # names only.
     tag = os.urandom(4).hex()
     root("ca", "/CN=Hikyaku Test Root CA " + tag)
     root("other-ca", "/CN=Hikyaku Unrelated Test CA " + tag)
     signed("intermediate", "/CN=Hikyaku Test Intermediate CA " + tag, "ca",
            "basicConstraints=critical,CA:TRUE,pathlen:0\n"
            "keyUsage=critical,keyCertSign,cRLSign\n"
-           "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n")
+           "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n", signs=True)
     server_extensions = ("basicConstraints=critical,CA:FALSE\n"
                          "subjectKeyIdentifier=hash\nauthorityKeyIdentifier=keyid\n"
                          "keyUsage=critical,digitalSignature\n"
                          "extendedKeyUsage=serverAuth\n"
                          "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n")
-    signed("server", "/CN=localhost", "intermediate", server_extensions)
+    signed("server", "/CN=Hikyaku Test Server " + tag, "intermediate", server_extensions)
 
     # The same server certificate, but valid only in 2020.
     key("expired.key")
-    openssl("req", "-new", "-key", "expired.key", "-out", "expired.csr", "-subj", "/CN=localhost",
-            cwd=folder)
+    openssl("req", "-new", "-key", "expired.key", "-out", "expired.csr",
+            "-subj", "/CN=Hikyaku Expired Test Server " + tag, cwd=folder)
     with open(os.path.join(folder, "index.txt"), "w"):
         pass
     with open(os.path.join(folder, "serial"), "w") as f:
@@ -103,9 +111,10 @@ def make_certificates(folder):
             "-extfile", "server.ext", "-notext", cwd=folder)
 
     # A self-signed server certificate, as small private servers have.
-    key("self.key")
+    key("self.key", signs=True)
     openssl("req", "-x509", "-new", "-key", "self.key", "-out", "self.pem", "-days", "3650",
-            "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
+            "-subj", "/CN=Hikyaku Self-signed Test Server " + tag,
+            "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1",
             cwd=folder)
 
     for chain, parts in (("chain.pem", ("server.pem", "intermediate.pem")),
@@ -151,8 +160,10 @@ class Endings:
             return self._by_port.get(port, "open")
 
 
-def listen():
+def listen(receive_buffer=None):
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    if receive_buffer:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
     s.bind((HOST, 0))
     s.listen(16)
     return s
@@ -343,7 +354,8 @@ def main():
         context = context_for("chain.pem", "server.key")
         endings = Endings()
         env = dict(os.environ)
-        env["TLS_PEER_ECHO"] = str(serve(listen(), echo_handler(context, endings)))
+        # A small receive buffer, so that a client that sends much meets a full socket.
+        env["TLS_PEER_ECHO"] = str(serve(listen(32768), echo_handler(context, endings)))
         env["TLS_PEER_EXPIRED"] = str(serve(listen(), echo_handler(
             context_for("expired-chain.pem", "expired.key"), endings)))
         env["TLS_PEER_SELF"] = str(serve(listen(), echo_handler(

@@ -282,6 +282,9 @@ TEST_F(PeerTest, CaFileThatCannotBeUsedFailsTheSetUp) {
 TEST_F(PeerTest, SeveralMegabytesInRecordsThatArriveSplitAndJoined) {
     Connection c("TLS_PEER_ECHO", "localhost", peer("TLS_PEER_CA"));
     ASSERT_TRUE(c.session) << c.createError;
+    const int sendBuffer = 16 * 1024;  // with the server's small one: the socket fills up
+    setsockopt(c.socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer),
+               sizeof sendBuffer);
     ASSERT_EQ(c.handshake(), 0);
     std::mt19937 random(12);
     std::string data(6 * 1024 * 1024 + 333, '\0');
