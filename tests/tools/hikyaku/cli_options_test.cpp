@@ -306,9 +306,8 @@ TEST(pkgCliOptions, APasswordFileIsReadOnlyWhenPrivate) {
     std::u16string error;
     EXPECT_FALSE(readPasswordFile(dir.text(), &error));  // a folder
     EXPECT_FALSE(readPasswordFile(dir.file("none"), &error));
-#if defined(_WIN32)
-    GTEST_SKIP() << "Windows files have access lists, no owner/group/other bits to check";
-#else
+#if !defined(_WIN32)  // Windows files have access lists, no owner, group and other bits
+
     using fs::perms;
     struct Case {
         perms permissions;
