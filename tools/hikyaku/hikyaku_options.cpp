@@ -85,22 +85,17 @@ std::u16string helpText() {
                u"  --attach LIST       添付ファイルのパス、複数は \",\" で区切る。相対パスは今の\n"
                u"                      フォルダーを基に絶対パスにしてから渡します\n"
                u"  --timeout SECONDS   応答を待つ時間の上限 0〜65 秒、0 は無制限 (既定 30)\n"
-               u"  --popup FLAG        1 でメッセージボックスを表示 (既定 0)\n"
-               u"  --gui               送信ウィンドウを表示する\n"
-               u"  --no-gui            ウィンドウを出さず、状態を標準エラー出力に書く\n"
-               u"                      (どちらもなければ、ディスプレイがあるときだけウィンドウ)\n"
+               u"  --popup FLAG        1 でメッセージボックスを表示 (既定 0)\n") +
+           std::u16string(windowHelp()) +
+           std::u16string(
                u"  --starttls          EHLO のあと STARTTLS で暗号化する (ふつうはポート 587)\n"
                u"  --tls               最初から TLS で接続する (ふつうはポート 465)\n"
                u"                      どちらも証明書をシステムの認証局とサーバー名で検証し、\n"
                u"                      暗号化できなければ送りません (平文に戻りません)\n"
                u"  --user NAME         このユーザー名でログインする (AUTH PLAIN か AUTH LOGIN、\n"
-               u"                      --starttls か --tls のときだけ)\n"
-               u"  --password-file FILE  パスワードをファイルの 1 行目から読む (持ち主以外が\n"
-               u"                      読み書きできるファイルは使いません)。なければ環境変数\n"
-               u"                      HIKYAKU_PASSWORD、それもなければ端末で尋ねます "
-               u"(表示なし)。\n"
-               u"                      パスワードをコマンドラインで渡す方法はありません\n"
-               u"  --ca-file FILE      システムの認証局に加えて信頼する認証局 (PEM)\n") +
+               u"                      --starttls か --tls のときだけ)\n") +
+           std::u16string(passwordHelp()) +
+           std::u16string(u"  --ca-file FILE      システムの認証局に加えて信頼する認証局 (PEM)\n") +
            std::u16string(registrationHelp()) +
            std::u16string(
                u"  --help              この説明\n"

@@ -55,6 +55,19 @@ std::u16string textOf(const std::filesystem::path& path) { return fromUtf8(path.
 
 std::u16string_view argumentsHelp() { return u"引数はすべて UTF-8 です。\n"; }
 
+std::u16string_view windowHelp() {
+    return u"  --gui               送信ウィンドウを表示する\n"
+           u"  --no-gui            ウィンドウを出さず、状態を標準エラー出力に書く\n"
+           u"                      (どちらもなければ、ディスプレイがあるときだけウィンドウ)\n";
+}
+
+std::u16string_view passwordHelp() {
+    return u"  --password-file FILE  パスワードをファイルの 1 行目から読む (持ち主以外が\n"
+           u"                      読み書きできるファイルは使いません)。なければ環境変数\n"
+           u"                      HIKYAKU_PASSWORD、それもなければ端末で尋ねます (表示なし)。\n"
+           u"                      パスワードをコマンドラインで渡す方法はありません\n";
+}
+
 std::u16string_view registrationHelp() {
     return u"  --register          このライブラリーをユーザーのコンポーネント登録に記録する\n"
            u"  --unregister        その記録を消す\n";

@@ -84,6 +84,20 @@ std::u16string textOf(const std::filesystem::path& path) { return fromWide(path.
 
 std::u16string_view argumentsHelp() { return u"\n"; }
 
+std::u16string_view windowHelp() {
+    return u"  --gui               送信ウィンドウを表示する\n"
+           u"  --no-gui            Windows では受け付けるだけです: 状態はいつも送信ウィンドウに\n"
+           u"                      出ます (どちらもなければウィンドウ)\n";
+}
+
+std::u16string_view passwordHelp() {
+    return u"  --password-file FILE  パスワードをファイルの 1 行目から読む (ディスク上の\n"
+           u"                      ファイルだけ。読める人はファイルのアクセス権で決まります)。\n"
+           u"                      なければ環境変数 HIKYAKU_PASSWORD、それもなければコンソール\n"
+           u"                      で尋ねます (表示なし)。パスワードをコマンドラインで渡す方法は\n"
+           u"                      ありません\n";
+}
+
 std::u16string_view registrationHelp() {
     return u"  --register          Windows ではコンポーネントを regsvr32 Hikyaku.dll "
            u"で登録します。\n"
