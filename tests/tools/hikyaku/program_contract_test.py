@@ -5,6 +5,7 @@ password from the environment or its file, the call's outcome as the exit status
 program's own statuses. The program to run comes from program_under_test.py."""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -46,7 +47,8 @@ class Base(unittest.TestCase):
                          result.stderr.decode("utf-8", "replace"))
         with open(self.record, encoding="utf-8") as f:
             texts = dict(line.rstrip("\n").split("=", 1) for line in f)
-        return {name: value.replace("\\r", "\r").replace("\\n", "\n").replace("\\\\", "\\")
+        escapes = {"r": "\r", "n": "\n", "\\": "\\"}
+        return {name: re.sub(r"\\(.)", lambda m: escapes[m.group(1)], value)
                 for name, value in texts.items()}
 
 
@@ -67,6 +69,16 @@ class TheCall(Base):
         self.assertEqual((texts["AutoRun"], texts["AutoExit"]), ("1", "1"))
         self.assertEqual(texts["TimedOut"], "7")
         self.assertEqual(texts["Security"], "")
+
+    def test_quotes_backslashes_and_spaces_arrive_unchanged(self):
+        # On Windows the arguments travel as one command line that the program splits
+        # again: quotes, backslashes before them and at the end must come back as given.
+        texts = self.call("--from-name", 'Boss" <ceo@bank.jp>, "x', "--subject",
+                          'a\\"b c\\n\\\\', "--body", "  前後に空白  ", "--popup", "")
+        self.assertEqual(texts["SmtpFromName"], 'Boss" <ceo@bank.jp>, "x')
+        self.assertEqual(texts["SmtpSubject"], 'a\\"b c\\n\\\\')
+        self.assertEqual(texts["SmtpMessage"], "  前後に空白  ")
+        self.assertEqual(texts["PopupMessageFlag"], "")
 
     def test_the_outcome_is_the_exit_status(self):
         for outcome in (1, 10, 11, 14):
