@@ -3,6 +3,8 @@
 // a pipe, is refused as on Linux.
 
 #include <windows.h>
+// after windows.h
+#include <aclapi.h>
 
 #include <exception>
 
@@ -74,6 +76,55 @@ bool readAll(HANDLE handle, std::string& bytes, std::size_t limit, std::u16strin
     return true;
 }
 
+bool sameSid(PSID a, PSID b) { return a && b && IsValidSid(a) && IsValidSid(b) && EqualSid(a, b); }
+
+bool isWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
+    return IsValidSid(sid) && IsWellKnownSid(sid, type);
+}
+
+// Whether anyone but the file's owner (or this user, the system and the administrators,
+// who can read every file anyway) may read or write the open file, by its access list. A
+// file without an access list is open to everyone.
+bool othersMayUse(HANDLE handle) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return true;
+    std::string userBuffer;
+    PSID user = nullptr;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        userBuffer.resize(size);
+        if (size > 0 && GetTokenInformation(token, TokenUser, userBuffer.data(), size, &size))
+            user = reinterpret_cast<TOKEN_USER*>(userBuffer.data())->User.Sid;
+        CloseHandle(token);
+    }
+    constexpr ACCESS_MASK useRights = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA |
+                                      GENERIC_READ | GENERIC_WRITE | GENERIC_ALL;
+    bool open = dacl == nullptr;
+    for (DWORD i = 0; !open && i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&header))) continue;
+        // An entry that only passes on to files made inside does not apply here.
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        const auto* entry = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        if ((entry->Mask & useRights) == 0) continue;
+        PSID sid = const_cast<DWORD*>(&entry->SidStart);
+        if (sameSid(sid, owner) || sameSid(sid, user) || isWellKnown(sid, WinLocalSystemSid) ||
+            isWellKnown(sid, WinBuiltinAdministratorsSid))
+            continue;
+        open = true;
+    }
+    LocalFree(descriptor);
+    return open;
+}
+
 }  // namespace
 
 std::filesystem::path pathOf(std::u16string_view text) {
@@ -91,10 +142,10 @@ std::u16string_view windowHelp() {
 }
 
 std::u16string_view passwordHelp() {
-    return u"  --password-file FILE  パスワードをファイルの 1 行目から読む (ディスク上の\n"
-           u"                      ファイルだけ。読める人はファイルのアクセス権で決まります)。\n"
-           u"                      なければ環境変数 HIKYAKU_PASSWORD、それもなければコンソール\n"
-           u"                      で尋ねます (表示なし)。パスワードをコマンドラインで渡す方法は\n"
+    return u"  --password-file FILE  パスワードをファイルの 1 行目から読む (アクセス権で\n"
+           u"                      持ち主以外も読み書きできるファイルは使いません)。なければ\n"
+           u"                      環境変数 HIKYAKU_PASSWORD、それもなければコンソールで\n"
+           u"                      尋ねます (表示なし)。パスワードをコマンドラインで渡す方法は\n"
            u"                      ありません\n";
 }
 
@@ -132,6 +183,8 @@ std::optional<std::u16string> readPasswordFile(const std::u16string& path, std::
     };
     DiskFile file;
     if (const std::u16string why = openDiskFile(path, file); !why.empty()) return fail(why);
+    if (othersMayUse(file.handle))
+        return fail(u"持ち主以外も読み書きできます。アクセス権を持ち主だけにしてください");
     std::string bytes;
     std::u16string why;
     const bool read = readAll(file.handle, bytes, 64 * 1024, why);  // one short line

@@ -293,21 +293,13 @@ TEST(pkgCliOptions, APasswordFileIsReadOnlyWhenPrivate) {
     writeFile(path,
               "s\xC3\xA9"
               "cret\r\nsecond line\n");
-#if !defined(_WIN32)
-    fs::permissions(fs::path(path), fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::replace);
-#endif
-    {
-        std::u16string error;
-        const auto password = readPasswordFile(path, &error);
-        ASSERT_TRUE(password) << shown(error);
-        EXPECT_EQ(*password, u"s\u00e9cret");
-    }
     std::u16string error;
     EXPECT_FALSE(readPasswordFile(dir.text(), &error));  // a folder
     EXPECT_FALSE(readPasswordFile(dir.file("none"), &error));
-#if !defined(_WIN32)  // Windows files have access lists, no owner, group and other bits
-
+#if defined(_WIN32)
+    // Who may read a Windows file is its access list, which Wine derives from the Linux
+    // mode bits and does not let a program set; program_contract_test.py sets the bits.
+#else
     using fs::perms;
     struct Case {
         perms permissions;

@@ -115,6 +115,19 @@ class TheCall(Base):
                           env={"HIKYAKU_PASSWORD": "not this one"})
         self.assertEqual(texts["Password"], "秘密-file")
 
+    def test_a_password_file_that_others_may_use_is_refused(self):
+        # Under Wine a file's access list follows its Linux mode bits: "others" is Everyone.
+        path = self.write("pw", b"secret\n")
+        for mode in (0o604, 0o602):
+            with self.subTest(mode=oct(mode)):
+                os.chmod(path, mode)
+                result = self.run_program(["--server", "h", "--from", "a@b", "--to", "c@d",
+                                           "--tls", "--user", "taro", "--password-file",
+                                           native_path(path)])
+                self.assertEqual(result.returncode, 66)
+                self.assertIn("持ち主以外も読み書きできます", result.stderr.decode("utf-8"))
+        self.assertFalse(os.path.exists(self.record))
+
     def test_no_password_anywhere_is_a_usage_error(self):
         result = self.run_program(["--server", "h", "--from", "a@b", "--to", "c@d", "--tls",
                                    "--user", "taro"])

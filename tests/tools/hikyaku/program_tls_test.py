@@ -11,8 +11,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_under_test import (STATUS_ON_STANDARD_ERROR, command, native_path,  # noqa: E402
-                                posix_only)
+from program_under_test import (STATUS_ON_STANDARD_ERROR, WINDOWS, command,  # noqa: E402
+                                native_path)
 from smtp_peer import spaced, unpadded  # noqa: E402
 from tls_peer import (PASSWORD, USER, ClosingPeer, TlsPeer, make_authority,  # noqa: E402
                       make_server_certificate)
@@ -160,15 +160,17 @@ class SecureConnectionFails(Base):
 
 
 class PasswordRules(Base):
-    @posix_only("Windows files have access lists, no owner, group and other bits")
     def test_password_file_that_others_may_read_is_refused(self):
         with tempfile.NamedTemporaryFile("w", delete=False) as f:
             f.write(PASSWORD)
         self.addCleanup(os.unlink, f.name)
-        os.chmod(f.name, 0o644)
-        status, err = self.run_program(1, "--tls", "--user", USER, "--password-file", f.name)
+        os.chmod(f.name, 0o644)  # under Wine: Everyone may read
+        status, err = self.run_program(1, "--tls", "--user", USER, "--password-file",
+                                       native_path(f.name))
         self.assertEqual(status, 66, err)
-        self.assertIn("chmod 600", err)
+        self.assertIn("持ち主以外も読み書きできます", err)
+        if not WINDOWS:
+            self.assertIn("chmod 600", err)
 
     def test_password_as_an_argument_is_refused(self):
         result = subprocess.run(command(["--server", "127.0.0.1", "--from", "a@b", "--to",
