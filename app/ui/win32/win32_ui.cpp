@@ -21,9 +21,10 @@ bool FontExists(HDC screen, const wchar_t* face) {
 }
 
 HFONT MakeUiFont() {
-    // Japanese Windows' own user-interface faces, newest first; a system without any
-    // of them gets the stock GUI font, which the font linking of the system extends.
-    static const wchar_t* const faces[] = {L"Yu Gothic UI", L"Meiryo UI", L"MS UI Gothic"};
+    // Japanese Windows' own user-interface faces, newest first, then the IPA Gothic that
+    // Wine finds on a Linux host; a system without any of them gets the stock GUI font.
+    static const wchar_t* const faces[] = {L"Yu Gothic UI", L"Meiryo UI", L"MS UI Gothic",
+                                           L"IPAPGothic", L"IPAGothic"};
     HDC screen = GetDC(nullptr);
     HFONT font = nullptr;
     const int height = -MulDiv(9, GetDeviceCaps(screen, LOGPIXELSY), 72);
