@@ -36,7 +36,8 @@ HWND MakeControl(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD st
                                    place.top, place.right - place.left, place.bottom - place.top,
                                    parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                    GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(tansaku::ui::win32::UiFont()), FALSE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(tansaku::ui::win32::UiFont()),
+                 FALSE);
     return control;
 }
 
@@ -192,7 +193,8 @@ std::u16string SendWindowWin32::titleText() const {
 }
 
 void SendWindowWin32::setProgress(int value) {
-    SendDlgItemMessageW(window_, ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(std::clamp(value, 0, 100)), 0);
+    SendDlgItemMessageW(window_, ProgressBar1, PBM_SETPOS,
+                        static_cast<WPARAM>(std::clamp(value, 0, 100)), 0);
 }
 
 int SendWindowWin32::progress() const {

@@ -68,7 +68,7 @@ class SendWindowWin32 final : public SendWindowView {
 
     SendWindowEvents& events_;
     HWND window_ = nullptr;
-    std::u16string statusText_;  // as set, before it was fitted onto one line
+    std::u16string statusText_;   // as set, before it was fitted onto one line
     std::vector<HWND> disabled_;  // the windows this display disabled
     bool open_ = false;
     bool unloading_ = false;

@@ -29,8 +29,8 @@ HWND Sink() {
     kind.hInstance = GetModuleHandleW(nullptr);
     kind.lpszClassName = className;
     RegisterClassExW(&kind);  // fails harmlessly when registered already
-    sink = CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                           kind.hInstance, nullptr);
+    sink = CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance,
+                           nullptr);
     return sink;
 }
 

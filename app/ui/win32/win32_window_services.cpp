@@ -68,15 +68,18 @@ void LayOutPasswordDialog(HWND dialog, const PasswordPrompt& prompt) {
     };
     const Control controls[] = {
         {L"STATIC", Wide(prompt.text), SS_LEFT | SS_NOPREFIX, PasswordTextId, {12, 10, 308, 46}},
-        {L"EDIT", L"", WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, PasswordFieldId,
+        {L"EDIT",
+         L"",
+         WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL,
+         PasswordFieldId,
          {12, 50, 308, 72}},
         {L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {140, 84, 220, 108}},
         {L"BUTTON", L"キャンセル", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, {228, 84, 308, 108}},
     };
     for (const Control& control : controls) {
         HWND made = CreateWindowExW(
-            0, control.kind, control.text, WS_CHILD | WS_VISIBLE | control.style, control.place.left,
-            control.place.top, control.place.right - control.place.left,
+            0, control.kind, control.text, WS_CHILD | WS_VISIBLE | control.style,
+            control.place.left, control.place.top, control.place.right - control.place.left,
             control.place.bottom - control.place.top, dialog,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
         SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -106,7 +109,8 @@ INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
             SetFocus(GetDlgItem(dialog, PasswordFieldId));
             return FALSE;  // the focus is set
         case WM_SETCURSOR:
-            if (reinterpret_cast<HWND>(wParam) == dialog || IsChild(dialog, reinterpret_cast<HWND>(wParam))) {
+            if (reinterpret_cast<HWND>(wParam) == dialog ||
+                IsChild(dialog, reinterpret_cast<HWND>(wParam))) {
                 if (LOWORD(lParam) == HTCLIENT) {
                     SetCursor(CurrentPointer());
                     SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
@@ -139,9 +143,7 @@ INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 }  // namespace
 
-HCURSOR CurrentPointer() {
-    return SystemCursor(services().busyPointer() ? IDC_WAIT : IDC_ARROW);
-}
+HCURSOR CurrentPointer() { return SystemCursor(services().busyPointer() ? IDC_WAIT : IDC_ARROW); }
 
 void Win32WindowServices::messageBox(const MessageBoxCall& box) {
     setBusyPointer(false);

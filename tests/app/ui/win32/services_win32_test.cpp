@@ -112,7 +112,8 @@ HWND MakeHostWindow() {
 struct CountingWindow {
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_APP) {
-            auto* counts = reinterpret_cast<std::vector<WPARAM>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+            auto* counts =
+                reinterpret_cast<std::vector<WPARAM>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
             counts->push_back(wParam);
             return 0;
         }
@@ -186,7 +187,9 @@ TEST(UiServicesWin32, MessageBoxShowsItsTextCaptionAndIconOwnedByTheActiveWindow
         EXPECT_EQ(seen->caption, call.caption);
         EXPECT_EQ(seen->text, u"接続できませんでした！\r\n二行目");
         if (c.systemIcon) {
-            EXPECT_EQ(seen->icon, LoadIconW(nullptr, MAKEINTRESOURCEW(reinterpret_cast<ULONG_PTR>(c.systemIcon))));
+            EXPECT_EQ(
+                seen->icon,
+                LoadIconW(nullptr, MAKEINTRESOURCEW(reinterpret_cast<ULONG_PTR>(c.systemIcon))));
         } else {
             EXPECT_EQ(seen->icon, nullptr);
         }
@@ -268,7 +271,8 @@ TEST(UiServicesWin32, PeriodZeroNeverFiresAndPeriodsAreClamped) {
     EXPECT_EQ(fired, 0);
     EXPECT_TRUE(timer->enabled()) << "period 0 keeps the timer enabled, silent";
 
-    const std::pair<int, int> clamps[] = {{-5, 0}, {0, 0}, {65535, 65535}, {70000, 65535}, {10, 10}};
+    const std::pair<int, int> clamps[] = {
+        {-5, 0}, {0, 0}, {65535, 65535}, {70000, 65535}, {10, 10}};
     for (const auto& [given, kept] : clamps) {
         timer->setInterval(given);
         EXPECT_EQ(timer->interval(), kept) << given;
@@ -319,7 +323,8 @@ TEST(UiServicesWin32, PendingMessagesRunOnceAndAQuitStaysForTheHost) {
         PostQuitMessage(7);
         c.pass();
         EXPECT_EQ(counter.received, (std::vector<WPARAM>{1, 2, 3}));
-        EXPECT_EQ(TakeQuit(), std::optional<WPARAM>(7)) << "the host's loop must still see the quit";
+        EXPECT_EQ(TakeQuit(), std::optional<WPARAM>(7))
+            << "the host's loop must still see the quit";
         EXPECT_EQ(TakeQuit(), std::nullopt);
         // Nothing waiting: the pass returns at once.
         c.pass();

@@ -2,8 +2,11 @@
 // texts as the window holds them, its placement, the order of its events, the unseen
 // buttons' access keys, the ways it closes and the windows it disables meanwhile.
 
+#include "mail/job/send_window_win32.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it builds on.
 #include <commctrl.h>
 
 #include <chrono>
@@ -15,7 +18,6 @@
 #include "app/ui/win32/win32_timer.h"
 #include "app/ui/win32/win32_ui.h"
 #include "app/ui/window_services.h"
-#include "mail/job/send_window_win32.h"
 
 using hikyaku::SendWindowWin32;
 using tansaku::ui::win32::WindowText;
@@ -160,7 +162,8 @@ TEST_F(UiFormsWin32, ProgressIsClampedIntoItsRange) {
     const std::pair<int, int> cases[] = {{-5, 0}, {0, 0}, {42, 42}, {100, 100}, {150, 100}};
     for (const auto& [given, shown] : cases) {
         view.setProgress(given);
-        EXPECT_EQ(SendDlgItemMessageW(window, SendWindowWin32::ProgressBar1, PBM_GETPOS, 0, 0), shown)
+        EXPECT_EQ(SendDlgItemMessageW(window, SendWindowWin32::ProgressBar1, PBM_GETPOS, 0, 0),
+                  shown)
             << given;
         EXPECT_EQ(view.progress(), shown);
     }
@@ -225,7 +228,8 @@ TEST_F(UiFormsWin32, ButtonsAnswerClicksAndTheirAccessKeys) {
              PostAltKey(window, L's');
              PostAltKey(window, L'x');
          }},
-        {"Alt+Shift+S, Alt+Shift+X", [&] {
+        {"Alt+Shift+S, Alt+Shift+X",
+         [&] {
              PostAltKey(window, L'S');
              PostAltKey(window, L'X');
          }},
