@@ -149,18 +149,29 @@ TEST(UiServicesWin32, MessageBoxShowsItsTextCaptionAndIconOwnedByTheActiveWindow
     struct Case {
         MessageIcon icon;
         LPCSTR systemIcon;  // null: no icon
+        bool hostActive;    // else the thread has no active window: the box has no owner
     };
     const Case cases[] = {
-        {MessageIcon::Exclamation, IDI_EXCLAMATION},
-        {MessageIcon::Information, IDI_INFORMATION},
-        {MessageIcon::None, nullptr},
+        {MessageIcon::Exclamation, IDI_EXCLAMATION, true},
+        {MessageIcon::Information, IDI_INFORMATION, true},
+        {MessageIcon::None, nullptr, true},
+        {MessageIcon::Information, IDI_INFORMATION, false},
     };
     win32::Win32WindowServices services;
     for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.icon));
+        SCOPED_TRACE(static_cast<int>(c.icon) * 10 + c.hostActive);
         HWND host = MakeHostWindow();
         ASSERT_TRUE(host);
         ASSERT_EQ(GetActiveWindow(), host);
+        HWND other = nullptr;
+        if (!c.hostActive) {
+            // A window of the thread that is not active: only task-modality makes it wait.
+            other = host;
+            host = nullptr;
+            SetActiveWindow(nullptr);
+            ASSERT_EQ(GetActiveWindow(), nullptr);
+        }
+        HWND waiting = host ? host : other;
         const MessageBoxCall call{u"接続できませんでした！\r\n二行目", u"メール送信", c.icon};
         std::optional<SeenBox> seen;
         // The box runs its own loop on this thread: a timer there finds it and answers it.
@@ -173,7 +184,7 @@ TEST(UiServicesWin32, MessageBoxShowsItsTextCaptionAndIconOwnedByTheActiveWindow
             got.text = BoxText(box);
             got.icon = BoxIcon(box);
             got.owner = GetWindow(box, GW_OWNER);
-            got.ownerEnabled = IsWindowEnabled(host) != FALSE;
+            got.ownerEnabled = IsWindowEnabled(waiting) != FALSE;
             got.busy = services.busyPointer();
             seen = got;
             answer.setEnabled(false);
@@ -194,10 +205,10 @@ TEST(UiServicesWin32, MessageBoxShowsItsTextCaptionAndIconOwnedByTheActiveWindow
             EXPECT_EQ(seen->icon, nullptr);
         }
         EXPECT_EQ(seen->owner, host);
-        EXPECT_FALSE(seen->ownerEnabled) << "the caller's window must wait for the box";
+        EXPECT_FALSE(seen->ownerEnabled) << "the caller's windows must wait for the box";
         EXPECT_FALSE(seen->busy) << "the hourglass is put away before a box";
-        EXPECT_TRUE(IsWindowEnabled(host));
-        DestroyWindow(host);
+        EXPECT_TRUE(IsWindowEnabled(waiting));
+        DestroyWindow(waiting);
     }
 }
 
