@@ -9,30 +9,8 @@ namespace {
 
 // The running timers of this thread by id (timers live on the user-interface thread).
 thread_local std::map<UINT_PTR, Win32Timer*> running;
-thread_local UINT_PTR lastId = 0;
 
-LRESULT CALLBACK SinkProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_TIMER) {
-        Win32Timer::Tick(wParam);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-HWND Sink() {
-    thread_local HWND sink = nullptr;
-    if (sink && IsWindow(sink)) return sink;
-    static const wchar_t className[] = L"TansakuTimerSink";
-    WNDCLASSEXW kind{};
-    kind.cbSize = sizeof kind;
-    kind.lpfnWndProc = SinkProc;
-    kind.hInstance = GetModuleHandleW(nullptr);
-    kind.lpszClassName = className;
-    RegisterClassExW(&kind);  // fails harmlessly when registered already
-    sink = CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance,
-                           nullptr);
-    return sink;
-}
+void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) { Win32Timer::Tick(id); }
 
 }  // namespace
 
@@ -58,7 +36,7 @@ void Win32Timer::setHandler(std::function<void()> handler) { handler_ = std::mov
 
 void Win32Timer::stop() {
     if (!id_) return;
-    KillTimer(Sink(), id_);
+    KillTimer(nullptr, id_);
     running.erase(id_);
     id_ = 0;
 }
@@ -67,11 +45,8 @@ void Win32Timer::restart() {
     stop();
     // A period of 0 keeps the timer enabled but silent.
     if (!enabled_ || interval_ <= 0) return;
-    HWND sink = Sink();
-    if (!sink) return;
-    UINT_PTR id = ++lastId;
-    if (id == 0) id = ++lastId;
-    if (!SetTimer(sink, id, static_cast<UINT>(interval_), nullptr)) return;
+    const UINT_PTR id = SetTimer(nullptr, 0, static_cast<UINT>(interval_), TimerProc);
+    if (!id) return;
     id_ = id;
     running[id] = this;
 }
@@ -80,7 +55,7 @@ void Win32Timer::Tick(UINT_PTR id) {
     const auto found = running.find(id);
     if (found == running.end()) {
         // A tick of a period that has ended since: its timer is gone or restarted.
-        KillTimer(Sink(), id);
+        KillTimer(nullptr, id);
         return;
     }
     // The handler may destroy this timer: work on a copy and touch nothing after it.

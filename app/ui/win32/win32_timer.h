@@ -1,8 +1,9 @@
 #pragma once
-// The Timer of the Win32 window services: SetTimer on one hidden message-only window of
-// the thread, so that its ticks arrive in every message loop (the program's, a message
-// box's, a pass of pending messages). Each start takes a fresh timer id, so that a tick
-// of an earlier period that is still queued is recognised and dropped.
+// The Timer of the Win32 window services: a thread timer (SetTimer without a window, with
+// a timer procedure), so that its ticks arrive in every message loop of the thread (the
+// program's, a message box's, a pass of pending messages) and no window class outlives
+// the module that registered it. Every start is a new thread timer; the id of one that
+// ended is forgotten, so that a late tick of it is dropped.
 
 #include <windows.h>
 
@@ -25,7 +26,7 @@ class Win32Timer final : public Timer {
     bool enabled() const override;
     void setHandler(std::function<void()> handler) override;
 
-    // The tick of timer id `id` on the sink window (called by its window procedure).
+    // The tick of the thread timer `id` (called by its timer procedure).
     static void Tick(UINT_PTR id);
 
   private:
