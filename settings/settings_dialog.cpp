@@ -34,7 +34,7 @@ constexpr std::array<FieldRule, 5> Rules = {{
 
 bool isSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
-QString title() { return QString::fromStdU16String(ApplicationTitle); }
+std::u16string title() { return std::u16string(ApplicationTitle); }
 
 }  // namespace
 
@@ -111,8 +111,7 @@ void SettingsDialog::save() {
         values.*rule.member = TrimSettingsText(view_.fieldText(rule.field));
         if ((values.*rule.member).empty()) {
             ui::services().messageBox(
-                {QString::fromUtf16(rule.blankMessage.data(), rule.blankMessage.size()), title(),
-                 ui::MessageIcon::Exclamation});
+                {std::u16string(rule.blankMessage), title(), ui::MessageIcon::Exclamation});
             view_.focusField(rule.field);
             return;
         }
@@ -124,8 +123,7 @@ void SettingsDialog::save() {
         WriteIniValue(Section, std::u16string(rule.key), values.*rule.member);
     }
     saveSecurity(values);
-    ui::services().messageBox(
-        {QStringLiteral("設定が変更されました！"), title(), ui::MessageIcon::Information});
+    ui::services().messageBox({u"設定が変更されました！", title(), ui::MessageIcon::Information});
     mainWindow_.setMailFields(values);
     saved_ = true;
     view_.close();
@@ -153,8 +151,8 @@ void SettingsDialog::saveSecurity(const MailSettingsRecord& values) {
     if (password.empty() && passwordUnread_) return;
     const bool kept = password.empty() ? secrets_->remove(key) : secrets_->store(key, password);
     if (!kept) {
-        ui::services().messageBox({QString::fromStdU16String(SecretNotStoredMessage), title(),
-                                   ui::MessageIcon::Exclamation});
+        ui::services().messageBox(
+            {std::u16string(SecretNotStoredMessage), title(), ui::MessageIcon::Exclamation});
     }
 }
 

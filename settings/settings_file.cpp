@@ -175,10 +175,9 @@ void WriteIniValue(const std::u16string& section, const std::u16string& key,
                                     hikyaku::cp932::encode(withoutNulAndBreaks(key)),
                                     hikyaku::cp932::encode(withoutNulAndBreaks(value)));
     if (written) return;
-    ui::services().messageBox(
-        {QString::fromStdU16String(IniFilePath + u" ファイルの書き込み時にエラーが発生しました。"),
-         QString::fromStdU16String(u"返信 - " + std::u16string(ApplicationTitle)),
-         ui::MessageIcon::Exclamation});
+    ui::services().messageBox({IniFilePath + u" ファイルの書き込み時にエラーが発生しました。",
+                               u"返信 - " + std::u16string(ApplicationTitle),
+                               ui::MessageIcon::Exclamation});
 }
 
 std::u16string SettingsFileLocation(const std::u16string& programFolder) {

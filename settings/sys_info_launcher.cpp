@@ -36,8 +36,8 @@ std::optional<std::u16string> FindSysInfoTool(const SysInfoSources& sources) {
 void StartSysInfo(const SysInfoSources& sources, const ProgramStarter& start) {
     const std::optional<std::u16string> tool = FindSysInfoTool(sources);
     if (tool && start && start(*tool)) return;
-    ui::services().messageBox({QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"),
-                               QString::fromStdU16String(ApplicationTitle), ui::MessageIcon::None});
+    ui::services().messageBox({u"現時点ではｼｽﾃﾑ情報を使用できません",
+                               std::u16string(ApplicationTitle), ui::MessageIcon::None});
 }
 
 }  // namespace tansaku

@@ -70,8 +70,8 @@ void frmSystem::load() {
     } catch (...) {
         const std::u16string description = descriptionOf(std::current_exception());
         services.setBusyPointer(false);
-        services.messageBox({QStringLiteral("Application Error \r\n") + q(description),
-                             q(ApplicationTitle), ui::MessageIcon::Exclamation});
+        services.messageBox({u"Application Error \r\n" + description,
+                             std::u16string(ApplicationTitle), ui::MessageIcon::Exclamation});
         return;
     }
 
@@ -136,7 +136,8 @@ void frmSystem::send() {
             // The component is missing or does not load: the user is told why, and the
             // program goes on (it can still show, and a later send tries again).
             services.setBusyPointer(false);
-            services.messageBox({q(error), q(ApplicationTitle), ui::MessageIcon::Exclamation});
+            services.messageBox(
+                {error, std::u16string(ApplicationTitle), ui::MessageIcon::Exclamation});
             view_->setStatusText(StatusNotSent);
             return;
         }

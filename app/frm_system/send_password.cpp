@@ -19,9 +19,7 @@ bool PasswordForSend(SecretStore* store, const SecretKey& key, SecretText& passw
     }
     std::u16string typed;
     const bool given =
-        ui::services().askPassword({QString::fromStdU16String(PasswordPromptText(key)),
-                                    QString::fromStdU16String(PasswordPromptCaption)},
-                                   typed);
+        ui::services().askPassword({PasswordPromptText(key), PasswordPromptCaption}, typed);
     password = SecretText(std::move(typed));
     WipeText(typed);
     return given;

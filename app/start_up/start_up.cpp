@@ -50,10 +50,9 @@ fs::path HelpFileLocation(const fs::path& programFolder) {
 void ShowStartUpError(const std::u16string& description) {
     ui::WindowServices& services = ui::services();
     services.setBusyPointer(false);
-    services.messageBox(
-        {QStringLiteral("アプリケーションエラー！\r\n") + QString::fromStdU16String(description),
-         QStringLiteral("返信 - ") + QString::fromStdU16String(ApplicationTitle),
-         ui::MessageIcon::Exclamation});
+    services.messageBox({u"アプリケーションエラー！\r\n" + description,
+                         u"返信 - " + std::u16string(ApplicationTitle),
+                         ui::MessageIcon::Exclamation});
 }
 
 }  // namespace tansaku

@@ -30,7 +30,8 @@ QMessageBox::Icon toQtIcon(MessageIcon icon) {
 
 void QtWindowServices::messageBox(const MessageBoxCall& box) {
     setBusyPointer(false);
-    QMessageBox dialog(toQtIcon(box.icon), box.caption, box.text, QMessageBox::Ok,
+    QMessageBox dialog(toQtIcon(box.icon), QString::fromStdU16String(box.caption),
+                       QString::fromStdU16String(box.text), QMessageBox::Ok,
                        QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("MessageBox"));
     // A box may hold text from outside (a server's reply): it is shown as it stands,
@@ -68,10 +69,10 @@ bool QtWindowServices::askPassword(const PasswordPrompt& prompt, std::u16string&
     setBusyPointer(false);
     QDialog dialog(QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("PasswordPrompt"));
-    dialog.setWindowTitle(prompt.caption);
+    dialog.setWindowTitle(QString::fromStdU16String(prompt.caption));
     dialog.setAttribute(Qt::WA_QuitOnClose, false);
     auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(prompt.text, &dialog);
+    auto* label = new QLabel(QString::fromStdU16String(prompt.text), &dialog);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     auto* field = new QLineEdit(&dialog);

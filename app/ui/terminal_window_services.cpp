@@ -12,8 +12,9 @@ namespace tansaku::ui {
 
 void TerminalWindowServices::messageBox(const MessageBoxCall& box) {
     busy_ = false;
-    writeTerminalLine(box.caption.isEmpty() ? QString() : box.caption + QStringLiteral(": "),
-                      box.text);
+    writeTerminalLine(
+        box.caption.empty() ? QString() : QString::fromStdU16String(box.caption + u": "),
+        QString::fromStdU16String(box.text));
 }
 
 void TerminalWindowServices::setBusyPointer(bool busy) { busy_ = busy; }
@@ -39,9 +40,8 @@ bool TerminalWindowServices::hasDisplay() const { return false; }
 
 bool TerminalWindowServices::askPassword(const PasswordPrompt& prompt, std::u16string& password) {
     busy_ = false;
-    const QString question = terminalSafe(
-        (prompt.caption.isEmpty() ? QString() : prompt.caption + QStringLiteral(": ")) +
-        prompt.text);
+    const QString question = terminalSafe(QString::fromStdU16String(
+        (prompt.caption.empty() ? std::u16string() : prompt.caption + u": ") + prompt.text));
     return ReadTerminalSecret(question.toStdU16String(), password);
 }
 

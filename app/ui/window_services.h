@@ -10,11 +10,11 @@
 //   TerminalWindowServices terminal_window_services.h (no display: boxes go to stderr)
 //   RecordingServices     recording_services.h (test double: answers and records boxes)
 
-#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
 
+// The Qt dialogs' modal display (showModal) takes a QDialog; builds without Qt never call it.
 class QDialog;
 
 namespace tansaku::ui {
@@ -23,8 +23,8 @@ enum class MessageIcon { None, Exclamation, Information };
 
 // One message box as it was asked for (what the test double records).
 struct MessageBoxCall {
-    QString text;
-    QString caption;
+    std::u16string text;
+    std::u16string caption;
     MessageIcon icon = MessageIcon::None;
 };
 
@@ -45,8 +45,8 @@ class Timer {
 // A small modal prompt for a password (the text says what for; the caption is the
 // window's title).
 struct PasswordPrompt {
-    QString text;
-    QString caption;
+    std::u16string text;
+    std::u16string caption;
 };
 
 class WindowServices {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace hikyaku {
 
@@ -25,8 +26,23 @@ ReadResult readFilePieces(
     const std::function<void(std::uint64_t size)>& onSize,
     const std::function<void(const std::uint8_t* bytes, std::size_t count)>& onPiece);
 
+// The characters that end a folder's name in a path: "/" on POSIX; "\\" and "/" on
+// Windows.
+std::u16string_view pathSeparators();
+
+// What a path names, for the checks made before anything is read.
+enum class PathKind {
+    Regular,     // a regular file that can be opened for reading
+    Missing,     // nothing of that name, or a folder on the way is missing
+    Folder,      // a folder
+    Other,       // a device, a pipe, a socket
+    Unreadable,  // it exists but cannot be opened or looked at
+};
+// `size`, when given, receives the size of a regular file (else 0).
+PathKind lookAtPath(const std::u16string& path, std::uint64_t* size = nullptr);
+
 // A regular file opened once and read from the start, a piece at a time, for as long as
-// it stays open (moved, never copied). POSIX only so far.
+// it stays open (moved, never copied).
 class OpenedFile {
   public:
     enum class Opened {
@@ -54,7 +70,8 @@ class OpenedFile {
     void close();
 
   private:
-    int fd_ = -1;
+    // The file descriptor (POSIX) or the file handle (Windows); -1 when closed.
+    std::intptr_t fd_ = -1;
     std::uint64_t size_ = 0;
     long long modifiedSeconds_ = 0;
     long modifiedNanoseconds_ = 0;

@@ -69,10 +69,11 @@ OpenedFile::Opened OpenedFile::open(const std::u16string& path) {
     std::string name = platformFileName(path);
     if (name.empty() || name.find('\0') != std::string::npos) return Opened::Failed;
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0) return errno == EMFILE || errno == ENFILE ? Opened::TooMany : Opened::Failed;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == EMFILE || errno == ENFILE ? Opened::TooMany : Opened::Failed;
+    fd_ = fd;
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return close(), Opened::Failed;
+    if (::fstat(fd, &st) != 0) return close(), Opened::Failed;
     if (!S_ISREG(st.st_mode)) return close(), Opened::NotRegular;
     size_ = static_cast<std::uint64_t>(st.st_size);
     modifiedSeconds_ = st.st_mtim.tv_sec;
@@ -81,8 +82,8 @@ OpenedFile::Opened OpenedFile::open(const std::u16string& path) {
     // not its size is refused now rather than halfway through the data.
     unsigned char byte;
     const auto end = static_cast<off_t>(size_);
-    const ssize_t last = size_ > 0 ? ::pread(fd_, &byte, 1, end - 1) : 1;
-    const ssize_t past = ::pread(fd_, &byte, 1, end);
+    const ssize_t last = size_ > 0 ? ::pread(fd, &byte, 1, end - 1) : 1;
+    const ssize_t past = ::pread(fd, &byte, 1, end);
     if (last < 0 || past < 0) return close(), Opened::Failed;
     if (last != 1 || past != 0) return close(), Opened::NotItsSize;
     return Opened::Ok;
@@ -92,7 +93,7 @@ long long OpenedFile::read(std::uint8_t* bytes, std::size_t count) {
     if (fd_ < 0) return -1;
     std::size_t got = 0;
     while (got < count) {
-        const ssize_t r = ::read(fd_, bytes + got, count - got);
+        const ssize_t r = ::read(static_cast<int>(fd_), bytes + got, count - got);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return -1;
         if (r == 0) break;
@@ -103,13 +104,34 @@ long long OpenedFile::read(std::uint8_t* bytes, std::size_t count) {
 
 bool OpenedFile::unchanged() const {
     struct stat st {};
-    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == size_ &&
+    return fd_ >= 0 && ::fstat(static_cast<int>(fd_), &st) == 0 &&
+           static_cast<std::uint64_t>(st.st_size) == size_ &&
            st.st_mtim.tv_sec == modifiedSeconds_ && st.st_mtim.tv_nsec == modifiedNanoseconds_;
 }
 
 void OpenedFile::close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) ::close(static_cast<int>(fd_));
     fd_ = -1;
 }
+
+PathKind lookAtPath(const std::u16string& path, std::uint64_t* size) {
+    if (size) *size = 0;
+    const std::string name = platformFileName(path);
+    if (name.empty() || name.find('\0') != std::string::npos) return PathKind::Missing;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Unreadable;
+    struct stat st {};
+    const int rc = ::fstat(fd, &st);
+    ::close(fd);
+    if (rc != 0) return PathKind::Unreadable;
+    if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+    if (!S_ISREG(st.st_mode)) return PathKind::Other;
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return PathKind::Regular;
+}
+
+std::u16string_view pathSeparators() { return u"/"; }
 
 }  // namespace hikyaku

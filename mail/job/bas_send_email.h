@@ -14,8 +14,14 @@ void RunSendJob();
 // cannot be read.
 std::u16string LocalComputerName();
 
-// The folder that holds the file this code was loaded from (the shared library, or the
-// program when linked in statically); empty when it cannot be told.
+// The platform's part (bas_send_email_posix.cpp, bas_send_email_win32.cpp):
+
+// POSIX: the folder that holds the file this code was loaded from (the shared library,
+// or the program when linked in statically); empty when it cannot be told.
 std::string ComponentFolder();
+
+// Makes the component's folder the current directory (and drive): empty when done, else
+// the description of the failure.
+std::u16string EnterComponentFolder();
 
 }  // namespace hikyaku

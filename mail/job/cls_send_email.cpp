@@ -1,6 +1,5 @@
 #include "mail/job/cls_send_email.h"
 
-#include <QCoreApplication>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -8,8 +7,7 @@
 #include <utility>
 
 #include "mail/job/bas_send_email.h"
-#include "mail/job/display_probe.h"
-#include "mail/job/gui_side.h"
+#include "mail/job/job_application.h"
 #include "mail/job/send_job.h"
 
 namespace hikyaku {
@@ -17,48 +15,6 @@ namespace hikyaku {
 namespace {
 
 std::atomic<bool> jobRunning{false};
-
-// The application object the job runs under when the host has none of its own: a
-// QApplication (and so the send dialog) only when a display has actually been opened and
-// the Widgets half could be loaded, else a QCoreApplication and the terminal form. A host
-// that runs a QApplication gets the Widgets half loaded, so that it gets the dialog.
-class JobApplication {
-  public:
-    JobApplication() {
-        if (const QCoreApplication* host = QCoreApplication::instance()) {
-            if (host->inherits("QApplication") && !LoadGuiSide()) note_ = NoWindowPart;
-            return;
-        }
-        const DisplayChoice display = ProbeDisplay();
-        const GuiSide* gui = display.usable ? LoadGuiSide() : nullptr;
-        if (display.usable && !gui) note_ = NoWindowPart;
-        if (gui) {
-            platform_ = display.platform;
-            if (!platform_.empty()) {
-                argv_[argc_++] = platformOption_;
-                argv_[argc_++] = platform_.data();
-            }
-            argv_[argc_] = nullptr;
-            app_ = gui->makeApplication(argc_, argv_);
-        } else {
-            app_ = std::make_unique<QCoreApplication>(argc_, argv_);
-        }
-    }
-
-    // Why a window that could have been shown is not (empty when nothing was lost).
-    const std::u16string& note() const { return note_; }
-
-  private:
-    static constexpr char16_t NoWindowPart[] =
-        u"ウィンドウの部品（libhikyaku-gui.so）を読み込めないため、端末で送ります。";
-    static inline char name_[] = "hikyaku";
-    static inline char platformOption_[] = "-platform";
-    std::string platform_;
-    char* argv_[4] = {name_, nullptr, nullptr, nullptr};
-    int argc_ = 1;
-    std::unique_ptr<QCoreApplication> app_;
-    std::u16string note_;
-};
 
 }  // namespace
 

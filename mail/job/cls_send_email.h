@@ -38,7 +38,9 @@
 #include <string>
 
 #if defined(_WIN32)
-#define HIKYAKU_EXPORT __declspec(dllexport)
+// On Windows the component's face is its COM interface (Hikyaku.dll); the C++ class is
+// linked into the DLL and into hikyaku.exe, never exported.
+#define HIKYAKU_EXPORT
 #else
 #define HIKYAKU_EXPORT __attribute__((visibility("default")))
 #endif

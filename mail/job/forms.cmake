@@ -4,6 +4,10 @@
 # hikyaku_forms_core  the terminal form and createSendWindow, on Qt Core alone (objects,
 #                     for the library and for hikyaku_forms)
 # hikyaku_forms       all of it with the Qt dialog linked in (tests, the window plug-in)
+if(WIN32)
+    # The Win32 send window is not here yet.
+    return()
+endif()
 add_library(hikyaku_forms_core OBJECT
     send_window_view.h
     gui_side.h

@@ -17,8 +17,6 @@ SendWindowFactory& factory() {
     return f;
 }
 
-QString q(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
-
 void processPendingOnce() { tansaku::ui::services().processPendingMessages(); }
 
 }  // namespace
@@ -77,12 +75,12 @@ int SendJob::WatchdogPeriod() const { return tmrUnload_ ? tmrUnload_->interval()
 void SendJob::onLoad() {
     setBusyPointer(true);
     view_->placeOnScreen();
-    view_->setCaption(q(ComponentTitle));
+    view_->setCaption(std::u16string(ComponentTitle));
     if (!WindowNote.empty()) setStatus(WindowNote);
     InitializeSockets();
     if (closing_ || !view_->isOpen()) return;
-    view_->setStatusText(q(Request.SmtpPort));
-    view_->setTitleText(QStringLiteral("メール送信中…"));
+    view_->setStatusText(Request.SmtpPort);
+    view_->setTitleText(u"メール送信中…");
     // The period must fit the timer (0 to 65 535 ms): seconds are checked before they
     // are multiplied, so that no figure can wrap round into range.
     const bool isNumber = ReadNumber(Request.TimedOut).has_value();
@@ -110,7 +108,7 @@ void SendJob::onActivate() {
         ShutdownJob();
         closeWindow();
     } else {
-        view_->promptUser(QStringLiteral("Enter キーで送信します。Ctrl+C で閉じます。"), false);
+        view_->promptUser(u"Enter キーで送信します。Ctrl+C で閉じます。", false);
     }
     setBusyPointer(false);
 }
@@ -275,7 +273,7 @@ void SendJob::closeOrWait() {
     if (closesByItself()) {
         closeWindow();
     } else if (view_ && view_->isOpen() && !closing_) {
-        view_->promptUser(QStringLiteral("Enter キーまたは Ctrl+C で閉じます。"), true);
+        view_->promptUser(u"Enter キーまたは Ctrl+C で閉じます。", true);
     }
 }
 
@@ -302,7 +300,7 @@ void SendJob::releaseAfterClose() {
 }
 
 void SendJob::setStatus(std::u16string_view text) {
-    if (view_) view_->setStatusText(q(text));
+    if (view_) view_->setStatusText(std::u16string(text));
 }
 
 void SendJob::advanceProgress() {
@@ -314,7 +312,7 @@ void SendJob::setProgress(int value) {
 }
 
 void SendJob::setTitle(std::u16string_view text) {
-    if (view_) view_->setTitleText(q(text));
+    if (view_) view_->setTitleText(std::u16string(text));
 }
 
 void SendJob::setBusyPointer(bool busy) { tansaku::ui::services().setBusyPointer(busy); }

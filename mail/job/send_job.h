@@ -32,7 +32,6 @@
 //   - Every ending is decided before any box is shown: a notice that arrives while the
 //     box is open changes neither the outcome nor the status line.
 
-#include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>

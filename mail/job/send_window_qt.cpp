@@ -196,11 +196,15 @@ SendWindowQt::SendWindowQt(SendWindowEvents& events)
 
 SendWindowQt::~SendWindowQt() = default;
 
-void SendWindowQt::setCaption(const QString& caption) { form_->setWindowTitle(caption); }
+void SendWindowQt::setCaption(const std::u16string& caption) {
+    form_->setWindowTitle(QString::fromStdU16String(caption));
+}
 
-void SendWindowQt::setTitleText(const QString& text) { form_->lblTitle->setText(text); }
+void SendWindowQt::setTitleText(const std::u16string& text) {
+    form_->lblTitle->setText(QString::fromStdU16String(text));
+}
 
-QString SendWindowQt::titleText() const { return form_->lblTitle->text(); }
+std::u16string SendWindowQt::titleText() const { return form_->lblTitle->text().toStdU16String(); }
 
 void SendWindowQt::setProgress(int value) {
     form_->ProgressBar1->setValue(std::clamp(value, 0, 100));
@@ -208,7 +212,8 @@ void SendWindowQt::setProgress(int value) {
 
 int SendWindowQt::progress() const { return form_->ProgressBar1->value(); }
 
-void SendWindowQt::setStatusText(const QString& text) {
+void SendWindowQt::setStatusText(const std::u16string& given) {
+    const QString text = QString::fromStdU16String(given);
     // A multi-line server reply is shown on the one status line, whole in the tool-tip.
     statusText_ = text;
     QString line = text;
@@ -225,7 +230,7 @@ void SendWindowQt::setStatusText(const QString& text) {
         line == text ? QString() : Qt::convertFromPlainText(tip, Qt::WhiteSpacePre));
 }
 
-QString SendWindowQt::statusText() const { return statusText_; }
+std::u16string SendWindowQt::statusText() const { return statusText_.toStdU16String(); }
 
 void SendWindowQt::placeOnScreen() { form_->placeOnScreen(); }
 

@@ -77,13 +77,13 @@ class SendWindowQt final : public SendWindowView {
     explicit SendWindowQt(SendWindowEvents& events);
     ~SendWindowQt() override;
 
-    void setCaption(const QString& caption) override;
-    void setTitleText(const QString& text) override;
-    QString titleText() const override;
+    void setCaption(const std::u16string& caption) override;
+    void setTitleText(const std::u16string& text) override;
+    std::u16string titleText() const override;
     void setProgress(int value) override;
     int progress() const override;
-    void setStatusText(const QString& text) override;
-    QString statusText() const override;
+    void setStatusText(const std::u16string& text) override;
+    std::u16string statusText() const override;
     void placeOnScreen() override;
     void showModal() override;
     void close() override;

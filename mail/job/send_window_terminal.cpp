@@ -90,27 +90,31 @@ void SendWindowTerminal::write(const QString& text) const {
                                    text);
 }
 
-void SendWindowTerminal::setCaption(const QString& caption) { caption_ = caption; }
+void SendWindowTerminal::setCaption(const std::u16string& caption) {
+    caption_ = QString::fromStdU16String(caption);
+}
 
-void SendWindowTerminal::setTitleText(const QString& text) {
+void SendWindowTerminal::setTitleText(const std::u16string& given) {
+    const QString text = QString::fromStdU16String(given);
     if (text == title_) return;
     title_ = text;
     if (!text.isEmpty()) write(text);
 }
 
-QString SendWindowTerminal::titleText() const { return title_; }
+std::u16string SendWindowTerminal::titleText() const { return title_.toStdU16String(); }
 
 void SendWindowTerminal::setProgress(int value) { progress_ = std::clamp(value, 0, 100); }
 
 int SendWindowTerminal::progress() const { return progress_; }
 
-void SendWindowTerminal::setStatusText(const QString& text) {
+void SendWindowTerminal::setStatusText(const std::u16string& given) {
+    const QString text = QString::fromStdU16String(given);
     if (text == status_) return;
     status_ = text;
     if (!text.isEmpty()) write(text);
 }
 
-QString SendWindowTerminal::statusText() const { return status_; }
+std::u16string SendWindowTerminal::statusText() const { return status_.toStdU16String(); }
 
 void SendWindowTerminal::placeOnScreen() {}
 
@@ -142,9 +146,9 @@ bool SendWindowTerminal::canAskUser() const {
     return ::isatty(STDIN_FILENO) == 1 && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
 }
 
-void SendWindowTerminal::promptUser(const QString& hint, bool enterCloses) {
+void SendWindowTerminal::promptUser(const std::u16string& hint, bool enterCloses) {
     if (!open_ || !QCoreApplication::instance()) return;
-    write(hint);
+    write(QString::fromStdU16String(hint));
     enterCloses_ = enterCloses;
     if (!input_) {
         input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read);

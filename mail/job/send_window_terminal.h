@@ -26,20 +26,20 @@ class SendWindowTerminal final : public SendWindowView {
     explicit SendWindowTerminal(SendWindowEvents& events);
     ~SendWindowTerminal() override;
 
-    void setCaption(const QString& caption) override;
-    QString caption() const { return caption_; }
-    void setTitleText(const QString& text) override;
-    QString titleText() const override;
+    void setCaption(const std::u16string& caption) override;
+    std::u16string caption() const { return caption_.toStdU16String(); }
+    void setTitleText(const std::u16string& text) override;
+    std::u16string titleText() const override;
     void setProgress(int value) override;
     int progress() const override;
-    void setStatusText(const QString& text) override;
-    QString statusText() const override;
+    void setStatusText(const std::u16string& text) override;
+    std::u16string statusText() const override;
     void placeOnScreen() override;  // nothing to place
     void showModal() override;
     void close() override;
     bool isOpen() const override;
     bool canAskUser() const override;
-    void promptUser(const QString& hint, bool enterCloses) override;
+    void promptUser(const std::u16string& hint, bool enterCloses) override;
 
   private:
     void unload(int reason);

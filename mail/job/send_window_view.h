@@ -4,8 +4,8 @@
 // Two views exist: a Qt dialog (send_window_qt.h) and a terminal form for processes
 // without a display (send_window_terminal.h); createSendWindow picks one.
 
-#include <QString>
 #include <memory>
+#include <string>
 
 namespace hikyaku {
 
@@ -25,13 +25,13 @@ class SendWindowView {
   public:
     virtual ~SendWindowView() = default;
 
-    virtual void setCaption(const QString& caption) = 0;
-    virtual void setTitleText(const QString& text) = 0;  // lblTitle
-    virtual QString titleText() const = 0;
+    virtual void setCaption(const std::u16string& caption) = 0;
+    virtual void setTitleText(const std::u16string& text) = 0;  // lblTitle
+    virtual std::u16string titleText() const = 0;
     virtual void setProgress(int value) = 0;  // ProgressBar1, 0..100
     virtual int progress() const = 0;
-    virtual void setStatusText(const QString& text) = 0;  // StatusBar1, panel 1
-    virtual QString statusText() const = 0;
+    virtual void setStatusText(const std::u16string& text) = 0;  // StatusBar1, panel 1
+    virtual std::u16string statusText() const = 0;
 
     // Top = (screen height × 0.85) / 2 − window height / 2, left centred.
     virtual void placeOnScreen() = 0;
@@ -51,7 +51,7 @@ class SendWindowView {
     // The job waits for a person: `hint` says what to do. `enterCloses` false: the next
     // Enter presses the send button; true: it closes the window as the close box does.
     // The dialog needs no hint (its controls speak for themselves).
-    virtual void promptUser(const QString& hint, bool enterCloses) {
+    virtual void promptUser(const std::u16string& hint, bool enterCloses) {
         (void)hint;
         (void)enterCloses;
     }

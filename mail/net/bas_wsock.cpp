@@ -74,8 +74,8 @@ void showBox(std::u16string_view text, tansaku::ui::MessageIcon icon) {
     auto& services = tansaku::ui::services();
     services.setBusyPointer(false);
     tansaku::ui::MessageBoxCall box;
-    box.text = QString::fromStdU16String(std::u16string(text));
-    box.caption = QString::fromStdU16String(std::u16string(ComponentTitle));
+    box.text = std::u16string(text);
+    box.caption = std::u16string(ComponentTitle);
     box.icon = icon;
     services.messageBox(box);
 }

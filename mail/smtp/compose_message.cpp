@@ -1,16 +1,12 @@
 #include "mail/smtp/compose_message.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
 #include <functional>
 #include <random>
 
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/file_names.h"
+#include "mail/encoding/file_pieces.h"
 #include "mail/encoding/large_buffer.h"
 #include "mail/smtp/compose_parts.h"
 
@@ -110,19 +106,19 @@ std::u16string AttachmentProblem(const std::u16string& path) {
     if (path.empty()) return u"添付ファイルのパスが空です（「,」の前後を確認してください）。";
     if (hasLineBreakOrNul(path))
         return u"添付ファイルのパスに改行文字またはNUL文字が含まれています。";
-    std::string name = platformFileName(path);
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return u"添付ファイルが見つかりません: " + path;
-        return u"添付ファイルを読み込めません: " + path;
+    switch (lookAtPath(path)) {
+        case PathKind::Regular:
+            return {};
+        case PathKind::Missing:
+            return u"添付ファイルが見つかりません: " + path;
+        case PathKind::Folder:
+            return u"添付ファイルのパスはフォルダです: " + path;
+        case PathKind::Other:
+            return u"添付ファイルが通常のファイルではありません: " + path;
+        case PathKind::Unreadable:
+            break;
     }
-    struct stat st {};
-    int rc = ::fstat(fd, &st);
-    ::close(fd);
-    if (rc != 0) return u"添付ファイルを読み込めません: " + path;
-    if (S_ISDIR(st.st_mode)) return u"添付ファイルのパスはフォルダです: " + path;
-    if (!S_ISREG(st.st_mode)) return u"添付ファイルが通常のファイルではありません: " + path;
-    return {};
+    return u"添付ファイルを読み込めません: " + path;
 }
 
 std::vector<std::u16string> SplitPaths(std::u16string_view list) {
@@ -138,7 +134,7 @@ std::vector<std::u16string> SplitPaths(std::u16string_view list) {
 
 // The file name is the text after the last "/" (the whole path without one).
 std::u16string NameOf(std::u16string_view path) {
-    std::size_t slash = path.rfind(u'/');
+    const std::size_t slash = path.find_last_of(pathSeparators());
     return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
@@ -300,10 +296,8 @@ bool composeOrThrow(const SendRequest& request, const MessageStamp& stamp, Compo
         // The whole message is one text; grow it once from the files' sizes.
         std::size_t total = m.MailHeader.size() + textPart.size() + boundary.size() + 8;
         for (std::size_t k = 0; k < m.AttachPaths.size(); ++k) {
-            struct stat st {};
             std::uint64_t size = 0;
-            if (::stat(platformFileName(m.AttachPaths[k]).c_str(), &st) == 0)
-                size = static_cast<std::uint64_t>(st.st_size);
+            lookAtPath(m.AttachPaths[k], &size);
             total += 140 + boundary.size() + 2 * m.AttachNames[k].size() +
                      Base64LinesLength(size, kBase64LineLength);
         }

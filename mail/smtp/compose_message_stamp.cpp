@@ -1,9 +1,9 @@
 #include "mail/smtp/compose_message_stamp.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <random>
+
+#include "mail/smtp/stamp_clock.h"
 
 namespace hikyaku {
 namespace {
@@ -58,13 +58,8 @@ std::u16string MessageIdDomain(std::u16string_view sender, std::string_view host
 }
 
 MessageStamp NewMessageStamp(std::u16string_view sender) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{}, utc{};
-    ::localtime_r(&now, &local);
-    ::gmtime_r(&now, &utc);
-
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    const StampClock clock = ReadStampClock();
+    const std::tm& utc = clock.utc;
 
     std::random_device random;
     char unique[64];
@@ -73,8 +68,8 @@ MessageStamp NewMessageStamp(std::u16string_view sender) {
                   utc.tm_sec, random(), random(), random());
 
     MessageStamp stamp;
-    stamp.Date = FormatMailDate(local, local.tm_gmtoff);
-    stamp.MessageId = u"<" + ascii(unique) + u"@" + MessageIdDomain(sender, host) + u">";
+    stamp.Date = FormatMailDate(clock.local, clock.offsetSeconds);
+    stamp.MessageId = u"<" + ascii(unique) + u"@" + MessageIdDomain(sender, clock.hostName) + u">";
     return stamp;
 }
 

@@ -10,5 +10,5 @@ add_library(hikyaku_conversation STATIC
     ${CMAKE_CURRENT_LIST_DIR}/smtp_reply.cpp
     ${CMAKE_CURRENT_LIST_DIR}/smtp_conversation.h
     ${CMAKE_CURRENT_LIST_DIR}/smtp_conversation.cpp)
-target_link_libraries(hikyaku_conversation PUBLIC hikyaku_compose hikyaku_net hikyaku_encoding tansaku_ui_headers
-    Qt6::Core)
+target_link_libraries(hikyaku_conversation PUBLIC hikyaku_compose hikyaku_net hikyaku_encoding
+    tansaku_ui_headers)

@@ -1,7 +1,6 @@
 #include "mail/smtp/send_options.h"
 
-#include <QFile>
-#include <QString>
+#include "mail/encoding/file_pieces.h"
 
 namespace hikyaku {
 
@@ -18,8 +17,8 @@ std::u16string CheckOptions(const SendOptions& options) {
         options.Password.find(u'\0') != std::u16string::npos)
         return u"ユーザー名またはパスワードに NUL 文字が含まれています。";
     if (!options.CAFile.empty()) {
-        QFile file(QString::fromStdU16String(options.CAFile));
-        if (!file.open(QIODevice::ReadOnly))
+        OpenedFile file;
+        if (file.open(options.CAFile) != OpenedFile::Opened::Ok)
             return u"認証局のファイル「" + options.CAFile + u"」を読めません。";
     }
     return {};

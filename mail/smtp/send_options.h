@@ -3,8 +3,7 @@
 // and who logs in. All empty means the plain conversation (HELO, no TLS, no login, no
 // QUIT), byte for byte.
 
-#include <string.h>
-
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -41,9 +40,11 @@ std::u16string CheckOptions(const SendOptions& options);
 
 // Overwrites the text's characters (its whole buffer: an earlier, longer value may have
 // left its tail there) before letting it go, so that a secret does not stay behind in
-// freed memory.
+// freed memory. Written through a volatile pointer, so that the compiler keeps the stores
+// (this header is installed, so it leans on no platform call).
 inline void WipeText(std::u16string& text) {
-    if (text.capacity() > 0) explicit_bzero(text.data(), text.capacity() * sizeof(char16_t));
+    volatile char16_t* characters = text.data();
+    for (std::size_t i = 0; i < text.capacity(); ++i) characters[i] = u'\0';
     text.clear();
     text.shrink_to_fit();
 }

@@ -1,7 +1,5 @@
 #include "mail/smtp/smtp_conversation.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -10,6 +8,7 @@
 #include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/cp932.h"
 #include "mail/encoding/file_names.h"
+#include "mail/encoding/secure_wipe.h"
 #include "mail/smtp/message_stream.h"
 #include "mail/smtp/send_options.h"
 
@@ -201,7 +200,7 @@ void SmtpConversation::judgeReply() {
             if (code != "334") return failReply(14, reply);
             std::string secret = Utf8Bytes(host_.options().Password);
             std::u16string line = secretLine(u"", secret);
-            explicit_bzero(secret.data(), secret.size());
+            SecureWipe(secret.data(), secret.size());
             return sendSecret(std::move(line), AwaitAuthReply, reply);
         }
         case AwaitAuthReply:
@@ -255,9 +254,9 @@ void SmtpConversation::afterEhlo(const std::u16string& reply, const EhloOffer& o
         credentials += name;
         credentials += '\0';
         credentials += secret;
-        explicit_bzero(secret.data(), secret.size());
+        SecureWipe(secret.data(), secret.size());
         std::u16string line = secretLine(u"AUTH PLAIN ", credentials);
-        explicit_bzero(credentials.data(), credentials.size());
+        SecureWipe(credentials.data(), credentials.size());
         return sendSecret(std::move(line), AwaitAuthReply, reply);
     }
     if (offer.authLogin) return SendSmtpLine(u"AUTH LOGIN", AwaitLoginUserPrompt, false, reply);
@@ -460,7 +459,7 @@ SmtpConversation::Flush SmtpConversation::flush() {
 
 void SmtpConversation::wipeOut() {
     if (secretOut_) {
-        explicit_bzero(out_.data(), out_.capacity());
+        SecureWipe(out_.data(), out_.capacity());
         secretOut_ = false;
     }
     std::string().swap(out_);

@@ -128,7 +128,9 @@ TEST_F(AppStartUp, AProgramFolderThatCannotBeEnteredIsAStartUpError) {
     EXPECT_EQ(fs::current_path(), start);
     ShowStartUpError(error);
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption, QStringLiteral("返信 - Tansaku"));
-    EXPECT_TRUE(services.boxes[0].text.startsWith(QStringLiteral("アプリケーションエラー！\r\n")));
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].caption),
+              QStringLiteral("返信 - Tansaku"));
+    EXPECT_TRUE(QString::fromStdU16String(services.boxes[0].text)
+                    .startsWith(QStringLiteral("アプリケーションエラー！\r\n")));
     EXPECT_EQ(services.boxes[0].icon, ui::MessageIcon::Exclamation);
 }

@@ -143,8 +143,9 @@ TEST_F(AppWindow, AnErrorBeforeThePanelEndsTheLoadWithABoxAndTheWindowStillShows
     window.Show();
     TestWindowView& view = viewOf(window);
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, QStringLiteral("Application Error \r\ncaption refused"));
-    EXPECT_EQ(services.boxes[0].caption, QStringLiteral("Tansaku"));
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text),
+              QStringLiteral("Application Error \r\ncaption refused"));
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].caption), QStringLiteral("Tansaku"));
     EXPECT_EQ(services.boxes[0].icon, ui::MessageIcon::Exclamation);
     EXPECT_EQ(services.busyBeforeBox, std::vector<bool>{false});
     EXPECT_EQ(systems, 0);  // the rest of the load did not run
@@ -225,9 +226,10 @@ TEST_F(AppWindow, ComponentMissingShowsWhyAndTheProgramGoesOn) {
     window->Show();
     window->onButton(0);
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].caption, QStringLiteral("Tansaku"));
-    EXPECT_TRUE(services.boxes[0].text.startsWith(QStringLiteral("メール送信コンポーネント")))
-        << services.boxes[0].text.toStdString();
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].caption), QStringLiteral("Tansaku"));
+    EXPECT_TRUE(QString::fromStdU16String(services.boxes[0].text)
+                    .startsWith(QStringLiteral("メール送信コンポーネント")))
+        << QString::fromStdU16String(services.boxes[0].text).toStdString();
     EXPECT_EQ(services.boxes[0].icon, ui::MessageIcon::Exclamation);
     EXPECT_EQ(services.busyBeforeBox, std::vector<bool>{false});
     EXPECT_EQ(viewOf(*window).status, u"PC情報のメール送信に失敗しました。");
@@ -336,10 +338,11 @@ class AppWindowSecureMail : public AppWindow {
     void expectNowhere(const std::u16string& secret, frmSystem& window) {
         const QString text = QString::fromStdU16String(secret);
         EXPECT_FALSE(viewOf(window).status.find(secret) != std::u16string::npos);
-        for (const auto& box : services.boxes) EXPECT_FALSE(box.text.contains(text));
+        for (const auto& box : services.boxes)
+            EXPECT_FALSE(QString::fromStdU16String(box.text).contains(text));
         for (const auto& prompt : services.passwordPrompts) {
-            EXPECT_FALSE(prompt.text.contains(text));
-            EXPECT_FALSE(prompt.caption.contains(text));
+            EXPECT_FALSE(QString::fromStdU16String(prompt.text).contains(text));
+            EXPECT_FALSE(QString::fromStdU16String(prompt.caption).contains(text));
         }
     }
 
@@ -420,8 +423,10 @@ TEST_F(AppWindowSecureMail, EverySendPassesTheOptionsOfTheSettings) {
 
         EXPECT_EQ(services.passwordPrompts.size(), static_cast<std::size_t>(row.prompts));
         if (row.prompts) {
-            EXPECT_EQ(services.passwordPrompts[0].caption, QStringLiteral("パスワード - Tansaku"));
-            EXPECT_TRUE(services.passwordPrompts[0].text.contains(QStringLiteral("taro")));
+            EXPECT_EQ(QString::fromStdU16String(services.passwordPrompts[0].caption),
+                      QStringLiteral("パスワード - Tansaku"));
+            EXPECT_TRUE(QString::fromStdU16String(services.passwordPrompts[0].text)
+                            .contains(QStringLiteral("taro")));
         }
         if (!row.sent) {
             EXPECT_TRUE(sends.empty());

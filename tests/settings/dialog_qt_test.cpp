@@ -197,7 +197,7 @@ TEST_F(SettingsDialogForm, LoadFillsTheBoxesFromTheFileAndSaveClosesTheDialog) {
     EXPECT_TRUE(checked);
     EXPECT_FALSE(form.isVisible());
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, "設定が変更されました！");
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text), "設定が変更されました！");
     ASSERT_EQ(mainWindow.updates.size(), 1u);
     EXPECT_EQ(mainWindow.updates[0].SmtpPort, u"2525");
     EXPECT_EQ(mainWindow.updates[0].Subject, u"月次報告（ＰＣ情報）");
@@ -334,7 +334,8 @@ TEST_F(SettingsDialogForm, BlankFieldGetsTheFocusAndTheDialogStaysOpen) {
         form.unload();
     });
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, "宛先アドレスを指定してください。");
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text),
+              "宛先アドレスを指定してください。");
     EXPECT_EQ(folder.bytes(), original);
 }
 

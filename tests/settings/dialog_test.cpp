@@ -160,8 +160,8 @@ TEST_P(SettingsDialogBlank, ShowsTheFirstBlankFieldsMessageFocusesItAndSavesNoth
     dialog.onButton(0);
 
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, row.message);
-    EXPECT_EQ(services.boxes[0].caption, "Tansaku");
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text), row.message);
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].caption), "Tansaku");
     EXPECT_EQ(services.boxes[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(view.focused, std::vector<SettingsField>{row.focus});
     EXPECT_EQ(view.closes, 0);
@@ -216,8 +216,8 @@ TEST_F(SettingsDialogLogic, SaveWritesTrimmedValuesIntoTheFileMemoryAndTheMainWi
     dialog.onButton(0);
 
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, ChangedMessage);
-    EXPECT_EQ(services.boxes[0].caption, "Tansaku");
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text), ChangedMessage);
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].caption), "Tansaku");
     EXPECT_EQ(services.boxes[0].icon, MessageIcon::Information);
     EXPECT_EQ(tansaku::MailSettings, Trimmed);
     ASSERT_EQ(mainWindow.updates.size(), 1u);
@@ -253,11 +253,11 @@ TEST_F(SettingsDialogLogic, SaveIntoAWriteProtectedFileShowsFiveBoxesThenConfirm
                                QStringLiteral(" ファイルの書き込み時にエラーが発生しました。");
     ASSERT_EQ(services.boxes.size(), 6u);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(services.boxes[i].text, writeError) << i;
-        EXPECT_EQ(services.boxes[i].caption, "返信 - Tansaku") << i;
+        EXPECT_EQ(QString::fromStdU16String(services.boxes[i].text), writeError) << i;
+        EXPECT_EQ(QString::fromStdU16String(services.boxes[i].caption), "返信 - Tansaku") << i;
         EXPECT_EQ(services.boxes[i].icon, MessageIcon::Exclamation) << i;
     }
-    EXPECT_EQ(services.boxes[5].text, ChangedMessage);
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[5].text), ChangedMessage);
     EXPECT_EQ(folder.bytes(), original);
     EXPECT_EQ(tansaku::MailSettings, Trimmed);
     ASSERT_EQ(mainWindow.updates.size(), 1u);
@@ -367,7 +367,7 @@ TEST_F(SettingsDialogSecurity, SaveWritesTheKeysAndPutsThePasswordInTheStoreNotT
     secure.onButton(0);
 
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, ChangedMessage);
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text), ChangedMessage);
     const QByteArray file = folder.bytes();
     EXPECT_TRUE(file.contains("[Tansaku]\r\nSmtpServer=smtp.example.jp\r\n"));
     EXPECT_TRUE(file.contains("SmtpSecurity=starttls\r\n")) << file.toStdString();
@@ -409,7 +409,7 @@ TEST_F(SettingsDialogSecurity, AKeyringLeftLockedKeepsItsPasswordWhenTheEmptyBox
     secure.onButton(0);
     EXPECT_EQ(store.saved.size(), 1u);  // not forgotten
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, ChangedMessage);
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text), ChangedMessage);
 }
 
 TEST_F(SettingsDialogSecurity, WithoutAStoreTheDialogSaysSoAndSavesTheRest) {
@@ -421,7 +421,7 @@ TEST_F(SettingsDialogSecurity, WithoutAStoreTheDialogSaysSoAndSavesTheRest) {
     view.security = u"tls";
     secure.onButton(0);
     ASSERT_EQ(services.boxes.size(), 1u);  // no box about the store: the group said it
-    EXPECT_EQ(services.boxes[0].text, ChangedMessage);
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text), ChangedMessage);
     EXPECT_TRUE(folder.bytes().contains("SmtpSecurity=tls\r\n"));
     EXPECT_EQ(tansaku::MailSecurity.UserName, u"taro");
 }
@@ -433,10 +433,11 @@ TEST_F(SettingsDialogSecurity, AStoreThatRefusesIsOneBoxBeforeTheConfirmation) {
     view.passwordText = u"hiraku-goma";
     secure.onButton(0);
     ASSERT_EQ(services.boxes.size(), 2u);
-    EXPECT_EQ(services.boxes[0].text.toStdU16String(), tansaku::SecretNotStoredMessage);
+    EXPECT_EQ(services.boxes[0].text, tansaku::SecretNotStoredMessage);
     EXPECT_EQ(services.boxes[0].icon, MessageIcon::Exclamation);
-    EXPECT_EQ(services.boxes[1].text, ChangedMessage);
-    for (const auto& box : services.boxes) EXPECT_FALSE(box.text.contains("hiraku-goma"));
+    EXPECT_EQ(services.boxes[1].text, ChangedMessage.toStdU16String());
+    for (const auto& box : services.boxes)
+        EXPECT_FALSE(QString::fromStdU16String(box.text).contains("hiraku-goma"));
     EXPECT_TRUE(folder.bytes().contains("SmtpUser=taro\r\n"));
     EXPECT_FALSE(folder.bytes().contains("hiraku-goma"));
 }

@@ -116,7 +116,7 @@ TEST(ShowSettingsDialog, EditsTheFileStartUpChoseAndUpdatesTheMainWindow) {
     EXPECT_EQ(tansaku::MailSettings.SmtpServer, u"relay.example.jp");
     EXPECT_TRUE(folder.bytes().contains("SmtpServer=relay.example.jp\r\n"));
     ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, "設定が変更されました！");
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text), "設定が変更されました！");
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ TEST_F(RealSecretStore, TheDialogSavesThePasswordInTheStoreAndASendReadsItBack) 
     ASSERT_TRUE(PasswordForSend(store.get(), key, password));
     EXPECT_EQ(password.text(), u"hiraku-goma");
     EXPECT_TRUE(services.passwordPrompts.empty());
-    for (const auto& box : services.boxes) EXPECT_FALSE(box.text.contains("hiraku-goma"));
+    for (const auto& box : services.boxes)
+        EXPECT_FALSE(QString::fromStdU16String(box.text).contains("hiraku-goma"));
     store->remove(key);
 }
 
@@ -135,6 +136,5 @@ TEST(NoSecretService, TheStoreSaysItIsNotThereAndTheSendAsks) {
     ASSERT_TRUE(PasswordForSend(store.get(), {u"smtp.example.jp", u"taro"}, password));
     EXPECT_EQ(password.text(), u"typed");
     ASSERT_EQ(services.passwordPrompts.size(), 1u);
-    EXPECT_EQ(services.passwordPrompts[0].text.toStdU16String(),
-              PasswordPromptText({u"smtp.example.jp", u"taro"}));
+    EXPECT_EQ(services.passwordPrompts[0].text, PasswordPromptText({u"smtp.example.jp", u"taro"}));
 }

@@ -129,9 +129,8 @@ TEST_F(SettingsFile, AWriteProtectedFileStaysUnwrittenAndEveryKeyShowsOneBox) {
     EXPECT_EQ(bytesOf(file), before);
     ASSERT_EQ(boxes.boxes.size(), std::size(keys));
     for (const auto& box : boxes.boxes) {
-        EXPECT_EQ(box.text, QString::fromStdU16String(text(file)) +
-                                " ファイルの書き込み時にエラーが発生しました。");
-        EXPECT_EQ(box.caption, "返信 - Tansaku");
+        EXPECT_EQ(box.text, text(file) + u" ファイルの書き込み時にエラーが発生しました。");
+        EXPECT_EQ(box.caption, u"返信 - Tansaku");
         EXPECT_EQ(box.icon, tansaku::ui::MessageIcon::Exclamation);
     }
     EXPECT_EQ(ReadIniValue(u"Tansaku", u"SmtpServer"), u"old");
@@ -146,7 +145,7 @@ TEST_F(SettingsFile, AWriteThatCannotBeMadeShowsItsBoxAndTheCallerGoesOn) {
     IniFilePath.clear();
     WriteIniValue(u"Tansaku", u"To", u"a");
     EXPECT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_EQ(boxes.boxes.back().text, " ファイルの書き込み時にエラーが発生しました。");
+    EXPECT_EQ(boxes.boxes.back().text, u" ファイルの書き込み時にエラーが発生しました。");
     EXPECT_EQ(ReadIniValue(u"Tansaku", u"To"), u"");
 }
 

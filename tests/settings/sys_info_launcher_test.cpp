@@ -112,9 +112,8 @@ class StartSysInfoOnThisMachine : public testing::Test {
     tansaku::ui::ScopedServices scope{services};
 };
 
-const tansaku::ui::MessageBoxCall Unavailable = {
-    QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"), QStringLiteral("Tansaku"),
-    tansaku::ui::MessageIcon::None};
+const tansaku::ui::MessageBoxCall Unavailable = {u"現時点ではｼｽﾃﾑ情報を使用できません", u"Tansaku",
+                                                 tansaku::ui::MessageIcon::None};
 
 void expectUnavailableBox(const tansaku::ui::RecordingServices& services) {
     ASSERT_EQ(services.boxes.size(), 1u);

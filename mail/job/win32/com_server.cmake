@@ -7,7 +7,7 @@
 #                      makes a Hikyaku.dll in DIR from hikyaku_com_server, the type
 #                      library and version resources, hikyaku.def and an implementation
 #                      of hikyaku::clsSendEmail (its sources or libraries). The real DLL
-#                      takes the job (hikyaku_job_core); the tests make one over a stand-in.
+#                      takes the job (hikyaku_job); the tests make one over a stand-in.
 include_guard(GLOBAL)
 
 # Wine's widl brings the system IDL files (oaidl.idl) and stdole2.tlb it imports.
@@ -69,13 +69,11 @@ function(hikyaku_add_com_dll target)
     add_dependencies(${target} hikyaku_com_idl)
 endfunction()
 
-# The real Hikyaku.dll, over the job, once the job builds for Windows.
-if(TARGET hikyaku_job_core)
-    get_target_property(hikyaku_com_job_libs hikyaku_job_core LINK_LIBRARIES)
+# The real Hikyaku.dll, over the job with its window and window services.
+if(TARGET hikyaku_job)
     hikyaku_add_com_dll(hikyaku_com_dll
         OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-        SOURCES $<TARGET_OBJECTS:hikyaku_job_core>
-        LIBS ${hikyaku_com_job_libs})
+        LIBS hikyaku_job)
 else()
-    message(STATUS "Hikyaku.dll: hikyaku_job_core is not there yet; only the test DLL is built")
+    message(STATUS "Hikyaku.dll: the job (hikyaku_job) is not there; only the test DLL is built")
 endif()

@@ -103,7 +103,7 @@ TEST_F(UiServicesQt, MessageBoxShowsTextCaptionIconAndOneOkButton) {
         services().setBusyPointer(true);
         std::optional<SeenBox> seen;
         answerNextBox(seen);
-        services().messageBox({u"アプリケーションエラー！\r\n説明"_qs, u"メール送信"_qs, icon});
+        services().messageBox({u"アプリケーションエラー！\r\n説明", u"メール送信", icon});
         ASSERT_TRUE(seen.has_value()) << "returned before the box was dismissed";
         EXPECT_EQ(seen->text, u"アプリケーションエラー！\r\n説明"_qs);
         EXPECT_EQ(seen->caption, u"メール送信"_qs);
@@ -140,21 +140,20 @@ TEST_F(UiServicesQt, ShowModalReturnsWhenTheDialogHasClosed) {
 TEST_F(UiServicesQt, RecordingServicesAnswersAndRecordsEveryBox) {
     RecordingServices fake;
     ScopedServices scope(fake);
-    std::vector<QString> seenDuring;
+    std::vector<std::u16string> seenDuring;
     fake.onMessageBox = [&](const MessageBoxCall& box) {
         seenDuring.push_back(box.text);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no real box is shown";
     };
     services().setBusyPointer(true);
     services().messageBox(
-        {u"タイムアウトが発生しました！"_qs, u"メール送信"_qs, MessageIcon::Exclamation});
-    services().messageBox(
-        {u"接続できませんでした！"_qs, u"メール送信"_qs, MessageIcon::Information});
+        {u"タイムアウトが発生しました！", u"メール送信", MessageIcon::Exclamation});
+    services().messageBox({u"接続できませんでした！", u"メール送信", MessageIcon::Information});
 
     ASSERT_EQ(fake.boxes.size(), 2u);
-    EXPECT_EQ(fake.boxes[0].text, u"タイムアウトが発生しました！"_qs);
+    EXPECT_EQ(fake.boxes[0].text, u"タイムアウトが発生しました！");
     EXPECT_EQ(fake.boxes[0].icon, MessageIcon::Exclamation);
-    EXPECT_EQ(fake.boxes[1].caption, u"メール送信"_qs);
+    EXPECT_EQ(fake.boxes[1].caption, u"メール送信");
     EXPECT_EQ(fake.boxes[1].icon, MessageIcon::Information);
     EXPECT_EQ(fake.busyBeforeBox, (std::vector<bool>{true, false}));
     EXPECT_EQ(fake.pointerChanges, (std::vector<bool>{true}));
@@ -208,7 +207,7 @@ TEST_F(UiServicesQt, PasswordPromptHidesWhatIsTypedAndTellsOkFromCancel) {
         poll->start(10);
         std::u16string password;
         const bool given =
-            services().askPassword({u"taro のパスワード"_qs, u"パスワード - Tansaku"_qs}, password);
+            services().askPassword({u"taro のパスワード", u"パスワード - Tansaku"}, password);
         EXPECT_EQ(given, accept);
         EXPECT_EQ(password, accept ? u"hiraku-goma" : u"");
         EXPECT_TRUE(echoHidden);
@@ -220,10 +219,10 @@ TEST_F(UiServicesQt, PasswordPromptHidesWhatIsTypedAndTellsOkFromCancel) {
 TEST_F(UiServicesQt, RecordingServicesAnswersThePasswordPrompt) {
     RecordingServices fake;
     std::u16string password;
-    EXPECT_FALSE(fake.askPassword({u"a"_qs, u"b"_qs}, password));
+    EXPECT_FALSE(fake.askPassword({u"a", u"b"}, password));
     fake.passwordAnswer = u"typed";
-    EXPECT_TRUE(fake.askPassword({u"c"_qs, u"d"_qs}, password));
+    EXPECT_TRUE(fake.askPassword({u"c", u"d"}, password));
     EXPECT_EQ(password, u"typed");
     ASSERT_EQ(fake.passwordPrompts.size(), 2u);
-    EXPECT_EQ(fake.passwordPrompts[1].text, u"c"_qs);
+    EXPECT_EQ(fake.passwordPrompts[1].text, u"c");
 }

@@ -71,15 +71,14 @@ TEST(UiServicesTerminal, MessageBoxesAreWrittenToStandardErrorAndAnsweredAtOnce)
         std::string written;
     };
     const Case cases[] = {
-        {{u"タイムアウトが発生しました！"_qs, u"メール送信"_qs, MessageIcon::Exclamation},
+        {{u"タイムアウトが発生しました！", u"メール送信", MessageIcon::Exclamation},
          "メール送信: タイムアウトが発生しました！\n"},
-        {{u"アプリケーションエラー！\r\n接続が拒否された。"_qs, u"メール送信"_qs,
+        {{u"アプリケーションエラー！\r\n接続が拒否された。", u"メール送信",
           MessageIcon::Exclamation},
          "メール送信: アプリケーションエラー！\n  接続が拒否された。\n"},
-        {{u"接続できませんでした！"_qs, QString(), MessageIcon::Information},
-         "接続できませんでした！\n"},
+        {{u"接続できませんでした！", u"", MessageIcon::Information}, "接続できませんでした！\n"},
         // A text from outside (a server reply) must not drive the terminal.
-        {{u"550 \x1b]0;owned\x07 no\rmore"_qs, u"メール送信"_qs, MessageIcon::None},
+        {{u"550 \x1b]0;owned\x07 no\rmore", u"メール送信", MessageIcon::None},
          "メール送信: 550 ?]0;owned? no\n  more\n"},
     };
     TerminalWindowServices terminal;

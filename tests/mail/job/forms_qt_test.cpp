@@ -141,11 +141,11 @@ TEST_F(UiFormsQt, ButtonsLieRightOfTheVisibleClientArea) {
 }
 
 TEST_F(UiFormsQt, SettersShowTheirTextsOnTheControls) {
-    view.setCaption(QStringLiteral("メール送信"));
+    view.setCaption(u"メール送信");
     EXPECT_EQ(form.windowTitle(), QStringLiteral("メール送信"));
-    view.setTitleText(QStringLiteral("メール送信中…"));
+    view.setTitleText(u"メール送信中…");
     EXPECT_EQ(form.lblTitle->text(), QStringLiteral("メール送信中…"));
-    EXPECT_EQ(view.titleText(), QStringLiteral("メール送信中…"));
+    EXPECT_EQ(view.titleText(), u"メール送信中…");
 
     const std::pair<int, int> progress[] = {{0, 0}, {37, 37}, {100, 100}, {-4, 0}, {250, 100}};
     for (const auto& [given, shown] : progress) {
@@ -154,12 +154,12 @@ TEST_F(UiFormsQt, SettersShowTheirTextsOnTheControls) {
         EXPECT_EQ(view.progress(), shown) << given;
     }
 
-    view.setStatusText(QStringLiteral("127.0.0.1に接続しています･･･"));
+    view.setStatusText(u"127.0.0.1に接続しています･･･");
     EXPECT_EQ(form.StatusPanel1->text(), QStringLiteral("127.0.0.1に接続しています･･･"));
-    EXPECT_EQ(view.statusText(), QStringLiteral("127.0.0.1に接続しています･･･"));
+    EXPECT_EQ(view.statusText(), u"127.0.0.1に接続しています･･･");
 
     // A whole multi-line reply: kept as given, shown on one line, whole in the tool-tip.
-    const QString reply = QStringLiteral("250-mail.example\r\n250 HELP\r\n");
+    const std::u16string reply = u"250-mail.example\r\n250 HELP\r\n";
     view.setStatusText(reply);
     EXPECT_EQ(view.statusText(), reply);
     EXPECT_EQ(form.StatusPanel1->text(), QStringLiteral("250-mail.example 250 HELP"));
@@ -167,10 +167,10 @@ TEST_F(UiFormsQt, SettersShowTheirTextsOnTheControls) {
               QStringLiteral("250-mail.example\n250 HELP"));
 
     // Server text is never read as markup, in the status line nor in its tool-tip.
-    view.setStatusText(QStringLiteral("550 <b>no</b> <img src=x>"));
+    view.setStatusText(u"550 <b>no</b> <img src=x>");
     EXPECT_EQ(form.StatusPanel1->textFormat(), Qt::PlainText);
     EXPECT_EQ(form.lblTitle->textFormat(), Qt::PlainText);
-    const QString markup = QStringLiteral("554 <h1>Message sent OK</h1>\r\n554 &amp; <b>x</b>");
+    const std::u16string markup = u"554 <h1>Message sent OK</h1>\r\n554 &amp; <b>x</b>";
     view.setStatusText(markup);
     EXPECT_EQ(shownText(form.StatusPanel1->toolTip()),
               QStringLiteral("554 <h1>Message sent OK</h1>\n554 &amp; <b>x</b>"));
@@ -317,9 +317,8 @@ TEST_F(UiFormsQt, ActivationIsReportedOnceEvenAfterAMessageBox) {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box) box->button(QMessageBox::Ok)->click();
         });
-        tansaku::ui::services().messageBox({QStringLiteral("接続できませんでした！"),
-                                            QStringLiteral("メール送信"),
-                                            tansaku::ui::MessageIcon::Information});
+        tansaku::ui::services().messageBox(
+            {u"接続できませんでした！", u"メール送信", tansaku::ui::MessageIcon::Information});
         // The window is active again; a second activation would restart the job.
         waitFor(400);
         view.close();

@@ -42,21 +42,21 @@ void (*currentInterruptHandler())(int) {
 
 TEST_F(UiFormsTerminal, EachStatusChangeIsOneLineOnStandardError) {
     testing::internal::CaptureStderr();
-    view.setCaption(QStringLiteral("メール送信"));
-    view.setStatusText(QStringLiteral("ソケットを初期化しています･･･"));
-    view.setStatusText(QStringLiteral("ソケットを初期化しています･･･"));  // no change
-    view.setTitleText(QStringLiteral("メール送信中…"));
+    view.setCaption(u"メール送信");
+    view.setStatusText(u"ソケットを初期化しています･･･");
+    view.setStatusText(u"ソケットを初期化しています･･･");  // no change
+    view.setTitleText(u"メール送信中…");
     view.setProgress(40);  // progress is not written
-    view.setStatusText(QStringLiteral("354 go ahead\r\n"));
-    view.setStatusText(QStringLiteral("250-first\r\n250 \x1b[2Jlast"));
-    view.setStatusText(QString());  // an empty line is not written
+    view.setStatusText(u"354 go ahead\r\n");
+    view.setStatusText(u"250-first\r\n250 \x1b[2Jlast");
+    view.setStatusText(std::u16string());  // an empty line is not written
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "メール送信: ソケットを初期化しています･･･\n"
               "メール送信: メール送信中…\n"
               "メール送信: 354 go ahead\n"
               "メール送信: 250-first\n  250 ?[2Jlast\n");
-    EXPECT_EQ(view.statusText(), QString());
-    EXPECT_EQ(view.titleText(), QStringLiteral("メール送信中…"));
+    EXPECT_EQ(view.statusText(), std::u16string());
+    EXPECT_EQ(view.titleText(), u"メール送信中…");
     EXPECT_EQ(view.progress(), 40);
     view.setProgress(180);
     EXPECT_EQ(view.progress(), 100);

@@ -42,20 +42,25 @@ class FakeWindow final : public hikyaku::SendWindowView {
         return f;
     }
 
-    void setCaption(const QString& caption) override { last().caption = caption; }
-    void setTitleText(const QString& text) override { last().title = text; }
-    QString titleText() const override { return last().title; }
+    void setCaption(const std::u16string& caption) override {
+        last().caption = QString::fromStdU16String(caption);
+    }
+    void setTitleText(const std::u16string& text) override {
+        last().title = QString::fromStdU16String(text);
+    }
+    std::u16string titleText() const override { return last().title.toStdU16String(); }
     void setProgress(int value) override {
         progress_ = value;
         last().progress.push_back(value);
     }
     int progress() const override { return progress_; }
-    void setStatusText(const QString& text) override {
+    void setStatusText(const std::u16string& given) override {
+        const QString text = QString::fromStdU16String(given);
         status_ = text;
         last().statuses.push_back(text);
         if (onStatus()) onStatus()(*this, text);
     }
-    QString statusText() const override { return status_; }
+    std::u16string statusText() const override { return status_.toStdU16String(); }
     void placeOnScreen() override { last().placed = true; }
 
     void showModal() override {
@@ -71,8 +76,8 @@ class FakeWindow final : public hikyaku::SendWindowView {
     void close() override { unload(1); }
     bool isOpen() const override { return open_; }
     bool canAskUser() const override { return !noUser(); }
-    void promptUser(const QString& hint, bool enterCloses) override {
-        last().prompts.push_back(hint);
+    void promptUser(const std::u16string& hint, bool enterCloses) override {
+        last().prompts.push_back(QString::fromStdU16String(hint));
         (void)enterCloses;
     }
 

@@ -114,7 +114,8 @@ TEST_F(jobForm, ShowsTheJobAndStaysOpenWithoutAutoExit) {
     EXPECT_EQ(progress.back(), 100);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text, q("メッセージが送信されました！"));
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text),
+              q("メッセージが送信されました！"));
 }
 
 TEST_F(jobForm, AltSStartsTheSendWhenAutoRunIsNotOne) {

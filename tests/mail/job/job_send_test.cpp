@@ -163,8 +163,9 @@ TEST_F(jobSend, DeliversTheMessageWithTheExactCommandsAndData) {
     EXPECT_EQ(window().queryUnloads, std::vector<int>{1});
 
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text, q("メッセージが送信されました！"));
-    EXPECT_EQ(services_.boxes[0].caption, q("メール送信"));
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text),
+              q("メッセージが送信されました！"));
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].caption), q("メール送信"));
     EXPECT_EQ(services_.boxes[0].icon, MessageIcon::Information);
     EXPECT_FALSE(services_.busyPointer());
 }
@@ -203,7 +204,7 @@ TEST_P(jobDialogue, EndsWithItsOutcome) {
     }
     if (*c.box) {
         ASSERT_EQ(services_.boxes.size(), 1u);
-        EXPECT_EQ(services_.boxes[0].text, q(c.box));
+        EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text), q(c.box));
         EXPECT_EQ(services_.boxes[0].icon, c.icon);
     } else {
         EXPECT_TRUE(services_.boxes.empty());
@@ -348,7 +349,7 @@ TEST_F(jobSend, AReplyDuringTheDataEndsTheJob) {
         const QString text = q("SMTPエラー: ") + q(c.reply) + q("\r\n");
         EXPECT_EQ(window().statuses.back(), text);
         ASSERT_EQ(services_.boxes.size(), 1u);
-        EXPECT_EQ(services_.boxes[0].text, text);
+        EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text), text);
     }
 }
 
@@ -358,7 +359,7 @@ TEST_F(jobSend, AFailedConnectionStaysOutcome10WhileItsBoxIsOpen) {
     request.TimedOut = u"1";  // would fire while the box is open
     EXPECT_EQ(send(request), 10);
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text, q("接続できませんでした！"));
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text), q("接続できませんでした！"));
 }
 
 TEST_F(jobSend, ATricklingReplyDoesNotOutrunTheWatchdog) {
@@ -373,7 +374,8 @@ TEST_F(jobSend, ATricklingReplyDoesNotOutrunTheWatchdog) {
     EXPECT_EQ(send(request), 1);
     EXPECT_LT(clock.elapsed(), 4000);
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text, q("タイムアウトが発生しました！"));
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text),
+              q("タイムアウトが発生しました！"));
     server.stop();
     EXPECT_EQ(server.lines().size(), 0u);  // no HELO went out
 }
@@ -508,9 +510,10 @@ TEST_F(jobSend, AFailingSendEndsTheJobWithOutcome4) {
     EXPECT_EQ(send(request), 4);
     server.finish();
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_TRUE(services_.boxes[0].text.startsWith(q("アプリケーションエラー！\r\n")));
+    EXPECT_TRUE(QString::fromStdU16String(services_.boxes[0].text)
+                    .startsWith(q("アプリケーションエラー！\r\n")));
     EXPECT_EQ(QString("アプリケーションエラー！\r\n") + window().statuses.back(),
-              services_.boxes[0].text);
+              QString::fromStdU16String(services_.boxes[0].text));
 }
 
 TEST_F(jobSend, AReadNoticeWithAnErrorEndsTheJobWithOutcome2) {
@@ -524,7 +527,7 @@ TEST_F(jobSend, AReadNoticeWithAnErrorEndsTheJobWithOutcome2) {
     };
     EXPECT_EQ(send(basicRequest(server.port())), 2);
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text,
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text),
               q("アプリケーションエラー！\r\nデータ受信エラーが発生しました！"));
 }
 
@@ -550,7 +553,7 @@ TEST_P(jobConnect, FailsWithOutcome10) {
     EXPECT_EQ(send(request), 10);
     EXPECT_EQ(window().statuses.back(), q(c.status));
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text, q(c.box));
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text), q(c.box));
     EXPECT_EQ(services_.boxes[0].icon, c.icon);
     EXPECT_EQ(window().queryUnloads, std::vector<int>{1});  // AutoExit "1" closed it
 }
@@ -593,7 +596,7 @@ TEST_F(jobSend, AResetBeforeTheConnectNoticeIsNoFailedConnection) {
     EXPECT_TRUE(outcome == 2 || outcome == 3 || outcome == 4) << outcome;
     EXPECT_FALSE(window().statuses.contains(q("接続できませんでした！")));
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_NE(services_.boxes[0].text, q("接続できませんでした！"));
+    EXPECT_NE(QString::fromStdU16String(services_.boxes[0].text), q("接続できませんでした！"));
 }
 
 TEST_F(jobSend, PortKeepsItsLow16Bits) {
@@ -609,7 +612,8 @@ TEST_F(jobSend, WatchdogEndsAStalledConnection) {
     request.TimedOut = u"1";
     EXPECT_EQ(send(request), 1);
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text, q("タイムアウトが発生しました！"));
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text),
+              q("タイムアウトが発生しました！"));
     EXPECT_EQ(services_.boxes[0].icon, MessageIcon::Exclamation);
     EXPECT_FALSE(window().statuses.contains(q("127.0.0.1に接続しました！")));
     EXPECT_EQ(window().statuses.back(), q("127.0.0.1に接続しています･･･"));
@@ -632,7 +636,8 @@ TEST_F(jobSend, TheWatchdogAndTheCloseBoxEndASlowNameLookup) {
     EXPECT_EQ(send(request), 1);
     EXPECT_LT(clock.elapsed(), 3000);
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text, q("タイムアウトが発生しました！"));
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text),
+              q("タイムアウトが発生しました！"));
 
     FakeWindow::last() = {};
     services_.boxes.clear();
@@ -681,7 +686,7 @@ TEST_F(jobSend, ASocketLibraryThatCannotStartClosesTheWindowWithOutcome1) {
     EXPECT_EQ(window().statuses, QStringList{q("ソケットを初期化しています･･･")});
     EXPECT_EQ(window().activations, 0);  // closed while loading
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text,
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text),
               q("アプリケーションエラー！\r\nThis application requires a minimum of 1 supported "
                 "sockets."));
 }
@@ -697,7 +702,8 @@ TEST_F(jobSend, UnsafeRequestIsRefusedWithOutcome12BeforeAnyConnection) {
     EXPECT_FALSE(server.connected());
     EXPECT_EQ(window().statuses.back(), QString::fromStdU16String(problem));
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text, QString::fromStdU16String(problem));
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text),
+              QString::fromStdU16String(problem));
     EXPECT_FALSE(window().statuses.contains(q("ソケットが生成されました！")));
 }
 
@@ -759,7 +765,8 @@ TEST_P(jobWatchdogPeriod, ComesFromTimedOut) {
     EXPECT_EQ(seen, GetParam().period);
     if (GetParam().errorBox) {
         ASSERT_EQ(services_.boxes.size(), 2u);
-        EXPECT_TRUE(services_.boxes[0].text.startsWith(q("アプリケーションエラー！\r\nTimedOut")));
+        EXPECT_TRUE(QString::fromStdU16String(services_.boxes[0].text)
+                        .startsWith(q("アプリケーションエラー！\r\nTimedOut")));
     } else {
         EXPECT_EQ(services_.boxes.size(), 1u);  // only the success box
     }
@@ -901,13 +908,13 @@ TEST_F(jobSend, TwoCallsInARowKeepTheirOwnResults) {
 class FailingWindow final : public hikyaku::SendWindowView {
   public:
     explicit FailingWindow(hikyaku::SendWindowEvents& events) : events_(events) {}
-    void setCaption(const QString&) override {}
-    void setTitleText(const QString&) override {}
-    QString titleText() const override { return {}; }
+    void setCaption(const std::u16string&) override {}
+    void setTitleText(const std::u16string&) override {}
+    std::u16string titleText() const override { return {}; }
     void setProgress(int) override {}
     int progress() const override { return 0; }
-    void setStatusText(const QString&) override {}
-    QString statusText() const override { return {}; }
+    void setStatusText(const std::u16string&) override {}
+    std::u16string statusText() const override { return {}; }
     void placeOnScreen() override {}
     void showModal() override {
         events_.onLoad();
@@ -1013,6 +1020,6 @@ TEST_F(jobAttachments, OneThatChangesWhileSentEndsWith4AndNoEndOfData) {
         QString::fromStdU16String(u"添付ファイルが送信の間に変わりました: " + file);
     EXPECT_EQ(window().statuses.back(), text);
     ASSERT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.boxes[0].text, text);
+    EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text), text);
     EXPECT_EQ(services_.boxes[0].icon, MessageIcon::Exclamation);
 }

@@ -17,14 +17,14 @@ TEST(jobNetBoxes, TextCaptionAndIcon) {
     hikyaku::ShowInformation(u"メッセージが送信されました！");
 
     ASSERT_EQ(services.boxes.size(), 3u);
-    EXPECT_EQ(services.boxes[0].text, QString::fromUtf8("タイムアウトが発生しました！"));
+    EXPECT_EQ(services.boxes[0].text, std::u16string(u"タイムアウトが発生しました！"));
     EXPECT_EQ(services.boxes[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(services.boxes[1].text,
-              QString::fromUtf8("アプリケーションエラー！\r\n接続が拒否された。"));
+              std::u16string(u"アプリケーションエラー！\r\n接続が拒否された。"));
     EXPECT_EQ(services.boxes[1].icon, MessageIcon::Exclamation);
-    EXPECT_EQ(services.boxes[2].text, QString::fromUtf8("メッセージが送信されました！"));
+    EXPECT_EQ(services.boxes[2].text, std::u16string(u"メッセージが送信されました！"));
     EXPECT_EQ(services.boxes[2].icon, MessageIcon::Information);
-    for (const auto& box : services.boxes) EXPECT_EQ(box.caption, QString::fromUtf8("メール送信"));
+    for (const auto& box : services.boxes) EXPECT_EQ(box.caption, std::u16string(u"メール送信"));
     // The normal pointer before every box.
     EXPECT_EQ(services.busyBeforeBox, (std::vector<bool>{false, false, false}));
 }

@@ -1,3 +1,10 @@
+# Message composition. The parse-back through Python's email package runs on Linux only
+# (the Windows build's tests run under Wine, which cannot start the Linux Python).
+if(WIN32)
+    set(enc_compose_python)
+else()
+    set(enc_compose_python compose_python_test.cpp)
+endif()
 tansaku_add_gtest(enc_compose_test
-    SOURCES compose_message_test.cpp compose_python_test.cpp message_stream_test.cpp
+    SOURCES compose_message_test.cpp ${enc_compose_python} message_stream_test.cpp
     LIBS hikyaku_compose)

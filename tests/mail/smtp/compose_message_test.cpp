@@ -1,8 +1,10 @@
 #include "mail/smtp/compose_message.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cstdlib>
@@ -219,6 +221,17 @@ TEST_F(EncComposeFiles, NamesAreTheTextAfterTheLastSlash) {
     fs::create_directories(dir_ / "sub");
     std::u16string inSub = write("sub/名前.txt", "1");
     std::u16string spaced = write(" spaced ", "2");
+#if defined(_WIN32)
+    // On Windows "\\" ends a folder's name as "/" does.
+    std::u16string backslashed = inSub;
+    for (char16_t& c : backslashed)
+        if (c == u'/') c = u'\\';
+    ComposedMessage m = compose(request(u"Hi", u"Taro", u"", backslashed + u"," + spaced));
+    EXPECT_EQ(m.AttachNames, (std::vector<std::u16string>{u"名前.txt", u" spaced "}));
+    ASSERT_NE(backslashed.find(u'\\'), std::u16string::npos);
+    EXPECT_EQ(backslashed.find(u'/'), std::u16string::npos);
+}
+#else
     std::u16string backslash = write("a\\b.txt", "3");
     ComposedMessage m =
         compose(request(u"Hi", u"Taro", u"", inSub + u"," + spaced + u"," + backslash));
@@ -231,6 +244,7 @@ TEST_F(EncComposeFiles, NamesAreTheTextAfterTheLastSlash) {
     fs::current_path(old);
     EXPECT_EQ(plain.AttachNames, (std::vector<std::u16string>{u"a\\b.txt"}));
 }
+#endif
 
 TEST_F(EncComposeFiles, MoreThan256Attachments) {
     std::u16string list;
@@ -260,6 +274,7 @@ bool underAddressSanitizer() {
 }
 
 // A message larger than the memory is refused, not thrown out of the module.
+#if !defined(_WIN32)  // POSIX files and time zones
 TEST_F(EncComposeFiles, AttachmentTooLargeForMemory) {
     if (underAddressSanitizer()) GTEST_SKIP() << "the sanitizer aborts on a failed allocation";
     std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
@@ -276,6 +291,7 @@ TEST_F(EncComposeFiles, AttachmentTooLargeForMemory) {
     EXPECT_EQ(hikyaku::EncodeFileBase64(huge, &ok), u"");
     EXPECT_FALSE(ok);
 }
+#endif  // POSIX
 
 TEST(EncCheckRequest, UnsafeTexts) {
     const struct {
@@ -456,6 +472,7 @@ TEST(EncMessageStamp, DateAndDomain) {
 }
 
 // The Date line carries the local offset (POSIX zone texts need no zone files).
+#if !defined(_WIN32)  // POSIX files and time zones
 TEST(EncMessageStamp, LocalOffset) {
     const char* old = std::getenv("TZ");
     const std::string saved = old ? old : "";
@@ -473,6 +490,7 @@ TEST(EncMessageStamp, LocalOffset) {
     }
     ::tzset();
 }
+#endif  // POSIX
 
 TEST_F(EncComposeFiles, BoundaryTheTextCannotHold) {
     std::u16string x = write("x.txt", "abc");
@@ -514,14 +532,17 @@ TEST_F(EncComposeFiles, BoundaryTheTextCannotHold) {
     }
 }
 
+#if !defined(_WIN32)  // Windows names cannot hold '"' or '\\'
 TEST_F(EncComposeFiles, AttachmentNameIsEscaped) {
     std::u16string p = write("a\"b\\c.txt", "abc");
     ComposedMessage m = compose(request(u"Hi", u"Taro", u"", p));
     EXPECT_NE(m.MailText.find(partHeader(u"a\\\"b\\\\c.txt")), std::u16string::npos);
     EXPECT_EQ(m.AttachNames, (std::vector<std::u16string>{u"a\"b\\c.txt"}));
 }
+#endif
 
 // A file whose bytes read are not as many as its size at open matches no state of it.
+#if !defined(_WIN32)  // POSIX files and time zones
 TEST_F(EncComposeFiles, AttachmentThatChangesWhileReadIsRefused) {
     for (const std::string p : {"/proc/self/status", "/sys/devices/system/cpu/possible"}) {
         if (!fs::exists(p)) continue;
@@ -570,5 +591,6 @@ TEST_F(EncComposeFiles, NoAccess) {
     EXPECT_EQ(CheckRequest(request(u"Hi", u"Taro", u"x", locked)),
               u"添付ファイルを読み込めません: " + locked);
 }
+#endif  // POSIX
 
 }  // namespace

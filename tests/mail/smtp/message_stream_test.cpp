@@ -4,11 +4,9 @@
 
 #include "mail/smtp/message_stream.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -72,11 +70,13 @@ std::string streamedWhole(const SendRequest& r, std::size_t bytes) {
     return streamed(s, bytes);
 }
 
+#if !defined(_WIN32)
 int openFiles() {
     int n = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
     return n;
 }
+#endif
 
 class EncMessageStream : public ::testing::Test {
   protected:
@@ -169,6 +169,7 @@ TEST_F(EncMessageStream, ABodyThatHoldsTheDelimiterGetsASuffixedBoundary) {
     }
 }
 
+#if !defined(_WIN32)  // open files counted in /proc, files of /proc and /sys
 TEST_F(EncMessageStream, RefusesWhatComposeMessageRefusesAndLeavesNoFileOpen) {
     const std::u16string good = write("good", 5);
     const int before = openFiles();
@@ -192,7 +193,9 @@ TEST_F(EncMessageStream, RefusesWhatComposeMessageRefusesAndLeavesNoFileOpen) {
     EXPECT_FALSE(s.Open(unsafe, kStamp, error));
     EXPECT_EQ(error, hikyaku::CheckRequest(unsafe));
 }
+#endif
 
+#if !defined(_WIN32)  // open files counted in /proc, files of /proc and /sys
 // A file whose length is not its size is refused when it is opened, before any data.
 TEST_F(EncMessageStream, AFileThatIsNotItsSizeIsRefusedAtOpen) {
     for (const std::string p : {"/proc/self/status", "/sys/devices/system/cpu/possible"}) {
@@ -205,7 +208,9 @@ TEST_F(EncMessageStream, AFileThatIsNotItsSizeIsRefusedAtOpen) {
         EXPECT_EQ(error, u"添付ファイルが読み込みの間に変わりました: " + path);
     }
 }
+#endif
 
+#if !defined(_WIN32)  // open files counted in /proc, files of /proc and /sys
 // Open keeps every file open: one removed after it is read as it was; the files are
 // closed by the end of the message or by Close.
 TEST_F(EncMessageStream, KeepsTheFilesOpenUntilTheEnd) {
@@ -231,6 +236,7 @@ TEST_F(EncMessageStream, KeepsTheFilesOpenUntilTheEnd) {
     EXPECT_TRUE(s.AtEnd());
     EXPECT_EQ(openFiles(), before);
 }
+#endif
 
 // A file that changes after it was opened stops the stream before its last line: grown,
 // shrunk, or rewritten in place.
@@ -248,8 +254,7 @@ TEST_F(EncMessageStream, AFileThatChangesWhileSentStopsTheStream) {
         {"rewritten in place", 1000,
          [](const fs::path& p) {
              std::fstream(p, std::ios::in | std::ios::out | std::ios::binary) << "X";
-             const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
-             ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+             fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(1000));
          }},
     };
     for (const auto& row : rows) {
