@@ -10,6 +10,8 @@
 //   com_client dispatch-errors         what IDispatch answers to bad calls
 //   com_client unload                  DllCanUnloadNow while objects and locks live
 //   com_client elevated                whether this process is elevated
+//   com_client limited COMMAND-LINE    runs a program with this user's limited (not
+//                                      elevated) token, as a user without UAC elevation
 //   com_client version DLL OUT         ProductName, FileDescription, FileVersion of DLL
 // Files are UTF-16LE, fields separated by U+001F. Progress goes to standard output.
 
@@ -276,6 +278,38 @@ bool processIsElevated() {
     return ok && elevation.TokenIsElevated;
 }
 
+int runLimited(const wchar_t* commandLine) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 1;
+    TOKEN_LINKED_TOKEN linked{};
+    DWORD size = 0;
+    const BOOL ok = GetTokenInformation(token, TokenLinkedToken, &linked, sizeof linked, &size);
+    CloseHandle(token);
+    if (!ok || !linked.LinkedToken) {
+        std::printf("no linked token\n");
+        return 1;
+    }
+    std::wstring line = commandLine;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessAsUserW(linked.LinkedToken, nullptr, line.data(), nullptr,
+                                              nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                              &process);
+    CloseHandle(linked.LinkedToken);
+    if (!started) {
+        std::printf("CreateProcessAsUser failed: %lu\n", GetLastError());
+        return 1;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::printf("limited program ended %lu\n", status);
+    return static_cast<int>(status);
+}
+
 int version(const wchar_t* dll, const wchar_t* outPath) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(dll, &ignored);
@@ -312,6 +346,7 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (mode == L"version" && argc == 4) return version(argv[2], argv[3]);
+    if (mode == L"limited" && argc == 3) return runLimited(argv[2]);
 
     say("CoInitializeEx", CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     int status = 2;

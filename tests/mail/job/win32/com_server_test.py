@@ -159,31 +159,52 @@ class ComCase(unittest.TestCase):
                     encoding="cp932")
 
 
-def register(dll):
-    status, out, err = regsvr32("/s", win_path(dll))
+def regsvr32_as(limited, *args):
+    """regsvr32 ARGS, run elevated (Wine's default) or with the user's limited token."""
+    if not limited:
+        return regsvr32(*args)
+    return wine(CLIENT, "limited", "regsvr32 " + " ".join(args))
+
+
+def register(dll, limited=False):
+    status, out, err = regsvr32_as(limited, "/s", win_path(dll))
     assert status == 0, "regsvr32 /s failed: " + out + err
 
 
-def unregister(dll):
-    regsvr32("/u", "/s", win_path(dll))
+def unregister(dll, limited=False):
+    regsvr32_as(limited, "/u", "/s", win_path(dll))
 
 
 class Registration(ComCase):
+    FULL = {"HKLM": "HKEY_LOCAL_MACHINE", "HKCU": "HKEY_CURRENT_USER"}
+
     def setUp(self):
         super().setUp()
-        unregister(self.dll)
-        self.addCleanup(unregister, self.dll)
-        self.hive = "HKLM" if client_elevated() else "HKCU"
-        self.other = "HKCU" if self.hive == "HKLM" else "HKLM"
-        self.full = {"HKLM": "HKEY_LOCAL_MACHINE", "HKCU": "HKEY_CURRENT_USER"}
+        for limited in (False, True):
+            unregister(self.dll, limited)
+            self.addCleanup(unregister, self.dll, limited)
+        self.elevated = client_elevated()
+
+    def hives(self, limited):
+        """(the hive registration must write, the one it must leave alone)."""
+        if self.elevated and not limited:
+            return "HKLM", "HKCU"
+        return "HKCU", "HKLM"
 
     def classes(self, hive, below):
-        return "{}\\Software\\Classes\\{}".format(self.full[hive], below)
+        return "{}\\Software\\Classes\\{}".format(self.FULL[hive], below)
 
     def test_register_writes_the_keys_in_the_hive_of_the_process(self):
-        register(self.dll)
+        for limited in (False, True):
+            with self.subTest(limited=limited):
+                self.check_registration(limited)
+
+    def check_registration(self, limited):
+        hive, other = self.hives(limited)
+        register(self.dll, limited)
+        self.addCleanup(unregister, self.dll, limited)
         dll = win_path(self.dll)
-        class_key = self.classes(self.hive, "CLSID\\" + CLSID)
+        class_key = self.classes(hive, "CLSID\\" + CLSID)
         listing = reg_query(class_key)
         self.assertIsNotNone(listing, class_key)
         expected = [
@@ -195,16 +216,17 @@ class Registration(ComCase):
             (class_key + "\\Version", "(Default)", "10.0"),
         ]
         for key, name, value in expected:
-            with self.subTest(key=key, name=name):
-                self.assertEqual(reg_value(listing, key, name), value, listing)
-        progid_key = self.classes(self.hive, PROGID)
+            self.assertEqual(reg_value(listing, key, name), value, listing)
+        progid_key = self.classes(hive, PROGID)
         listing = reg_query(progid_key)
         self.assertIsNotNone(listing, progid_key)
         self.assertEqual(reg_value(listing, progid_key + "\\CLSID", "(Default)"), CLSID)
         # Nothing in the other hive.
         for below in ("CLSID\\" + CLSID, PROGID):
-            self.assertIsNone(reg_query(self.classes(self.other, below)))
-        # The type library (version keys are hexadecimal: 10.0 is "a.0") and its interface.
+            self.assertIsNone(reg_query(self.classes(other, below)))
+        # The type library (version keys are hexadecimal: 10.0 is "a.0") and its interface,
+        # looked up where clients look (Wine's RegisterTypeLibForUser writes them for the
+        # machine).
         typelib = "HKEY_CLASSES_ROOT\\TypeLib\\" + LIBID
         listing = reg_query(typelib)
         self.assertIsNotNone(listing, typelib)
@@ -217,23 +239,40 @@ class Registration(ComCase):
         self.assertEqual(reg_value(listing, interface + "\\TypeLib", "(Default)"), LIBID)
         self.assertEqual(reg_value(listing, interface + "\\ProxyStubClsid32", "(Default)"),
                          OLEAUTOMATION_MARSHALER)
+        # The class is found by its program identifier and created from there. (Wine's COM
+        # reads the machine's classes only: per-user classes are Windows's merge.)
+        if hive == "HKLM":
+            status, stdout, stderr = wine(CLIENT, "dispatch-errors")
+            self.assertIn("ProgID names the class: yes", stdout, stdout + stderr)
+            self.assertIn("CoCreateInstance 0x00000000", stdout)
+        unregister(self.dll, limited)
 
     def test_unregister_removes_every_key(self):
-        register(self.dll)
-        keys = [self.classes(self.hive, "CLSID\\" + CLSID), self.classes(self.hive, PROGID),
-                "HKEY_CLASSES_ROOT\\CLSID\\" + CLSID, "HKEY_CLASSES_ROOT\\" + PROGID,
+        for limited in (False, True):
+            with self.subTest(limited=limited):
+                self.check_unregistration(limited)
+
+    def check_unregistration(self, limited):
+        hive, _ = self.hives(limited)
+        register(self.dll, limited)
+        keys = [self.classes(hive, "CLSID\\" + CLSID), self.classes(hive, PROGID),
                 "HKEY_CLASSES_ROOT\\TypeLib\\" + LIBID, "HKEY_CLASSES_ROOT\\Interface\\" + IID]
+        if hive == "HKLM":  # Wine's HKEY_CLASSES_ROOT is the machine's classes alone
+            keys += ["HKEY_CLASSES_ROOT\\CLSID\\" + CLSID, "HKEY_CLASSES_ROOT\\" + PROGID]
         for key in keys:
             self.assertIsNotNone(reg_query(key), key)
-        status, out, err = regsvr32("/u", "/s", win_path(self.dll))
+        status, out, err = regsvr32_as(limited, "/u", "/s", win_path(self.dll))
         self.assertEqual(status, 0, out + err)
         for key in keys:
-            with self.subTest(key=key):
-                status, out, err = wine("reg", "query", key)
-                self.assertNotEqual(status, 0, out)
-                self.assertNotIn(CLSID, out)
+            status, out, err = wine("reg", "query", key)
+            self.assertNotEqual(status, 0, key + ": " + out)
+            self.assertNotIn(CLSID, out)
+        # The class can no longer be made.
+        status, stdout, stderr = wine(CLIENT, "dispatch-errors")
+        self.assertIn("CLSIDFromProgID 0x800401f3", stdout, stdout + stderr)  # CO_E_CLASSSTRING
+        self.assertIn("CoCreateInstance 0x80040154", stdout)                  # REGDB_E_CLASSNOTREG
         # Unregistering what is not registered is no error.
-        status, out, err = regsvr32("/u", "/s", win_path(self.dll))
+        status, out, err = regsvr32_as(limited, "/u", "/s", win_path(self.dll))
         self.assertEqual(status, 0, out + err)
 
     def test_register_without_silent_reports_success(self):
