@@ -2,7 +2,11 @@
 // Texts across the COM boundary: a BSTR is UTF-16 with its length in front, so both
 // ways are a copy of code units (a BSTR may hold NULs; a null BSTR is the empty text).
 
+// windows.h first: the OLE headers build on its types.
+// clang-format off
+#include <windows.h>
 #include <oleauto.h>
+// clang-format on
 
 #include <string>
 

@@ -12,9 +12,12 @@
 // plus the type library's own keys (TypeLib\{...}, Interface\{...}), written by
 // RegisterTypeLib[ForUser].
 
+// windows.h first: the OLE headers build on its types.
+// clang-format off
 #include <windows.h>
 #include <oleauto.h>
 #include <olectl.h>
+// clang-format on
 
 #include <string>
 

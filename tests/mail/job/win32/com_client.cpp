@@ -15,8 +15,11 @@
 //   com_client version DLL OUT         ProductName, FileDescription, FileVersion of DLL
 // Files are UTF-16LE, fields separated by U+001F. Progress goes to standard output.
 
+// windows.h first: the OLE headers build on its types.
+// clang-format off
 #include <windows.h>
 #include <oleauto.h>
+// clang-format on
 
 #include <cstdio>
 #include <string>
@@ -78,7 +81,7 @@ void say(const char* what, HRESULT hr) {
     std::printf("%s 0x%08lx\n", what, static_cast<unsigned long>(hr));
 }
 
-HRESULT (STDAPICALLTYPE* canUnloadNow())() {
+HRESULT(STDAPICALLTYPE* canUnloadNow())() {
     HMODULE dll = GetModuleHandleW(L"Hikyaku.dll");
     return dll ? reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
                      reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")))
@@ -108,16 +111,15 @@ int callThroughTable(const std::vector<std::wstring>& in, std::vector<std::wstri
     say("put_Password", object->put_Password(a.values[14]));
     say("put_CAFile", object->put_CAFile(a.values[15]));
     LONG outcome = -12345;
-    const HRESULT hr = object->SendEmail(a.values[0], a.values[1], a.values[2], a.values[3],
-                                         a.values[4], a.values[5], a.values[6], a.values[7],
-                                         a.values[8], a.values[9], a.values[10], a.values[11],
-                                         &outcome);
+    const HRESULT hr = object->SendEmail(
+        a.values[0], a.values[1], a.values[2], a.values[3], a.values[4], a.values[5], a.values[6],
+        a.values[7], a.values[8], a.values[9], a.values[10], a.values[11], &outcome);
     say("SendEmail", hr);
     std::printf("outcome %ld\n", static_cast<long>(outcome));
     out.push_back(std::to_wstring(outcome));
-    HRESULT (STDMETHODCALLTYPE _clsSendEmail::*getters[])(BSTR*) = {
-        &_clsSendEmail::get_Security, &_clsSendEmail::get_UserName,
-        &_clsSendEmail::get_Password, &_clsSendEmail::get_CAFile};
+    HRESULT(STDMETHODCALLTYPE _clsSendEmail::*getters[])
+    (BSTR*) = {&_clsSendEmail::get_Security, &_clsSendEmail::get_UserName,
+               &_clsSendEmail::get_Password, &_clsSendEmail::get_CAFile};
     for (auto getter : getters) {
         BSTR value = nullptr;
         say("get", (object->*getter)(&value));
@@ -241,18 +243,18 @@ int unload() {
         if (canUnload) say(when, canUnload());
     };
     IClassFactory* factory = nullptr;
-    say("CoGetClassObject", CoGetClassObject(CLSID_clsSendEmail, CLSCTX_INPROC_SERVER, nullptr,
-                                             IID_IClassFactory,
-                                             reinterpret_cast<void**>(&factory)));
+    say("CoGetClassObject",
+        CoGetClassObject(CLSID_clsSendEmail, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                         reinterpret_cast<void**>(&factory)));
     if (!factory) return 1;
     report("DllCanUnloadNow with the class object held");
     _clsSendEmail* object = nullptr;
-    say("CreateInstance", factory->CreateInstance(nullptr, IID__clsSendEmail,
-                                                  reinterpret_cast<void**>(&object)));
+    say("CreateInstance",
+        factory->CreateInstance(nullptr, IID__clsSendEmail, reinterpret_cast<void**>(&object)));
     IUnknown* outer = factory;
     IUnknown* aggregated = nullptr;
-    say("CreateInstance aggregated", factory->CreateInstance(outer, IID_IUnknown,
-                                                             reinterpret_cast<void**>(&aggregated)));
+    say("CreateInstance aggregated",
+        factory->CreateInstance(outer, IID_IUnknown, reinterpret_cast<void**>(&aggregated)));
     say("LockServer(TRUE)", factory->LockServer(TRUE));
     factory->Release();
     report("DllCanUnloadNow with a lock and an object");
@@ -293,9 +295,9 @@ int runLimited(const wchar_t* commandLine) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessAsUserW(linked.LinkedToken, nullptr, line.data(), nullptr,
-                                              nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                              &process);
+    const BOOL started =
+        CreateProcessAsUserW(linked.LinkedToken, nullptr, line.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, nullptr, &startup, &process);
     CloseHandle(linked.LinkedToken);
     if (!started) {
         std::printf("CreateProcessAsUser failed: %lu\n", GetLastError());
@@ -364,8 +366,9 @@ int wmain(int argc, wchar_t** argv) {
     } else if (mode == L"unload") {
         status = unload();
     } else {
-        std::printf("usage: com_client table|dispatch IN OUT | dispatch-errors | unload | "
-                    "elevated | version DLL OUT\n");
+        std::printf(
+            "usage: com_client table|dispatch IN OUT | dispatch-errors | unload | "
+            "elevated | version DLL OUT\n");
     }
     CoUninitialize();
     std::printf("done %d\n", status);

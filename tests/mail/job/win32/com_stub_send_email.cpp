@@ -61,7 +61,8 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     record(fields);
     const std::wstring outcome = environment(L"HIKYAKU_STUB_OUTCOME");
     if (outcome == L"throw") throw std::runtime_error("the stand-in was told to throw");
-    return outcome.empty() ? 0 : static_cast<std::int32_t>(std::wcstol(outcome.c_str(), nullptr, 10));
+    return outcome.empty() ? 0
+                           : static_cast<std::int32_t>(std::wcstol(outcome.c_str(), nullptr, 10));
 }
 
 }  // namespace hikyaku
