@@ -69,11 +69,13 @@ function(hikyaku_add_com_dll target)
     add_dependencies(${target} hikyaku_com_idl)
 endfunction()
 
-# The real Hikyaku.dll, over the job with its window and window services.
-if(TARGET hikyaku_job)
+# The real Hikyaku.dll, over the job with its window and window services; the job links
+# only with its socket layer (hikyaku_net, Winsock).
+if(TARGET hikyaku_job AND TARGET hikyaku_net)
     hikyaku_add_com_dll(hikyaku_com_dll
         OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
         LIBS hikyaku_job)
 else()
-    message(STATUS "Hikyaku.dll: the job (hikyaku_job) is not there; only the test DLL is built")
+    message(STATUS "Hikyaku.dll: the Windows job (hikyaku_job with hikyaku_net) is not built yet; "
+                   "only the test DLL is built")
 endif()
