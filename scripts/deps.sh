@@ -6,7 +6,8 @@
 #   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows and
 #                           Qt's Japanese texts (copy and paste menus, "OK")
 #   scripts/deps.sh windows the above for "build" plus the Windows cross compiler
-#                           (mingw-w64), GoogleTest's sources and Wine to run the tests
+#                           (mingw-w64), GoogleTest's sources and Wine to run the tests, and the
+#                           locale sources the COM script tests build a Japanese locale from
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
@@ -28,7 +29,8 @@ test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd
 # certificate store it verifies servers against.
 run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)
 # python3 and openssl: the TLS servers and certificates of the Schannel tests.
-windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools python3 openssl)
+windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools locales python3
+              openssl)
 
 wanted=("${build_pkgs[@]}")
 for what in "$@"; do
