@@ -1,8 +1,6 @@
 // basWSock on POSIX sockets: start-up, sockets, name resolution, the non-blocking
 // connection and the transfers; notices come from socket_notices.cpp.
 
-#include "mail/net/bas_wsock.h"
-
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netdb.h>
@@ -21,6 +19,7 @@
 #include "app/ui/window_services.h"
 #include "mail/encoding/cp932.h"
 #include "mail/encoding/file_names.h"
+#include "mail/net/bas_wsock.h"
 #include "mail/net/socket_notices.h"
 #include "mail/net/text_number.h"
 #include "mail/net/tls_session.h"

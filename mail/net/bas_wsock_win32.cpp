@@ -7,10 +7,13 @@
 #define NTDDI_VERSION 0x0A000003
 #endif
 
+// winsock2.h before windows.h, which would bring in the older winsock.h.
+// clang-format off
 #include <winsock2.h>
 #include <mstcpip.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+// clang-format on
 
 #include <atomic>
 #include <string>

@@ -7,9 +7,12 @@
 
 #include "mail/net/socket_notices_win32.h"
 
+// winsock2.h before windows.h, which would bring in the older winsock.h.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+// clang-format on
 
 #include <atomic>
 #include <cstring>
@@ -98,8 +101,8 @@ LRESULT CALLBACK sinkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     switch (message) {
         case NoticeMessage: {
             auto* sink = reinterpret_cast<NoticeSink*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-            handleNotice(window, sink, static_cast<SocketHandle>(wParam),
-                         WSAGETSELECTEVENT(lParam), WSAGETSELECTERROR(lParam));
+            handleNotice(window, sink, static_cast<SocketHandle>(wParam), WSAGETSELECTEVENT(lParam),
+                         WSAGETSELECTERROR(lParam));
             return 0;
         }
         case LookupMessage:

@@ -2,9 +2,12 @@
 // socket of the test's own on 127.0.0.1, the notices driven by the thread's window
 // messages (the sink windows) and the nested wait.
 
+// winsock2.h before windows.h, which would bring in the older winsock.h.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+// clang-format on
 
 #include <gtest/gtest.h>
 
@@ -360,9 +363,8 @@ TEST_F(jobNetWinsock, StreamSocketsSendWithoutDelay) {
     connectTo(listener);
     BOOL on = FALSE;
     int length = sizeof on;
-    ASSERT_EQ(::getsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&on),
-                           &length),
-              0);
+    ASSERT_EQ(
+        ::getsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<char*>(&on), &length), 0);
     EXPECT_TRUE(on);
 }
 
@@ -497,7 +499,7 @@ TEST_F(jobNetWinsock, RegisteringAgainReplacesTheRegistration) {
     listener.write("220 ready\r\n");
     pump(50);
     Recorder reader, writer;
-    AsyncSelect(socket_, &reader, EventRead);  // data waiting: its notice is queued...
+    AsyncSelect(socket_, &reader, EventRead);   // data waiting: its notice is queued...
     AsyncSelect(socket_, &writer, EventWrite);  // ...and replaced before it is handled
     pump(100);
     EXPECT_TRUE(reader.got.empty());
