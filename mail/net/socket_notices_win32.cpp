@@ -53,10 +53,16 @@ struct Entry {
     bool pendingPosted = false;
 };
 
+// Whether this thread's registry still exists: a sink that outlives it (a static one,
+// destroyed after the thread's own objects at exit) finds nothing to undo.
+thread_local bool registryAlive = false;
+
 struct Registry {
     std::unordered_map<SocketHandle, Entry> entries;
     std::unordered_map<NoticeSink*, HWND> windows;
+    Registry() { registryAlive = true; }
     ~Registry() {
+        registryAlive = false;
         for (auto& [sink, window] : windows) DestroyWindow(window);
     }
 };
@@ -68,6 +74,7 @@ Registry& registry() {
 
 std::atomic<std::uint64_t> nextSerial{1};
 std::atomic<NameLookup> nameLookup{nullptr};
+std::atomic<AddressLookup> addressLookup{nullptr};
 
 // The answers of lookup workers, by the lookup's serial. Closing the socket takes its
 // slot away, so a late answer finds none and is dropped.
@@ -258,6 +265,10 @@ bool tryNextCandidate(SocketHandle socket, Entry& e) {
 
 void connectCandidates(SocketHandle socket, Entry& e, std::vector<std::uint32_t> addresses,
                        int error) {
+    // The name's first address only, as Windows Sockets 1.1 programs connect: a socket
+    // whose attempt has failed cannot be relied on for another (Wine refuses it again),
+    // and the caller's handle must stay the same.
+    if (addresses.size() > 1) addresses.resize(1);
     e.candidates = std::move(addresses);
     e.nextCandidate = 0;
     if (e.candidates.empty()) {
@@ -290,6 +301,7 @@ void handleLookup(SocketHandle socket, std::uint64_t serial) {
 }
 
 std::vector<std::uint32_t> runLookup(const std::string& name, int& error) {
+    if (const AddressLookup lookup = addressLookup.load()) return lookup(name, error);
     if (const NameLookup lookup = nameLookup.load()) {
         std::vector<std::uint32_t> out;
         const std::uint32_t address = lookup(name, error);
@@ -421,6 +433,8 @@ std::vector<std::uint32_t> lookupAddresses(const std::string& name, int& error) 
 
 void setNameLookup(NameLookup lookup) { nameLookup.store(lookup); }
 
+void setAddressLookup(AddressLookup lookup) { addressLookup.store(lookup); }
+
 void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port) {
     Entry* e = find(socket);
     if (!e) return;
@@ -491,6 +505,7 @@ tls::Session* tlsSession(SocketHandle socket) {
 }
 
 void sinkGone(NoticeSink* sink) {
+    if (!registryAlive) return;
     Registry& r = registry();
     for (auto& [socket, e] : r.entries) {
         if (e.sink == sink) {

@@ -36,18 +36,20 @@ void connectFailed(SocketHandle socket, int error);
 void startConnect(SocketHandle socket, std::uint32_t address, std::uint16_t port);
 
 // Looks `name` up on a worker thread, so that the user-interface thread keeps handling
-// its messages (the watchdog, the close box) meanwhile, then tries its IPv4 addresses in
-// turn (telling the sink of each, NoticeSink::onConnecting) until one connects; the
-// connect notice comes once, for the last attempt, or with the lookup's error. Closing
-// the socket abandons the lookup.
+// its messages (the watchdog, the close box) meanwhile, then connects to its first IPv4
+// address (telling the sink, NoticeSink::onConnecting); the connect notice comes with the
+// attempt's result or the lookup's error. Closing the socket abandons the lookup.
 void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port);
 
 // The lookup the worker runs: every IPv4 address of `name` (network byte order, never the
 // broadcast address), or none and a socket error code in `error`. Tests may put another
-// in force (one address or none); nullptr restores the resolver's.
+// in force: one address or none (NameLookup), or a list (AddressLookup, which wins);
+// nullptr restores the resolver's.
 std::vector<std::uint32_t> lookupAddresses(const std::string& name, int& error);
 using NameLookup = std::uint32_t (*)(const std::string& name, int& error);
 void setNameLookup(NameLookup lookup);
+using AddressLookup = std::vector<std::uint32_t> (*)(const std::string& name, int& error);
+void setAddressLookup(AddressLookup lookup);
 
 // A read made through TLS: posts the next read notice when TLS holds decrypted bytes
 // that the socket will not announce. A plain receive: tells again after a peer's close.

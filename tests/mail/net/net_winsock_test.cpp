@@ -90,7 +90,15 @@ class Listener {
         const std::string s = std::to_string(port_);
         return std::u16string(s.begin(), s.end());
     }
-    SOCKET accept() { return peer_ = ::accept(fd_, nullptr, nullptr); }
+    // The waiting connection, or INVALID_SOCKET when none comes within five seconds.
+    SOCKET accept() {
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(fd_, &ready);
+        timeval wait{5, 0};
+        if (::select(0, &ready, nullptr, nullptr, &wait) != 1) return INVALID_SOCKET;
+        return peer_ = ::accept(fd_, nullptr, nullptr);
+    }
     void write(const std::string& s) { ::send(peer_, s.data(), static_cast<int>(s.size()), 0); }
     int read(char* buffer, int size) { return ::recv(peer_, buffer, size, 0); }
     void reset() {
@@ -185,16 +193,10 @@ TEST(jobNetWinsockStartup, StartsVersionOneOneAndChecksTheRecord) {
     }
 }
 
-// The library's own codes: a call made before the start-up fails with 10093, and every
-// code reads as its Japanese text.
+// The library's own codes read as their Japanese texts. (Whether a call before the
+// start-up fails depends on what else in the process has started the library: the
+// Schannel DLLs do under Wine.)
 TEST(jobNetWinsockErrors, NativeCodesAndTheirTexts) {
-    std::u16string text;
-    EXPECT_EQ(WinsockCleanup(text), -1);
-    EXPECT_EQ(LastSocketError(), WSANOTINITIALISED);
-    EXPECT_EQ(text, u"WSAStartup関数を呼び出していないか、失敗しています。");
-    EXPECT_EQ(CreateSocket(AddressFamilyInet, SocketTypeStream, text), InvalidSocket);
-    EXPECT_EQ(LastSocketError(), 10093);
-
     const struct {
         int code;
         std::u16string text;
@@ -207,6 +209,7 @@ TEST(jobNetWinsockErrors, NativeCodesAndTheirTexts) {
         {WSAECONNREFUSED, u"接続が拒否された。"},
         {WSAHOST_NOT_FOUND, u"ホストが見つからない。"},
         {WSANO_DATA, u"データレコードの型が要求されていない。"},
+        {WSANOTINITIALISED, u"WSAStartup関数を呼び出していないか、失敗しています。"},
         {10062, u"(10062)"},
         {0, u"(0)"},
         {-5, u"(-5)"},
@@ -356,6 +359,56 @@ TEST_F(jobNetWinsock, ALookedUpNameIsConnectedTo) {
     EXPECT_EQ(other.got[0].error, WSAHOST_NOT_FOUND);
     EXPECT_EQ(CloseSocket(second, text), 0);
     notices::setNameLookup(nullptr);
+}
+
+namespace {
+
+// Names with two addresses, 127.0.0.2 (where nothing listens: the listener is bound to
+// 127.0.0.1 alone) and 127.0.0.1, in either order.
+std::vector<std::uint32_t> refusedFirst(const std::string&, int& error) {
+    error = 0;
+    return {htonl(0x7F000002), htonl(INADDR_LOOPBACK)};
+}
+std::vector<std::uint32_t> listeningFirst(const std::string&, int& error) {
+    error = 0;
+    return {htonl(INADDR_LOOPBACK), htonl(0x7F000002)};
+}
+
+}  // namespace
+
+// A name is connected to at its first address, as a Windows Sockets 1.1 program does;
+// the sink hears of the attempt, and the connect notice tells its result.
+TEST_F(jobNetWinsock, TheFirstAddressOfANameIsConnectedTo) {
+    const struct {
+        notices::AddressLookup lookup;
+        int error;
+        const char16_t* tried;
+    } cases[] = {
+        {listeningFirst, 0, u"127.0.0.1"},
+        {refusedFirst, WSAECONNREFUSED, u"127.0.0.2"},
+    };
+    for (const auto& c : cases) {
+        notices::setAddressLookup(c.lookup);
+        Listener listener;
+        std::u16string text;
+        const SocketHandle s = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+        Recorder sink;
+        SocketAddress address;
+        ConnectAsync(s, address, u"two.test", listener.portText(), sink);
+        pumpUntil([&] { return !sink.got.empty(); });
+        pump(100);
+        notices::setAddressLookup(nullptr);
+        ASSERT_EQ(sink.got.size(), 1u) << c.error;
+        EXPECT_EQ(sink.got[0].event, EventConnect);
+        EXPECT_EQ(sink.got[0].error, c.error);
+        EXPECT_EQ(sink.got[0].socket, s);
+        EXPECT_EQ(sink.tried, (std::vector<std::u16string>{c.tried}));
+        if (c.error == 0) {
+            ASSERT_NE(listener.accept(), INVALID_SOCKET);
+            EXPECT_EQ(SendBytes(s, "x", 1), 1);
+        }
+        EXPECT_EQ(CloseSocket(s, text), 0);
+    }
 }
 
 TEST_F(jobNetWinsock, StreamSocketsSendWithoutDelay) {
@@ -579,6 +632,31 @@ TEST_F(jobNetWinsock, UnknownHandlesFail) {
     EXPECT_EQ(CreateSocket(99, SocketTypeStream, text), InvalidSocket);
     EXPECT_EQ(text, SocketErrorText(LastSocketError()));
     EXPECT_FALSE(text.empty());
+}
+
+// The TLS hand-over runs on the socket's notices and ends in one connect notice to the
+// sink given; a peer that is no TLS server makes it fail with a TLS error. A build
+// without a TLS library refuses at once (no notice then).
+TEST_F(jobNetWinsock, TlsHandOverEndsInAConnectNotice) {
+    Listener listener;
+    connectTo(listener);
+    Recorder sink;
+    listener.write("220 plain text, no TLS here\r\n");
+    listener.closePeer();
+    const int started = StartTlsAsync(socket_, u"localhost", u"", sink);
+    if (started != 0) {
+        EXPECT_EQ(started, tls::TlsSetupFailed);
+        EXPECT_EQ(LastSocketError(), tls::TlsSetupFailed);
+        pump(100);
+        EXPECT_TRUE(sink.got.empty());
+        return;
+    }
+    pumpUntil([&] { return !sink.got.empty(); });
+    pump(100);
+    ASSERT_EQ(sink.got.size(), 1u);
+    EXPECT_EQ(sink.got[0].event, EventConnect);
+    EXPECT_TRUE(tls::IsTlsError(sink.got[0].error)) << sink.got[0].error;
+    EXPECT_EQ(sink.got[0].socket, socket_);
 }
 
 // What the peer has not acknowledged: a count no larger than what was sent, or −1 with
