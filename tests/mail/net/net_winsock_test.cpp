@@ -577,13 +577,12 @@ TEST_F(jobNetWinsock, ClosingDropsNoticesNotYetDelivered) {
     EXPECT_EQ(LastSocketError(), WSAENOTSOCK);
     EXPECT_EQ(text, u"ソケット以外を指定した。");
 
-    // A new socket may get the same handle: the old one's notices are not its own.
-    Recorder fresh;
+    // A new socket may get the same handle, registered with the same sink: the old
+    // socket's notices are still not its own.
     socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
-    AsyncSelect(socket_, &fresh, EventRead);
+    AsyncSelect(socket_, &sink, EventRead);
     pump(100);
     EXPECT_TRUE(sink.got.empty());
-    EXPECT_TRUE(fresh.got.empty());
 }
 
 TEST_F(jobNetWinsock, ASinkMayCloseItsSocketInsideTheNotice) {
