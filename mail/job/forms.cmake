@@ -4,8 +4,16 @@
 # hikyaku_forms_core  the terminal form and createSendWindow, on Qt Core alone (objects,
 #                     for the library and for hikyaku_forms)
 # hikyaku_forms       all of it with the Qt dialog linked in (tests, the window plug-in)
+#
+# On Windows hikyaku_forms_core is the Win32 dialog frmSendEmail and a createSendWindow
+# that always gives it (a Windows session always has a desktop); no Qt.
 if(WIN32)
-    # The Win32 send window is not here yet.
+    add_library(hikyaku_forms_core OBJECT
+        ${CMAKE_CURRENT_LIST_DIR}/send_window_view.h
+        ${CMAKE_CURRENT_LIST_DIR}/send_window_win32.h
+        ${CMAKE_CURRENT_LIST_DIR}/send_window_win32.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/send_window_factory_win32.cpp)
+    target_link_libraries(hikyaku_forms_core PUBLIC tansaku_ui_headers user32 gdi32 comctl32)
     return()
 endif()
 add_library(hikyaku_forms_core OBJECT

@@ -14,19 +14,36 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/ui/recording_services.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/net/event_wait.h"
 #include "mail/net/socket_notices_win32.h"
 #include "mail/net/tls_session.h"
-#include "tests/mail/net/win32_test_services.h"
 
 using namespace hikyaku;
 
 namespace {
+
+// The window services' test double for every case: it records message boxes and counts
+// passes of pending messages, which are the thread's window messages.
+tansaku::ui::RecordingServices& recording() {
+    static tansaku::ui::RecordingServices services(false);
+    return services;
+}
+
+struct ServicesEnvironment : ::testing::Environment {
+    std::unique_ptr<tansaku::ui::ScopedServices> scope;
+    void SetUp() override { scope = std::make_unique<tansaku::ui::ScopedServices>(recording()); }
+    void TearDown() override { scope.reset(); }
+};
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new ServicesEnvironment);
 
 std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
@@ -680,7 +697,7 @@ TEST_F(jobNetWinsock, RegistrationsProcessPendingMessagesOnce) {
     connectTo(listener);
     listener.write("x");
     pump(50);
-    auto& services = testsupport::testServices();
+    auto& services = recording();
     const int before = services.pendingPasses;
     Recorder sink;
     ArmReadNotice(socket_, sink);
@@ -710,7 +727,7 @@ TEST(jobNetWinsockWait, WaitsOnWindowMessagesAndKeepsAQuitForTheHost) {
 
 TEST(jobNetWinsockBoxes, TextCaptionAndIcon) {
     using tansaku::ui::MessageIcon;
-    auto& services = testsupport::testServices();
+    auto& services = recording();
     services.boxes.clear();
     services.busyBeforeBox.clear();
     services.setBusyPointer(true);

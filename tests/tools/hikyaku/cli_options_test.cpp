@@ -2,31 +2,81 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "tools/hikyaku/cli_text.h"
 #include "tools/hikyaku/hikyaku_options.h"
 
 using namespace hikyaku::cli;
+namespace fs = std::filesystem;
 
 namespace {
 
-QStringList args(std::initializer_list<const char*> items) {
-    QStringList list;
-    for (const char* item : items) list << QString::fromUtf8(item);
+using Arguments = std::vector<std::u16string>;
+
+Arguments args(std::initializer_list<const char*> items) {
+    Arguments list;
+    for (const char* item : items) list.push_back(fromUtf8(item));
     return list;
 }
 
-const QStringList kRequired =
+Arguments operator+(Arguments a, const Arguments& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string shown(const std::u16string& text) { return toUtf8(text); }
+
+std::string shown(const Arguments& arguments) {
+    std::string line;
+    for (const std::u16string& a : arguments) line += (line.empty() ? "" : " ") + toUtf8(a);
+    return line;
+}
+
+bool contains(const std::u16string& text, std::u16string_view part) {
+    return text.find(part) != std::u16string::npos;
+}
+
+// A folder of its own for one test, removed when it goes.
+struct TemporaryFolder {
+    fs::path path;
+    TemporaryFolder() {
+        static std::atomic<int> count{0};
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        path = fs::temp_directory_path() /
+               ("hikyaku-cli-" + std::to_string(stamp) + "-" + std::to_string(count++));
+        fs::create_directories(path);
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    // The path of `name` (UTF-8) in the folder, as the program's text.
+    std::u16string file(const char* name) const {
+        return (path / fs::path(fromUtf8(name))).u16string();
+    }
+    std::u16string text() const { return path.u16string(); }
+};
+
+void writeFile(const std::u16string& path, std::string_view bytes) {
+    std::ofstream out(fs::path(path), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+const Arguments kRequired =
     args({"--server", "mail.example.jp", "--from", "a@example.jp", "--to", "b@example.jp"});
 
 }  // namespace
 
 TEST(pkgCliOptions, DefaultsOfAMinimalCommandLine) {
     const ParseResult parsed = parseArguments(kRequired);
-    ASSERT_TRUE(parsed.options) << parsed.error.toStdString();
+    ASSERT_TRUE(parsed.options) << shown(parsed.error);
     const hikyaku::SendRequest& r = parsed.options->request;
     EXPECT_EQ(r.SmtpServer, u"mail.example.jp");
     EXPECT_EQ(r.SmtpPort, u"25");
@@ -49,7 +99,7 @@ TEST(pkgCliOptions, EveryOptionReachesItsText) {
         kRequired + args({"--port", "0587", "--from-name", "山田 太郎", "--to", "c@x.jp;d@x.jp",
                           "--subject=月次報告", "--body", "一行目\n二行目\r\n三行目", "--attach",
                           "/a.txt,b.bin", "--timeout", "5", "--popup", "1.0", "--no-gui"}));
-    ASSERT_TRUE(parsed.options) << parsed.error.toStdString();
+    ASSERT_TRUE(parsed.options) << shown(parsed.error);
     const hikyaku::SendRequest& r = parsed.options->request;
     EXPECT_EQ(r.SmtpPort, u"587");
     EXPECT_EQ(r.SmtpFromName, u"山田 太郎");
@@ -64,12 +114,12 @@ TEST(pkgCliOptions, EveryOptionReachesItsText) {
     const ParseResult gui = parseArguments(kRequired + args({"--gui", "--body-file", "x.txt"}));
     ASSERT_TRUE(gui.options);
     EXPECT_EQ(gui.options->window, WindowChoice::Gui);
-    EXPECT_EQ(gui.options->bodyFile, QStringLiteral("x.txt"));
+    EXPECT_EQ(gui.options->bodyFile, u"x.txt");
 }
 
 TEST(pkgCliOptions, ActionsWithoutAMail) {
     struct Case {
-        QStringList arguments;
+        Arguments arguments;
         Action action;
     };
     const Case cases[] = {{args({"--help"}), Action::Help},
@@ -79,14 +129,14 @@ TEST(pkgCliOptions, ActionsWithoutAMail) {
                           {args({"--unregister"}), Action::Unregister}};
     for (const Case& c : cases) {
         const ParseResult parsed = parseArguments(c.arguments);
-        ASSERT_TRUE(parsed.options) << c.arguments.join(' ').toStdString();
+        ASSERT_TRUE(parsed.options) << shown(c.arguments);
         EXPECT_EQ(parsed.options->action, c.action);
     }
 }
 
 TEST(pkgCliOptions, RefusesBadCommandLines) {
     struct Case {
-        QStringList arguments;
+        Arguments arguments;
         const char* named;  // the error text names this
     };
     const Case cases[] = {
@@ -119,25 +169,26 @@ TEST(pkgCliOptions, RefusesBadCommandLines) {
     };
     for (const Case& c : cases) {
         const ParseResult parsed = parseArguments(c.arguments);
-        EXPECT_FALSE(parsed.options) << c.arguments.join(' ').toStdString();
-        EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(c.named)))
-            << c.arguments.join(' ').toStdString() << " -> " << parsed.error.toStdString();
+        EXPECT_FALSE(parsed.options) << shown(c.arguments);
+        EXPECT_TRUE(contains(parsed.error, fromUtf8(c.named)))
+            << shown(c.arguments) << " -> " << shown(parsed.error);
     }
 }
 
 TEST(pkgCliOptions, HelpExplainsEveryOptionAndOutcome) {
-    const QString help = helpText();
+    const std::u16string help = helpText();
     for (const char* option :
          {"--server",         "--port",     "--from",      "--from-name", "--to",
           "--subject",        "--body",     "--body-file", "--attach",    "--timeout",
           "--popup",          "--gui",      "--no-gui",    "--register",  "--unregister",
           "--help",           "--starttls", "--tls",       "--user",      "--password-file",
           "HIKYAKU_PASSWORD", "--ca-file"}) {
-        EXPECT_TRUE(help.contains(QString::fromUtf8(option))) << option;
+        EXPECT_TRUE(contains(help, fromUtf8(option))) << option;
     }
     for (int status : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 64, 66, 73}) {
-        const QString line = QStringLiteral("%1  ").arg(status, 4);
-        EXPECT_TRUE(help.contains(u'\n' + line)) << status;
+        std::string line = std::to_string(status) + "  ";
+        line.insert(0, 6 - line.size(), ' ');
+        EXPECT_TRUE(contains(help, u'\n' + fromUtf8(line))) << status;
     }
 }
 
@@ -155,28 +206,52 @@ TEST(pkgCliOptions, LineEndsBecomeCrLf) {
 }
 
 TEST(pkgCliOptions, BodyFileIsUtf8WithEitherLineEnd) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("本文.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "\xEF\xBB\xBF"
-        "\xE4\xBA\x8C\xE8\xA1\x8C\n"
-        ".dot\r\nend\n");  // BOM, 二行, mixed ends
-    file.close();
-    QString error;
+    TemporaryFolder dir;
+    const std::u16string path = dir.file("本文.txt");
+    writeFile(path,
+              "\xEF\xBB\xBF"
+              "\xE4\xBA\x8C\xE8\xA1\x8C\n"
+              ".dot\r\nend\n");  // BOM, 二行, mixed ends
+    std::u16string error;
     const auto body = readBodyFile(path, &error);
-    ASSERT_TRUE(body) << error.toStdString();
+    ASSERT_TRUE(body) << shown(error);
     EXPECT_EQ(*body, u"二行\r\n.dot\r\nend\r\n");
 
-    EXPECT_FALSE(readBodyFile(dir.filePath(QStringLiteral("missing.txt")), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("missing.txt")));
-    EXPECT_FALSE(readBodyFile(dir.path(), &error));  // a folder is not a body
+    EXPECT_FALSE(readBodyFile(dir.file("missing.txt"), &error));
+    EXPECT_TRUE(contains(error, u"missing.txt"));
+    EXPECT_FALSE(readBodyFile(dir.text(), &error));  // a folder is not a body
+}
+
+TEST(pkgCliOptions, ADeviceIsNoBodyFile) {
+    // A device never ends (or never answers): refused as no regular file, whatever it is.
+#if defined(_WIN32)
+    const std::u16string devices[] = {u"NUL", u"\\\\.\\NUL"};
+#else
+    const std::u16string devices[] = {u"/dev/null", u"/dev/zero"};
+#endif
+    for (const std::u16string& device : devices) {
+        std::u16string error;
+        EXPECT_FALSE(readBodyFile(device, &error)) << shown(device);
+        EXPECT_TRUE(contains(error, u"通常のファイルではありません")) << shown(error);
+        EXPECT_FALSE(readPasswordFile(device, &error)) << shown(device);
+    }
 }
 
 TEST(pkgCliOptions, RelativeAttachmentsBecomeAbsolute) {
-    const QString base = QStringLiteral("/home/taro/docs");
+#if defined(_WIN32)
+    // A drive or a root folder in front: as given (the component names the file by the
+    // text after the last "\" or "/").
+    const std::u16string base = u"C:\\Users\\taro\\docs";
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"", u""},
+        {u"a.txt", u"C:\\Users\\taro\\docs\\a.txt"},
+        {u"Z:\\tmp\\x.bin,sub/../y.pdf", u"Z:\\tmp\\x.bin,C:\\Users\\taro\\docs\\y.pdf"},
+        {u"/tmp/x.bin,\\\\server\\share\\z.doc", u"/tmp/x.bin,\\\\server\\share\\z.doc"},
+        {u"a.txt,,b.txt", u"C:\\Users\\taro\\docs\\a.txt,,C:\\Users\\taro\\docs\\b.txt"},
+        {u"報告書.xlsx", u"C:\\Users\\taro\\docs\\報告書.xlsx"},
+    };
+#else
+    const std::u16string base = u"/home/taro/docs";
     const std::pair<std::u16string, std::u16string> cases[] = {
         {u"", u""},
         {u"a.txt", u"/home/taro/docs/a.txt"},
@@ -184,6 +259,7 @@ TEST(pkgCliOptions, RelativeAttachmentsBecomeAbsolute) {
         {u"a.txt,,b.txt", u"/home/taro/docs/a.txt,,/home/taro/docs/b.txt"},  // stray "," kept
         {u"報告書.xlsx", u"/home/taro/docs/報告書.xlsx"},
     };
+#endif
     for (const auto& [in, out] : cases) EXPECT_EQ(absoluteAttachments(in, base), out);
 }
 
@@ -191,47 +267,57 @@ TEST(pkgCliOptions, SecurityAndLoginReachTheOptions) {
     const ParseResult parsed =
         parseArguments(kRequired + args({"--starttls", "--user", "taro", "--password-file", "pw",
                                          "--ca-file", "/etc/ca.pem"}));
-    ASSERT_TRUE(parsed.options) << parsed.error.toStdString();
+    ASSERT_TRUE(parsed.options) << shown(parsed.error);
     const hikyaku::SendOptions& o = parsed.options->request.Options;
     EXPECT_EQ(o.Security, u"starttls");
     EXPECT_EQ(o.UserName, u"taro");
     EXPECT_EQ(o.Password, u"");  // read later, from the file, never from the line
     EXPECT_EQ(o.CAFile, u"/etc/ca.pem");
-    EXPECT_EQ(parsed.options->passwordFile, QStringLiteral("pw"));
+    EXPECT_EQ(parsed.options->passwordFile, u"pw");
     const ParseResult tls = parseArguments(kRequired + args({"--tls", "--tls"}));
     ASSERT_TRUE(tls.options);
     EXPECT_EQ(tls.options->request.Options.Security, u"tls");
     EXPECT_FALSE(parseArguments(kRequired).options->request.Options.extended());
+
+    // A relative --ca-file is made absolute at once: the job changes the current folder.
+    const ParseResult relative = parseArguments(kRequired + args({"--ca-file", "ca.pem"}));
+    ASSERT_TRUE(relative.options);
+    const fs::path ca(relative.options->request.Options.CAFile);
+    EXPECT_TRUE(ca.is_absolute()) << shown(ca.u16string());
+    EXPECT_EQ(ca.filename(), fs::path("ca.pem"));
 }
 
 TEST(pkgCliOptions, APasswordFileIsReadOnlyWhenPrivate) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("pw"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "s\xC3\xA9"
-        "cret\r\nsecond line\n");
-    file.close();
+    TemporaryFolder dir;
+    const std::u16string path = dir.file("pw");
+    writeFile(path,
+              "s\xC3\xA9"
+              "cret\r\nsecond line\n");
+    std::u16string error;
+    EXPECT_FALSE(readPasswordFile(dir.text(), &error));  // a folder
+    EXPECT_FALSE(readPasswordFile(dir.file("none"), &error));
+#if defined(_WIN32)
+    // Who may read a Windows file is its access list, which Wine derives from the Linux
+    // mode bits and does not let a program set; program_contract_test.py sets the bits.
+#else
+    using fs::perms;
     struct Case {
-        QFileDevice::Permissions permissions;
+        perms permissions;
         bool read;
     };
     const Case cases[] = {
-        {QFileDevice::ReadOwner | QFileDevice::WriteOwner, true},
-        {QFileDevice::ReadOwner | QFileDevice::ReadGroup, false},
-        {QFileDevice::ReadOwner | QFileDevice::ReadOther, false},
-        {QFileDevice::ReadOwner | QFileDevice::WriteOther, false},
+        {perms::owner_read | perms::owner_write, true},
+        {perms::owner_read | perms::group_read, false},
+        {perms::owner_read | perms::others_read, false},
+        {perms::owner_read | perms::others_write, false},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(QFile::setPermissions(path, c.permissions));
-        QString error;
+        fs::permissions(fs::path(path), c.permissions, fs::perm_options::replace);
         const auto password = readPasswordFile(path, &error);
-        EXPECT_EQ(password.has_value(), c.read) << error.toStdString();
-        if (password) EXPECT_EQ(*password, u"s\u00e9cret");
+        EXPECT_EQ(password.has_value(), c.read) << shown(error);
+        if (password) {
+            EXPECT_EQ(*password, u"s\u00e9cret");
+        }
     }
-    QString error;
-    EXPECT_FALSE(readPasswordFile(dir.path(), &error));  // a folder
-    EXPECT_FALSE(readPasswordFile(dir.filePath(QStringLiteral("none")), &error));
+#endif
 }

@@ -1,16 +1,22 @@
 """The hikyaku program against a real SMTP server (aiosmtpd on 127.0.0.1): what it sends
-must read back, through Python's email package, as what was given on the command line."""
+must read back, through Python's email package, as what was given on the command line.
+The same tests run against the Linux program and against hikyaku.exe under Wine
+(program_under_test.py); a case that cannot hold on one of them is skipped with its
+reason."""
 
 import os
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from program_under_test import (STATUS_ON_STANDARD_ERROR, WINDOWS, command,  # noqa: E402
+                                native_path, posix_only, windows_only)
 from smtp_peer import SmtpPeer, free_port, spaced, unpadded  # noqa: E402
 
-PROGRAM = os.environ["HIKYAKU_PROGRAM"]
 PROBE = os.environ.get("HIKYAKU_REGISTRY_PROBE", "")
 
 
@@ -19,7 +25,7 @@ def run(args, cwd=None, env=None, timeout=120):
     full_env.pop("DISPLAY", None)
     full_env.pop("WAYLAND_DISPLAY", None)
     full_env.update(env or {})
-    return subprocess.run([PROGRAM] + args, cwd=cwd, env=full_env, capture_output=True,
+    return subprocess.run(command(args), cwd=cwd, env=full_env, capture_output=True,
                           timeout=timeout)
 
 
@@ -32,6 +38,10 @@ class Base(unittest.TestCase):
 
     def path(self, name):
         return os.path.join(self.dir.name, name)
+
+    def native(self, name):
+        """The path of `name` in the test's folder as the program is given it."""
+        return native_path(self.path(name))
 
     def write(self, name, data):
         with open(self.path(name), "wb") as f:
@@ -62,7 +72,7 @@ class MailArrivesAsGiven(Base):
         result = self.send("--from-name", "山田太郎", "--to",
                            "hanako@example.jp; jiro@example.jp", "--subject", "Hikyaku 月次報告テスト",
                            "--body", body, "--attach",
-                           self.path("data.bin") + ",sub/メモ.txt")
+                           self.native("data.bin") + ",sub/メモ.txt")
         self.assertStatus(result, 0)
         [mail] = self.peer.wait_for(1)
         self.assertEqual(mail.mail_from, "taro@example.jp")
@@ -123,6 +133,8 @@ class MailArrivesAsGiven(Base):
         [mail] = self.peer.wait_for(1)
         self.assertEqual(mail.attachments, [("a.txt", b"alpha\n")])
 
+    @posix_only("the send window, not standard error, shows the status (and a message box "
+                "would wait for a click)")
     def test_popup_flag_reaches_the_job(self):
         # On the terminal a message box is written like a status line, so with pop-ups on
         # the success text comes twice: once as status, once as the box.
@@ -148,12 +160,13 @@ class OwnOutputGone(Base):
         # As in "hikyaku ... 2>&1 | head -c 10": the reader goes away after a few bytes.
         args = ["--server", "127.0.0.1", "--port", str(self.peer.port), "--from",
                 "taro@example.jp", "--to", "hanako@example.jp", "--timeout", "20",
-                "--body-file", self.write("body.txt", ("本文\n" * 200000).encode("utf-8")),
+                "--body-file",
+                native_path(self.write("body.txt", ("本文\n" * 200000).encode("utf-8"))),
                 "--no-gui"]
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        child = subprocess.Popen([PROGRAM] + args, cwd=self.dir.name, env=env,
+        child = subprocess.Popen(command(args), cwd=self.dir.name, env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         child.stderr.read(10)
         child.stderr.close()
@@ -165,8 +178,8 @@ class OwnOutputGone(Base):
 class RefusedBeforeAnyConnection(Base):
     def test_bad_requests_end_with_12_and_send_nothing(self):
         cases = [
-            ("missing attachment", ["--attach", self.path("missing.bin")], "missing.bin"),
-            ("stray comma", ["--attach", self.write("a.txt", b"a") + ","], ""),
+            ("missing attachment", ["--attach", self.native("missing.bin")], "missing.bin"),
+            ("stray comma", ["--attach", native_path(self.write("a.txt", b"a")) + ","], ""),
             ("line break in subject", ["--subject", "a\r\nBcc: x@example.jp"], ""),
             ("line break in recipient", ["--to", "a@example.jp\nRCPT TO:<b@x>"], ""),
             ("line break in display name", ["--from-name", "a\nX-Evil: 1"], ""),
@@ -176,15 +189,16 @@ class RefusedBeforeAnyConnection(Base):
              "差出人のアドレス"),
             ("escape sequence in the subject", ["--subject", "a\x1b[2Jb"], "件名"),
             ("bell in the display name", ["--from-name", "Boss\x07"], "差出人の名前"),
-            # Its size (0) is not its length: what is read matches no state of the file.
-            ("a file that changes while it is read", ["--attach", "/proc/self/status"],
-             "/proc/self/status"),
         ]
+        if not WINDOWS:
+            # Its size (0) is not its length: what is read matches no state of the file.
+            cases.append(("a file that changes while it is read",
+                          ["--attach", "/proc/self/status"], "/proc/self/status"))
         for what, args, named in cases:
             with self.subTest(what):
                 result = self.send("--body", "x", *args)
                 self.assertStatus(result, 12)
-                if named:
+                if named and STATUS_ON_STANDARD_ERROR:
                     self.assertIn(named, result.stderr.decode("utf-8", "replace"))
         self.assertEqual(self.peer.helos, [])
         self.assertEqual(self.peer.messages, [])
@@ -208,10 +222,11 @@ class ChangedWhileSent(Base):
                 f.write(b"more")
 
         self.peer.on_rcpt = grow
-        result = self.send("--body", "x", "--attach", path)
+        result = self.send("--body", "x", "--attach", native_path(path))
         self.assertStatus(result, 4)
-        self.assertIn("添付ファイルが送信の間に変わりました: " + path,
-                      result.stderr.decode("utf-8", "replace"))
+        if STATUS_ON_STANDARD_ERROR:
+            self.assertIn("添付ファイルが送信の間に変わりました: " + path,
+                          result.stderr.decode("utf-8", "replace"))
         self.assertEqual(len(self.peer.helos), 1)
         self.assertEqual(self.peer.messages, [])
 
@@ -227,11 +242,12 @@ class ProgramOwnStatuses(Base):
         self.assertEqual(self.peer.helos, [])
 
     def test_unreadable_body_file_is_66(self):
-        result = self.send("--body-file", self.path("nothing.txt"))
+        result = self.send("--body-file", self.native("nothing.txt"))
         self.assertStatus(result, 66)
         self.assertIn("nothing.txt", result.stderr.decode("utf-8"))
         self.assertEqual(self.peer.helos, [])
 
+    @posix_only("no FIFO and no /dev/zero (see test_a_device_or_folder_is_no_body_file)")
     def test_body_file_that_is_no_regular_file_is_66(self):
         fifo = self.path("fifo")
         os.mkfifo(fifo)
@@ -247,6 +263,113 @@ class ProgramOwnStatuses(Base):
         text = result.stdout.decode("utf-8")
         for status in range(13):
             self.assertRegex(text, r"\n +{}  \S".format(status))
+
+    @windows_only("the Linux program's --register is tested through the registry")
+    def test_register_points_to_regsvr32(self):
+        for option in ("--register", "--unregister"):
+            with self.subTest(option):
+                result = run([option])
+                self.assertStatus(result, 64)
+                self.assertIn("regsvr32", result.stderr.decode("utf-8"))
+                self.assertIn("Hikyaku.dll", result.stderr.decode("utf-8"))
+
+    @windows_only("the devices of Linux are test_body_file_that_is_no_regular_file_is_66's")
+    def test_a_device_or_folder_is_no_body_file(self):
+        for name in ("NUL", "\\\\.\\NUL", native_path(self.dir.name)):
+            with self.subTest(name):
+                result = self.send("--body-file", name, timeout=60)
+                self.assertStatus(result, 66)
+                text = result.stderr.decode("utf-8")
+                self.assertIn("通常のファイルではありません", text)
+                self.assertIn(name, text)
+        self.assertEqual(self.peer.helos, [])
+
+
+class AttachmentNames(Base):
+    """The attachment is named by the text after the last "\\" or "/" of its path."""
+
+    @windows_only("a \\ is a folder separator only on Windows")
+    def test_a_windows_path_names_the_file_after_its_last_backslash(self):
+        os.mkdir(self.path("x"))
+        data = b"file by a drive path\r\n"
+        self.write(os.path.join("x", "file.txt"), data)
+        path = self.native(os.path.join("x", "file.txt"))
+        self.assertRegex(path, r"^Z:\\.*\\x\\file\.txt$")
+        result = self.send("--body", "x", "--attach", path)
+        self.assertStatus(result, 0)
+        [mail] = self.peer.wait_for(1)
+        self.assertEqual(mail.attachments, [("file.txt", data)])
+        self.assertNotIn(b"x\\file.txt", mail.raw)
+
+    def test_a_japanese_attachment_name(self):
+        data = "報告の本文\n".encode("utf-8") + os.urandom(1000)
+        self.write("月次報告書.txt", data)
+        result = self.send("--body", "添付あり", "--attach", self.native("月次報告書.txt"))
+        self.assertStatus(result, 0)
+        [mail] = self.peer.wait_for(1)
+        [(name, received)] = mail.attachments
+        self.assertEqual(received, data)
+        # Written in the wire's code page, as designed; no folder in front of it.
+        self.assertIn(b'name="' + "月次報告書.txt".encode("cp932") + b'"', mail.raw)
+        self.assertEqual(unpadded(mail.body), "添付あり")
+
+
+class SilentServer:
+    """with SilentServer() as server: ... server.port: takes connections and never says a
+    word, so the program waits for the greeting until its watchdog ends the job."""
+
+    def __init__(self):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(8)
+        self.port = self.socket.getsockname()[1]
+        self.connections = []
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        # shutdown() wakes the accept() of the thread; close() alone may not.
+        try:
+            self.socket.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.socket.close()
+        for connection in self.connections:
+            connection.close()
+        self.thread.join(timeout=5)
+        return False
+
+
+class ErrorTable(unittest.TestCase):
+    """The outcomes of a send that finds no server to talk to."""
+
+    def test_outcomes_without_a_server_that_answers(self):
+        with SilentServer() as silent:
+            cases = [
+                # (what, server, port, timeout, outcome)
+                ("refused connection", "127.0.0.1", free_port(), "5", 10),
+                ("unresolvable name", "no-such-host.invalid", 25, "5", 10),
+                ("silent server, watchdog of 1 s", "127.0.0.1", silent.port, "1", 1),
+            ]
+            for what, server, port, timeout, outcome in cases:
+                with self.subTest(what):
+                    result = run(["--server", server, "--port", str(port), "--from",
+                                  "a@example.jp", "--to", "b@example.jp", "--body", "x",
+                                  "--timeout", timeout, "--no-gui"], timeout=120)
+                    self.assertEqual(result.returncode, outcome,
+                                     result.stderr.decode("utf-8", "replace"))
+            self.assertGreaterEqual(len(silent.connections), 1)
 
 
 @unittest.skipUnless(PROBE, "registry probe not built")

@@ -1,6 +1,7 @@
 """The hikyaku program over a secure connection to aiosmtpd on loopback: STARTTLS and TLS
 from the first byte, the login, the certificate checks, IPv6; what arrives decodes to what
-was given, and the password shows nowhere."""
+was given, and the password shows nowhere. Run against the Linux program or hikyaku.exe
+under Wine (program_under_test.py)."""
 
 import base64
 import os
@@ -10,11 +11,11 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from program_under_test import (STATUS_ON_STANDARD_ERROR, WINDOWS, command,  # noqa: E402
+                                native_path)
 from smtp_peer import spaced, unpadded  # noqa: E402
 from tls_peer import (PASSWORD, USER, ClosingPeer, TlsPeer, make_authority,  # noqa: E402
                       make_server_certificate)
-
-PROGRAM = os.environ["HIKYAKU_PROGRAM"]
 
 
 class Certificates:
@@ -47,11 +48,11 @@ def tearDownModule():
 class Base(unittest.TestCase):
     def run_program(self, port, *extra, server="127.0.0.1", env=None, body="本文です。\n2 行目",
                     ca=True):
-        args = [PROGRAM, "--server", server, "--port", str(port), "--from", "taro@example.jp",
+        args = command(["--server", server, "--port", str(port), "--from", "taro@example.jp",
                 "--to", "hanako@example.jp", "--subject", "暗号化の試験", "--body", body,
-                "--timeout", "20", "--no-gui"] + list(extra)
+                "--timeout", "20", "--no-gui"] + list(extra))
         if ca:
-            args += ["--ca-file", CERTS.authority[0]]
+            args += ["--ca-file", native_path(CERTS.authority[0])]
         full_env = dict(os.environ)
         full_env.pop("DISPLAY", None)
         full_env.pop("WAYLAND_DISPLAY", None)
@@ -94,7 +95,8 @@ class SecureMailArrives(Base):
             self.check_mail(peer, True)
             # EHLO before STARTTLS and again inside TLS.
             self.assertEqual(len(peer.ehlos), 2)
-            self.assertIn("TLS で接続しました", err)
+            if STATUS_ON_STANDARD_ERROR:
+                self.assertIn("TLS で接続しました", err)
 
     def test_tls_from_the_first_byte(self):
         with TlsPeer("tls", CERTS.server) as peer:
@@ -109,7 +111,7 @@ class SecureMailArrives(Base):
             self.addCleanup(os.unlink, f.name)
             os.chmod(f.name, 0o600)
             status, err = self.run_program(peer.port, "--tls", "--user", USER,
-                                           "--password-file", f.name)
+                                           "--password-file", native_path(f.name))
             self.assertEqual(status, 0, err)
             self.check_mail(peer, True)
 
@@ -162,21 +164,27 @@ class PasswordRules(Base):
         with tempfile.NamedTemporaryFile("w", delete=False) as f:
             f.write(PASSWORD)
         self.addCleanup(os.unlink, f.name)
-        os.chmod(f.name, 0o644)
-        status, err = self.run_program(1, "--tls", "--user", USER, "--password-file", f.name)
+        os.chmod(f.name, 0o644)  # under Wine: Everyone may read
+        status, err = self.run_program(1, "--tls", "--user", USER, "--password-file",
+                                       native_path(f.name))
         self.assertEqual(status, 66, err)
-        self.assertIn("chmod 600", err)
+        self.assertIn("持ち主以外も読み書きできます", err)
+        if not WINDOWS:
+            self.assertIn("chmod 600", err)
 
     def test_password_as_an_argument_is_refused(self):
-        result = subprocess.run([PROGRAM, "--server", "127.0.0.1", "--from", "a@b", "--to",
-                                 "c@d", "--tls", "--user", USER, "--password", "x"],
+        result = subprocess.run(command(["--server", "127.0.0.1", "--from", "a@b", "--to",
+                                         "c@d", "--tls", "--user", USER, "--password", "x"]),
                                 capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 64)
+        self.assertIn("HIKYAKU_PASSWORD", result.stderr.decode("utf-8"))
 
     def test_login_without_tls_is_refused(self):
-        result = subprocess.run([PROGRAM, "--server", "127.0.0.1", "--from", "a@b", "--to",
-                                 "c@d", "--user", USER], capture_output=True, timeout=60)
+        result = subprocess.run(command(["--server", "127.0.0.1", "--from", "a@b", "--to",
+                                         "c@d", "--user", USER]),
+                                capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 64)
+        self.assertIn("--starttls", result.stderr.decode("utf-8"))
 
 
 if __name__ == "__main__":
