@@ -58,6 +58,13 @@ std::uint32_t dottedAddress(const std::string& name) {
 
 void processPendingOnce() { tansaku::ui::services().processPendingMessages(); }
 
+// "[2001:db8::1]" as users write an IPv6 address in a URL: the address inside.
+std::string bareHost(std::string name) {
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        return name.substr(1, name.size() - 2);
+    return name;
+}
+
 }  // namespace
 
 NoticeSink::~NoticeSink() { notices::sinkGone(this); }
@@ -105,7 +112,7 @@ SocketHandle CreateSocket(int family, int type, std::u16string& errorText) {
         const BOOL on = TRUE;
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
     }
-    notices::socketOpened(s);
+    notices::socketOpened(s, family);
     return s;
 }
 
@@ -133,12 +140,12 @@ std::uint32_t ResolveHost(std::u16string_view host) {
         return AddressNone;
     }
     int error = 0;
-    const std::vector<std::uint32_t> addresses = notices::lookupAddresses(name, error);
-    if (addresses.empty()) {
-        SetLastSocketError(error);
-        return AddressNone;
+    for (const sockaddr_storage& address : notices::lookupAddresses(name, 0, error)) {
+        if (address.ss_family == AF_INET)
+            return reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr;
     }
-    return addresses.front();
+    SetLastSocketError(error != 0 ? error : ErrorHostNotFound);
+    return AddressNone;
 }
 
 void ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_view host,
@@ -152,7 +159,7 @@ void ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_vi
     // Every way an attempt can fail ends in the connect notice, so the job has one place
     // that reports a failed connection. Nothing is ever aimed at the "not resolved" value
     // (the broadcast address) or at port 0.
-    const std::string name = cp932::encode(host);
+    const std::string name = bareHost(cp932::encode(host));
     const std::uint32_t dotted = dottedAddress(name);
     if (address.port == 0) {
         SetLastSocketError(ErrorAddressNotAvailable);
@@ -183,8 +190,8 @@ void ArmReadNotice(SocketHandle socket, NoticeSink& sink) {
 
 int StartTlsAsync(SocketHandle socket, std::u16string_view serverName, std::u16string_view caFile,
                   NoticeSink& sink) {
-    const int error =
-        notices::startTls(socket, cp932::encode(serverName), platformFileName(caFile), sink);
+    const int error = notices::startTls(socket, bareHost(cp932::encode(serverName)),
+                                        platformFileName(caFile), sink);
     if (error != 0) SetLastSocketError(error);
     return error;
 }
@@ -220,7 +227,7 @@ int SendBytes(SocketHandle socket, const char* bytes, int count) {
         return tlsTransfer(socket, *session, nullptr, bytes, count);
     // A send that finds the socket full fails with WSAEWOULDBLOCK, and the library then
     // posts the next write notice by itself.
-    const int sent = ::send(socket, bytes, count, 0);
+    const int sent = ::send(notices::realSocket(socket), bytes, count, 0);
     if (sent == SOCKET_ERROR) {
         SetLastSocketError(WSAGetLastError());
         return -1;
@@ -236,7 +243,7 @@ int ReceiveBytes(SocketHandle socket, char* buffer, int size) {
     if (tls::Session* session = notices::tlsSession(socket))
         return tlsTransfer(socket, *session, buffer, nullptr, size);
     // recv re-arms the library's read notice.
-    const int got = ::recv(socket, buffer, size, 0);
+    const int got = ::recv(notices::realSocket(socket), buffer, size, 0);
     if (got == SOCKET_ERROR) {
         SetLastSocketError(WSAGetLastError());
         return -1;
@@ -257,8 +264,8 @@ int QueuedSendBytes(SocketHandle socket) {
     DWORD version = 0;
     TCP_INFO_v0 info{};
     DWORD length = 0;
-    if (WSAIoctl(socket, SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &length,
-                 nullptr, nullptr) == SOCKET_ERROR) {
+    if (WSAIoctl(notices::realSocket(socket), SIO_TCP_INFO, &version, sizeof version, &info,
+                 sizeof info, &length, nullptr, nullptr) == SOCKET_ERROR) {
         SetLastSocketError(WSAGetLastError());
         return -1;
     }

@@ -35,13 +35,19 @@ constexpr UINT LookupMessage = WM_APP + 0x101;
 
 struct Entry {
     std::uint64_t serial = 0;
+    // The socket the library works with. It starts as the handle the caller holds; an
+    // attempt at an address of another family, or after a failed attempt (which leaves a
+    // socket that cannot try again), takes a fresh one, and the caller's handle stays
+    // open beside it, unused, so that its value names no other socket meanwhile.
+    SOCKET real = INVALID_SOCKET;
+    int family = AF_INET;
     NoticeSink* sink = nullptr;
     int events = 0;
     HWND registeredWith = nullptr;  // the window of the library's current registration
     bool connecting = false;        // an attempt is under way: its connect notice is due
     bool peerClosed = false;        // FD_CLOSE has come
     // The addresses of a looked-up name still to try, and the port.
-    std::vector<std::uint32_t> candidates;
+    std::vector<sockaddr_storage> candidates;
     std::size_t nextCandidate = 0;
     std::uint16_t port = 0;
     std::uint64_t lookupSerial = 0;  // a lookup under way
@@ -59,6 +65,7 @@ thread_local bool registryAlive = false;
 
 struct Registry {
     std::unordered_map<SocketHandle, Entry> entries;
+    std::unordered_map<SOCKET, SocketHandle> byReal;  // the library's socket -> the handle
     std::unordered_map<NoticeSink*, HWND> windows;
     Registry() { registryAlive = true; }
     ~Registry() {
@@ -81,7 +88,7 @@ std::atomic<AddressLookup> addressLookup{nullptr};
 struct LookupSlot {
     HWND window = nullptr;
     bool done = false;
-    std::vector<std::uint32_t> addresses;
+    std::vector<sockaddr_storage> addresses;
     int error = 0;
 };
 std::mutex lookupMutex;
@@ -96,19 +103,29 @@ Entry* find(SocketHandle socket) {
     return it == entries.end() ? nullptr : &it->second;
 }
 
+// The handle whose entry works with the library's socket `real`.
+Entry* findReal(SOCKET real, SocketHandle& socket) {
+    auto& byReal = registry().byReal;
+    auto it = byReal.find(real);
+    if (it == byReal.end()) return nullptr;
+    socket = it->second;
+    Entry* e = find(socket);
+    return e && e->real == real ? e : nullptr;
+}
+
 Entry* find(SocketHandle socket, std::uint64_t serial) {
     Entry* e = find(socket);
     return e && e->serial == serial ? e : nullptr;
 }
 
-void handleNotice(HWND window, NoticeSink* sink, SocketHandle socket, int event, int error);
+void handleNotice(HWND window, NoticeSink* sink, SOCKET real, int event, int error);
 void handleLookup(SocketHandle socket, std::uint64_t serial);
 
 LRESULT CALLBACK sinkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case NoticeMessage: {
             auto* sink = reinterpret_cast<NoticeSink*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-            handleNotice(window, sink, static_cast<SocketHandle>(wParam), WSAGETSELECTEVENT(lParam),
+            handleNotice(window, sink, static_cast<SOCKET>(wParam), WSAGETSELECTEVENT(lParam),
                          WSAGETSELECTERROR(lParam));
             return 0;
         }
@@ -161,14 +178,41 @@ long libraryEvents(int events) {
     return library;
 }
 
-void registerWithLibrary(SocketHandle socket, Entry& e, HWND window, long events) {
+void registerWithLibrary(SocketHandle, Entry& e, HWND window, long events) {
     if (window) {
-        WSAAsyncSelect(socket, window, NoticeMessage, events);
+        WSAAsyncSelect(e.real, window, NoticeMessage, events);
         e.registeredWith = events ? window : nullptr;
     } else if (e.registeredWith) {
-        WSAAsyncSelect(socket, e.registeredWith, 0, 0);
+        WSAAsyncSelect(e.real, e.registeredWith, 0, 0);
         e.registeredWith = nullptr;
     }
+}
+
+// A fresh library socket of `family` for the next attempt, registered as the old one
+// was. False when none can be made (the last error tells why).
+bool freshSocket(SocketHandle socket, Entry& e, int family) {
+    const SOCKET fresh = ::socket(family, SOCK_STREAM, 0);
+    if (fresh == INVALID_SOCKET) {
+        SetLastSocketError(WSAGetLastError());
+        return false;
+    }
+    const BOOL on = TRUE;
+    ::setsockopt(fresh, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    HWND window = e.registeredWith;
+    registerWithLibrary(socket, e, nullptr, 0);
+    Registry& r = registry();
+    r.byReal.erase(e.real);
+    if (e.real != static_cast<SOCKET>(socket)) ::closesocket(e.real);
+    e.real = fresh;
+    e.family = family;
+    r.byReal[fresh] = socket;
+    if (window && e.sink && e.events)
+        registerWithLibrary(socket, e, window, libraryEvents(e.events));
+    if (!e.registeredWith) {
+        u_long nonBlocking = 1;
+        ioctlsocket(fresh, FIONBIO, &nonBlocking);
+    }
+    return true;
 }
 
 void deliver(NoticeSink* sink, const SocketNotice& notice) { sink->onNotice(notice); }
@@ -189,9 +233,10 @@ void driveHandshake(SocketHandle socket, Entry& e) {
 
 bool tryNextCandidate(SocketHandle socket, Entry& e);
 
-void handleNotice(HWND window, NoticeSink* sink, SocketHandle socket, int event, int error) {
-    Entry* e = find(socket);
-    if (!e) return;  // closed meanwhile
+void handleNotice(HWND window, NoticeSink* sink, SOCKET real, int event, int error) {
+    SocketHandle socket = InvalidSocket;
+    Entry* e = findReal(real, socket);
+    if (!e) return;  // closed meanwhile, or a socket put aside
     if (e->handshaking) return driveHandshake(socket, *e);
     // Registered since with another sink: the message belonged to the earlier one.
     const bool current = sink && e->sink == sink && sinkWindow(sink) == window;
@@ -224,20 +269,33 @@ void handleNotice(HWND window, NoticeSink* sink, SocketHandle socket, int event,
     }
 }
 
-std::u16string addressText(std::uint32_t address) {
-    in_addr a{};
-    a.s_addr = address;
-    return fileNameText(inet_ntoa(a));  // ASCII digits and dots
+std::u16string addressText(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* where =
+        address.ss_family == AF_INET6
+            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr)
+            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(address).sin_addr);
+    ::inet_ntop(address.ss_family, where, text, sizeof text);
+    return fileNameText(text);  // ASCII digits, dots and colons
+}
+
+sockaddr_storage inetAddress(std::uint32_t address, std::uint16_t port) {
+    sockaddr_storage out{};
+    auto& inet = reinterpret_cast<sockaddr_in&>(out);
+    inet.sin_family = AF_INET;
+    inet.sin_port = port;
+    inet.sin_addr.s_addr = address;
+    return out;
 }
 
 // connect() without waiting; false when it failed at once (the last error tells why).
-bool connectTo(SocketHandle socket, Entry& e, std::uint32_t address, std::uint16_t port) {
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = port;
-    target.sin_addr.s_addr = address;
+// `again`: an attempt has been made on the socket before.
+bool connectTo(SocketHandle socket, Entry& e, const sockaddr_storage& target, bool again) {
+    if ((again || e.family != target.ss_family) && !freshSocket(socket, e, target.ss_family))
+        return false;
+    const int length = target.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
     e.connecting = true;
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
+    if (::connect(e.real, reinterpret_cast<const sockaddr*>(&target), length) == 0) {
         // Made at once: the notice still comes through the queue.
         postNotice(socket, FD_CONNECT, 0);
         return true;
@@ -252,23 +310,20 @@ bool connectTo(SocketHandle socket, Entry& e, std::uint32_t address, std::uint16
 bool tryNextCandidate(SocketHandle socket, Entry& e) {
     const std::uint64_t serial = e.serial;
     while (e.nextCandidate < e.candidates.size()) {
-        const std::uint32_t address = e.candidates[e.nextCandidate++];
+        const bool again = e.nextCandidate > 0;
+        const sockaddr_storage address = e.candidates[e.nextCandidate++];
         if (e.sink) {
             e.sink->onConnecting(addressText(address));
             // The sink may have ended the job and closed the socket while it was told.
             if (!find(socket, serial)) return true;
         }
-        if (connectTo(socket, e, address, e.port)) return true;
+        if (connectTo(socket, e, address, again)) return true;
     }
     return false;
 }
 
-void connectCandidates(SocketHandle socket, Entry& e, std::vector<std::uint32_t> addresses,
+void connectCandidates(SocketHandle socket, Entry& e, std::vector<sockaddr_storage> addresses,
                        int error) {
-    // The name's first address only, as Windows Sockets 1.1 programs connect: a socket
-    // whose attempt has failed cannot be relied on for another (Wine refuses it again),
-    // and the caller's handle must stay the same.
-    if (addresses.size() > 1) addresses.resize(1);
     e.candidates = std::move(addresses);
     e.nextCandidate = 0;
     if (e.candidates.empty()) {
@@ -300,15 +355,15 @@ void handleLookup(SocketHandle socket, std::uint64_t serial) {
     connectCandidates(socket, *e, std::move(answer.addresses), answer.error);
 }
 
-std::vector<std::uint32_t> runLookup(const std::string& name, int& error) {
-    if (const AddressLookup lookup = addressLookup.load()) return lookup(name, error);
+std::vector<sockaddr_storage> runLookup(const std::string& name, std::uint16_t port, int& error) {
+    if (const AddressLookup lookup = addressLookup.load()) return lookup(name, port, error);
     if (const NameLookup lookup = nameLookup.load()) {
-        std::vector<std::uint32_t> out;
+        std::vector<sockaddr_storage> out;
         const std::uint32_t address = lookup(name, error);
-        if (address != AddressNone) out.push_back(address);
+        if (address != AddressNone) out.push_back(inetAddress(address, port));
         return out;
     }
-    return lookupAddresses(name, error);
+    return lookupAddresses(name, port, error);
 }
 
 void abandonLookup(Entry& e) {
@@ -320,10 +375,14 @@ void abandonLookup(Entry& e) {
 
 }  // namespace
 
-void socketOpened(SocketHandle socket) {
+void socketOpened(SocketHandle socket, int family) {
     Entry e;
     e.serial = nextSerial++;
-    registry().entries[socket] = std::move(e);
+    e.real = static_cast<SOCKET>(socket);
+    e.family = family;
+    Registry& r = registry();
+    r.entries[socket] = std::move(e);
+    r.byReal[static_cast<SOCKET>(socket)] = socket;
 }
 
 void socketClosing(SocketHandle socket) {
@@ -335,13 +394,18 @@ void socketClosing(SocketHandle socket) {
     // One try at the closing alert; the socket is closed right after, whatever it says.
     if (e.tls && !e.handshaking) e.tls->shutdown();
     registerWithLibrary(socket, e, nullptr, 0);
+    const SOCKET real = e.real;
+    r.byReal.erase(real);
+    // The caller closes its handle; a socket taken for a later attempt goes here.
+    if (real != static_cast<SOCKET>(socket)) ::closesocket(real);
     r.entries.erase(it);
     // Messages already queued for the socket go; the others keep their order.
     for (auto& [sink, window] : r.windows) {
         std::vector<MSG> keep;
         MSG msg;
         while (PeekMessageW(&msg, window, NoticeMessage, NoticeMessage, PM_REMOVE)) {
-            if (static_cast<SocketHandle>(msg.wParam) != socket) keep.push_back(msg);
+            const auto about = static_cast<SOCKET>(msg.wParam);
+            if (about != real && about != static_cast<SOCKET>(socket)) keep.push_back(msg);
         }
         for (const MSG& m : keep) PostMessageW(window, m.message, m.wParam, m.lParam);
     }
@@ -361,7 +425,7 @@ int select(SocketHandle socket, NoticeSink* sink, int events) {
     if (!e->sink || e->events == 0) {
         registerWithLibrary(socket, *e, nullptr, 0);
         u_long on = 1;
-        ioctlsocket(socket, FIONBIO, &on);  // non-blocking all the same
+        ioctlsocket(e->real, FIONBIO, &on);  // non-blocking all the same
         return 0;
     }
     HWND window = sinkWindow(sink);
@@ -369,7 +433,7 @@ int select(SocketHandle socket, NoticeSink* sink, int events) {
         SetLastSocketError(WSAENOBUFS);
         return -1;
     }
-    if (WSAAsyncSelect(socket, window, NoticeMessage, libraryEvents(e->events)) != 0) {
+    if (WSAAsyncSelect(e->real, window, NoticeMessage, libraryEvents(e->events)) != 0) {
         SetLastSocketError(WSAGetLastError());
         return -1;
     }
@@ -384,7 +448,7 @@ void postNotice(SocketHandle socket, int event, int error) {
     Entry* e = find(socket);
     if (!e || !e->sink) return;
     HWND window = sinkWindow(e->sink);
-    if (window) PostMessageW(window, NoticeMessage, socket, WSAMAKESELECTREPLY(event, error));
+    if (window) PostMessageW(window, NoticeMessage, e->real, WSAMAKESELECTREPLY(event, error));
 }
 
 void received(SocketHandle socket) {
@@ -406,27 +470,40 @@ void connectFailed(SocketHandle socket, int error) {
 void startConnect(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
     Entry* e = find(socket);
     if (!e) return;
-    if (!connectTo(socket, *e, address, port)) connectFailed(socket, LastSocketError());
+    if (!connectTo(socket, *e, inetAddress(address, port), false))
+        connectFailed(socket, LastSocketError());
 }
 
-std::vector<std::uint32_t> lookupAddresses(const std::string& name, int& error) {
+std::vector<sockaddr_storage> lookupAddresses(const std::string& name, std::uint16_t port,
+                                              int& error) {
     error = 0;
-    std::vector<std::uint32_t> out;
-    // gethostbyname keeps its answer per thread, so the worker may use it.
-    const hostent* host = gethostbyname(name.c_str());
-    if (!host) {
-        error = WSAGetLastError();
-        if (error == 0) error = ErrorHostNotFound;
+    std::vector<sockaddr_storage> out;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || !found) {
+        error = rc != 0 ? rc : ErrorHostNotFound;  // getaddrinfo answers with WSA codes
         return out;
     }
-    if (host->h_addrtype == AF_INET && host->h_length == 4) {
-        for (char** a = host->h_addr_list; a && *a; ++a) {
-            std::uint32_t address = 0;
-            std::memcpy(&address, *a, sizeof address);
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) ||
+            a->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        sockaddr_storage address{};
+        std::memcpy(&address, a->ai_addr, a->ai_addrlen);
+        if (a->ai_family == AF_INET6) {
+            reinterpret_cast<sockaddr_in6&>(address).sin6_port = port;
+        } else {
+            auto& inet = reinterpret_cast<sockaddr_in&>(address);
             // Never an attempt at the broadcast address (the "not resolved" value).
-            if (address != AddressNone) out.push_back(address);
+            if (inet.sin_addr.s_addr == AddressNone) continue;
+            inet.sin_port = port;
         }
+        out.push_back(address);
     }
+    ::freeaddrinfo(found);
     if (out.empty()) error = ErrorHostNotFound;
     return out;
 }
@@ -442,7 +519,7 @@ void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port
     HWND window = e->sink ? sinkWindow(e->sink) : nullptr;
     if (!window) {
         int error = 0;
-        auto addresses = runLookup(name, error);
+        auto addresses = runLookup(name, port, error);
         connectCandidates(socket, *e, std::move(addresses), error);
         return;
     }
@@ -452,9 +529,9 @@ void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port
         lookupSlots()[serial].window = window;
     }
     try {
-        std::thread([name = std::move(name), socket, serial] {
+        std::thread([name = std::move(name), port, socket, serial] {
             int error = 0;
-            auto addresses = runLookup(name, error);
+            auto addresses = runLookup(name, port, error);
             std::lock_guard lock(lookupMutex);
             auto it = lookupSlots().find(serial);
             if (it == lookupSlots().end()) return;  // abandoned: the socket was closed
@@ -487,7 +564,7 @@ int startTls(SocketHandle socket, const std::string& serverName, const std::stri
     int error = 0;
     // Windows socket handles fit in 32 bits (they are kernel handles), as the session's
     // interface takes them.
-    e->tls = tls::createSession(static_cast<int>(socket), serverName, caFile, error);
+    e->tls = tls::createSession(static_cast<int>(e->real), serverName, caFile, error);
     if (!e->tls) return error;
     e->handshaking = true;
     e->handshakeSink = &sink;
@@ -502,6 +579,11 @@ tls::Session* tlsSession(SocketHandle socket) {
     Entry* e = find(socket);
     if (!e || e->handshaking) return nullptr;
     return e->tls.get();
+}
+
+SOCKET realSocket(SocketHandle socket) {
+    Entry* e = find(socket);
+    return e ? e->real : INVALID_SOCKET;
 }
 
 void sinkGone(NoticeSink* sink) {

@@ -3,6 +3,9 @@
 // the socket library as WSAAsyncSelect to the hidden window of its sink, whose window
 // procedure turns the library's messages into notices. Internal to the socket layer.
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,9 +20,13 @@ namespace hikyaku::notices {
 
 // A socket made by CreateSocket enters the registry of the calling thread; CloseSocket
 // takes it out and drops the notices still queued for it.
-void socketOpened(SocketHandle socket);
+void socketOpened(SocketHandle socket, int family);
 void socketClosing(SocketHandle socket);
 bool isOpen(SocketHandle socket);
+
+// The library's socket behind the handle (another than the handle's own after an
+// attempt at an address of another family or a retry), or INVALID_SOCKET.
+SOCKET realSocket(SocketHandle socket);
 
 int select(SocketHandle socket, NoticeSink* sink, int events);
 
@@ -36,19 +43,22 @@ void connectFailed(SocketHandle socket, int error);
 void startConnect(SocketHandle socket, std::uint32_t address, std::uint16_t port);
 
 // Looks `name` up on a worker thread, so that the user-interface thread keeps handling
-// its messages (the watchdog, the close box) meanwhile, then connects to its first IPv4
-// address (telling the sink, NoticeSink::onConnecting); the connect notice comes with the
-// attempt's result or the lookup's error. Closing the socket abandons the lookup.
+// its messages (the watchdog, the close box) meanwhile, then tries its addresses (IPv6
+// and IPv4, in the resolver's order) in turn, telling the sink of each
+// (NoticeSink::onConnecting), until one connects; the connect notice comes once, for the
+// last attempt, or with the lookup's error. Closing the socket abandons the lookup.
 void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port);
 
-// The lookup the worker runs: every IPv4 address of `name` (network byte order, never the
-// broadcast address), or none and a socket error code in `error`. Tests may put another
-// in force: one address or none (NameLookup), or a list (AddressLookup, which wins);
-// nullptr restores the resolver's.
-std::vector<std::uint32_t> lookupAddresses(const std::string& name, int& error);
+// The lookup the worker runs: every address of `name` with `port` (network byte order)
+// filled in, never the IPv4 broadcast address; none, with a socket error code in
+// `error`, when there is none. Tests may put another in force: one IPv4 address or none
+// (NameLookup), or a list (AddressLookup, which wins); nullptr restores the resolver's.
+std::vector<sockaddr_storage> lookupAddresses(const std::string& name, std::uint16_t port,
+                                              int& error);
 using NameLookup = std::uint32_t (*)(const std::string& name, int& error);
 void setNameLookup(NameLookup lookup);
-using AddressLookup = std::vector<std::uint32_t> (*)(const std::string& name, int& error);
+using AddressLookup = std::vector<sockaddr_storage> (*)(const std::string& name, std::uint16_t port,
+                                                        int& error);
 void setAddressLookup(AddressLookup lookup);
 
 // A read made through TLS: posts the next read notice when TLS holds decrypted bytes

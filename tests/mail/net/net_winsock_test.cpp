@@ -380,50 +380,119 @@ TEST_F(jobNetWinsock, ALookedUpNameIsConnectedTo) {
 
 namespace {
 
-// Names with two addresses, 127.0.0.2 (where nothing listens: the listener is bound to
-// 127.0.0.1 alone) and 127.0.0.1, in either order.
-std::vector<std::uint32_t> refusedFirst(const std::string&, int& error) {
-    error = 0;
-    return {htonl(0x7F000002), htonl(INADDR_LOOPBACK)};
+sockaddr_storage inet(std::uint32_t hostOrder, std::uint16_t port) {
+    sockaddr_storage out{};
+    auto& a = reinterpret_cast<sockaddr_in&>(out);
+    a.sin_family = AF_INET;
+    a.sin_port = port;
+    a.sin_addr.s_addr = htonl(hostOrder);
+    return out;
 }
-std::vector<std::uint32_t> listeningFirst(const std::string&, int& error) {
+
+// A name with two addresses: 127.0.0.2 first, where nothing listens (the listener is
+// bound to 127.0.0.1 alone), then 127.0.0.1.
+std::vector<sockaddr_storage> refusedThenListening(const std::string&, std::uint16_t port,
+                                                   int& error) {
     error = 0;
-    return {htonl(INADDR_LOOPBACK), htonl(0x7F000002)};
+    return {inet(0x7F000002, port), inet(INADDR_LOOPBACK, port)};
 }
+
+// A listening socket on the IPv6 loopback, when the machine has one.
+struct Listener6 {
+    SOCKET fd = INVALID_SOCKET;
+    std::uint16_t port = 0;
+    Listener6() {
+        fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_addr = in6addr_loopback;
+        int len = sizeof a;
+        if (fd == INVALID_SOCKET || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(fd, 4) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port = ntohs(a.sin6_port);
+    }
+    ~Listener6() {
+        if (fd != INVALID_SOCKET) ::closesocket(fd);
+    }
+    std::u16string portText() const {
+        const std::string s = std::to_string(port);
+        return std::u16string(s.begin(), s.end());
+    }
+};
 
 }  // namespace
 
-// A name is connected to at its first address, as a Windows Sockets 1.1 program does;
-// the sink hears of the attempt, and the connect notice tells its result.
-TEST_F(jobNetWinsock, TheFirstAddressOfANameIsConnectedTo) {
-    const struct {
-        notices::AddressLookup lookup;
-        int error;
-        const char16_t* tried;
-    } cases[] = {
-        {listeningFirst, 0, u"127.0.0.1"},
-        {refusedFirst, WSAECONNREFUSED, u"127.0.0.2"},
-    };
-    for (const auto& c : cases) {
-        notices::setAddressLookup(c.lookup);
-        Listener listener;
+// Every address of a name is tried in turn until one connects; the sink hears of each
+// attempt and gets one connect notice, on the handle it holds. When none answers, that
+// one notice carries the last attempt's error.
+TEST_F(jobNetWinsock, TheAddressesOfANameAreTriedUntilOneConnects) {
+    notices::setAddressLookup(refusedThenListening);
+    Listener listener;
+    std::u16string text;
+    socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    Recorder sink;
+    SocketAddress address;
+    ConnectAsync(socket_, address, u"two.test", listener.portText(), sink);
+    pumpUntil([&] { return !sink.got.empty(); });
+    pump(100);
+    ASSERT_EQ(sink.got.size(), 1u);
+    EXPECT_EQ(sink.got[0].error, 0);
+    EXPECT_EQ(sink.got[0].socket, socket_);
+    EXPECT_EQ(sink.tried, (std::vector<std::u16string>{u"127.0.0.2", u"127.0.0.1"}));
+    ASSERT_NE(listener.accept(), INVALID_SOCKET);
+    EXPECT_EQ(SendBytes(socket_, "x", 1), 1);
+    char byte = 0;
+    EXPECT_EQ(listener.read(&byte, 1), 1);
+    // The notices follow the socket that connected.
+    Recorder reader;
+    ArmReadNotice(socket_, reader);
+    listener.write("220 ready\r\n");
+    pumpUntil([&] { return !reader.got.empty(); });
+    ASSERT_EQ(reader.got.size(), 1u);
+    EXPECT_EQ(reader.got[0].socket, socket_);
+    char buffer[32];
+    EXPECT_EQ(ReceiveBytes(socket_, buffer, sizeof buffer), 11);
+
+    SocketHandle second = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    Recorder none;
+    ConnectAsync(second, address, u"two.test", closedPortText(), none);
+    pumpUntil([&] { return !none.got.empty(); });
+    pump(100);
+    notices::setAddressLookup(nullptr);
+    ASSERT_EQ(none.got.size(), 1u);
+    EXPECT_EQ(none.got[0].error, WSAECONNREFUSED);
+    EXPECT_EQ(none.tried.size(), 2u);
+    EXPECT_EQ(CloseSocket(second, text), 0);
+}
+
+// An IPv6 address, bare or in brackets, is connected to through the same handle.
+TEST_F(jobNetWinsock, AnIpv6AddressIsConnectedTo) {
+    Listener6 listener;
+    if (listener.port == 0) GTEST_SKIP() << "no IPv6 loopback here";
+    for (const char16_t* host : {u"::1", u"[::1]"}) {
         std::u16string text;
         const SocketHandle s = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
         Recorder sink;
         SocketAddress address;
-        ConnectAsync(s, address, u"two.test", listener.portText(), sink);
+        ConnectAsync(s, address, host, listener.portText(), sink);
         pumpUntil([&] { return !sink.got.empty(); });
-        pump(100);
-        notices::setAddressLookup(nullptr);
-        ASSERT_EQ(sink.got.size(), 1u) << c.error;
-        EXPECT_EQ(sink.got[0].event, EventConnect);
-        EXPECT_EQ(sink.got[0].error, c.error);
+        ASSERT_EQ(sink.got.size(), 1u);
+        EXPECT_EQ(sink.got[0].error, 0);
         EXPECT_EQ(sink.got[0].socket, s);
-        EXPECT_EQ(sink.tried, (std::vector<std::u16string>{c.tried}));
-        if (c.error == 0) {
-            ASSERT_NE(listener.accept(), INVALID_SOCKET);
-            EXPECT_EQ(SendBytes(s, "x", 1), 1);
-        }
+        EXPECT_EQ(sink.tried, (std::vector<std::u16string>{u"::1"}));
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(listener.fd, &ready);
+        timeval wait{5, 0};
+        ASSERT_EQ(::select(0, &ready, nullptr, nullptr, &wait), 1);
+        const SOCKET peer = ::accept(listener.fd, nullptr, nullptr);
+        ASSERT_NE(peer, INVALID_SOCKET);
+        EXPECT_EQ(SendBytes(s, "6", 1), 1);
+        char byte = 0;
+        EXPECT_EQ(::recv(peer, &byte, 1, 0), 1);
+        EXPECT_EQ(byte, '6');
+        ::closesocket(peer);
         EXPECT_EQ(CloseSocket(s, text), 0);
     }
 }
