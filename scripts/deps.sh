@@ -6,7 +6,8 @@
 #   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows and
 #                           Qt's Japanese texts (copy and paste menus, "OK")
 #   scripts/deps.sh windows the above for "build" plus the Windows cross compiler
-#                           (mingw-w64), GoogleTest's sources and Wine to run the tests
+#                           (mingw-w64), GoogleTest's sources and Wine to run the tests, and the
+#                           locale sources the COM script tests build a Japanese locale from
 # As root it runs apt-get; otherwise it prints the exact command to run and fails.
 set -euo pipefail
 
@@ -27,7 +28,7 @@ test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd
 # libssl3 is the TLS library the mail component runs with; ca-certificates the system's
 # certificate store it verifies servers against.
 run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)
-windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools)
+windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools locales)
 
 wanted=("${build_pkgs[@]}")
 for what in "$@"; do
