@@ -12,8 +12,9 @@
 //   SocketErrorText                   the Japanese text of a socket error code
 //   ShowWarning / ShowApplicationError / ShowInformation   the component's message boxes
 //
-// Notices are delivered on the thread that registered the socket, through Qt's event
-// loop (QSocketNotifier), only while that thread processes events. Rules:
+// Notices are delivered on the thread that registered the socket, only while that thread
+// processes events: on Linux through Qt's event loop (QSocketNotifier), on Windows as the
+// socket library's window message (WSAAsyncSelect) to a hidden window of the sink. Rules:
 //   - one registration per socket: registering again replaces the sink and the events;
 //   - an event that is already true when it is registered is delivered at once (on the
 //     next pass of the event loop);
@@ -22,9 +23,10 @@
 //     the socket full (error 10035);
 //   - a connect notice comes once, carrying the connection's error code (0 = connected);
 //   - closing a socket drops its registration and any notice not yet delivered.
-// Errors are the socket library's codes (10000 range, 11001-11004 for name lookups);
-// errno and resolver errors are mapped onto them. Every routine that fails sets the
-// last error code of the calling thread (LastSocketError).
+// Errors are the socket library's codes (10000 range, 11001-11004 for name lookups): on
+// Windows as the platform gives them, on POSIX errno and resolver errors mapped onto
+// them. Every routine that fails sets the last error code of the calling thread
+// (LastSocketError).
 
 #include <cstdint>
 #include <string>
@@ -32,8 +34,15 @@
 
 namespace hikyaku {
 
+// The platform's socket handle; callers only store and compare it. Windows' SOCKET is
+// pointer-sized and unsigned, its "no socket" all bits set.
+#ifdef _WIN32
+using SocketHandle = std::uintptr_t;
+inline constexpr SocketHandle InvalidSocket = ~SocketHandle{0};
+#else
 using SocketHandle = int;
 inline constexpr SocketHandle InvalidSocket = -1;
+#endif
 
 // ResolveHost's answer when the name cannot be resolved (all bits set).
 inline constexpr std::uint32_t AddressNone = 0xFFFFFFFFu;
@@ -65,7 +74,9 @@ struct SocketNotice {
 // PortData and PortData2).
 class NoticeSink {
   public:
-    virtual ~NoticeSink() = default;
+    // Drops what the platform keeps for the sink (on Windows its hidden window, and
+    // with it any notice still queued there).
+    virtual ~NoticeSink();
     virtual void onNotice(const SocketNotice& notice) = 0;
     // A connection to one of the addresses of a name is being tried (the text of the
     // address); sent before each attempt when ConnectAsync was given a name.
@@ -137,17 +148,20 @@ int AsyncSelect(SocketHandle socket, NoticeSink* sink, int events);
 void ArmReadNotice(SocketHandle socket, NoticeSink& sink);
 
 // send(): the number of bytes taken (maybe fewer than `count`), or −1. Never raises
-// SIGPIPE.
+// SIGPIPE (POSIX).
 int SendBytes(SocketHandle socket, const char* bytes, int count);
 // recv(): the number of bytes received, 0 when the peer closed the connection, or −1.
 int ReceiveBytes(SocketHandle socket, char* buffer, int size);
-// The bytes handed to the socket that the peer has not yet acknowledged (SIOCOUTQ), or −1.
+// The bytes handed to the socket that the peer has not yet acknowledged, or −1 when the
+// platform cannot tell (SIOCOUTQ on Linux; on Windows the bytes in flight of SIO_TCP_INFO,
+// which does not count bytes still waiting in the send buffer).
 int QueuedSendBytes(SocketHandle socket);
 
 int LastSocketError();
 void SetLastSocketError(int code);
+// POSIX only: errno values and getaddrinfo's EAI_ codes as socket error codes.
 int SocketErrorFromErrno(int errnoValue);
-int SocketErrorFromResolver(int resolverError);  // getaddrinfo's EAI_ codes
+int SocketErrorFromResolver(int resolverError);
 
 std::u16string SocketErrorText(std::int32_t code);
 

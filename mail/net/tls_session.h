@@ -3,7 +3,8 @@
 // non-blocking stream socket. It never waits: each call does what the socket allows now
 // and says what it needs next (readable or writable), so that it is driven by the same
 // socket notices as plain sockets. One implementation per platform, in its own file
-// (tls_session_openssl.cpp on Linux).
+// (tls_session_openssl.cpp on Linux, tls_session_schannel.cpp on Windows, and
+// tls_session_none.cpp for a build without either).
 //
 //   createSession   a session for a socket: the server's certificate is verified against
 //                   the system's store plus an optional CA file, and against the server's

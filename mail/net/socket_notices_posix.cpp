@@ -4,8 +4,6 @@
 // deleted while a notice is being delivered (a sink may close the very socket whose
 // notifier called it); they wait in a graveyard until no delivery is on the stack.
 
-#include "mail/net/socket_notices.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -27,6 +25,7 @@
 #include <vector>
 
 #include "mail/encoding/file_names.h"
+#include "mail/net/socket_notices.h"
 #include "mail/net/tls_session.h"
 
 namespace hikyaku::notices {
