@@ -28,7 +28,9 @@ test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd
 # libssl3 is the TLS library the mail component runs with; ca-certificates the system's
 # certificate store it verifies servers against.
 run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)
-windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools locales)
+# python3 and openssl: the TLS servers and certificates of the Schannel tests.
+windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools locales python3
+              openssl)
 
 wanted=("${build_pkgs[@]}")
 for what in "$@"; do
