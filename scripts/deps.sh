@@ -29,8 +29,11 @@ test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd
 # certificate store it verifies servers against.
 run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)
 # python3 and openssl: the TLS servers and certificates of the Schannel tests.
+# The Windows tests' peers run on the Linux side: aiosmtpd for the mail that Hikyaku.dll
+# and hikyaku.exe send, openssl for the TLS tests' certificates, locales for the Japanese
+# locale that cscript reads its script in.
 windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools locales python3
-              openssl)
+              python3-aiosmtpd openssl)
 
 wanted=("${build_pkgs[@]}")
 for what in "$@"; do
