@@ -9,6 +9,15 @@ add_library(hikyaku_conversation STATIC
     ${CMAKE_CURRENT_LIST_DIR}/smtp_reply.h
     ${CMAKE_CURRENT_LIST_DIR}/smtp_reply.cpp
     ${CMAKE_CURRENT_LIST_DIR}/smtp_conversation.h
-    ${CMAKE_CURRENT_LIST_DIR}/smtp_conversation.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/smtp_conversation.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/readable_file.h)
+if(WIN32)
+    target_sources(hikyaku_conversation PRIVATE ${CMAKE_CURRENT_LIST_DIR}/readable_file_win32.cpp)
+else()
+    target_sources(hikyaku_conversation PRIVATE ${CMAKE_CURRENT_LIST_DIR}/readable_file_qt.cpp)
+endif()
 target_link_libraries(hikyaku_conversation PUBLIC hikyaku_compose hikyaku_net hikyaku_encoding
     tansaku_ui_headers)
+if(NOT WIN32)
+    target_link_libraries(hikyaku_conversation PRIVATE Qt6::Core)
+endif()

@@ -1,6 +1,6 @@
 #include "mail/smtp/send_options.h"
 
-#include "mail/encoding/file_pieces.h"
+#include "mail/smtp/readable_file.h"
 
 namespace hikyaku {
 
@@ -17,8 +17,7 @@ std::u16string CheckOptions(const SendOptions& options) {
         options.Password.find(u'\0') != std::u16string::npos)
         return u"ユーザー名またはパスワードに NUL 文字が含まれています。";
     if (!options.CAFile.empty()) {
-        OpenedFile file;
-        if (file.open(options.CAFile) != OpenedFile::Opened::Ok)
+        if (!CanReadFile(options.CAFile))
             return u"認証局のファイル「" + options.CAFile + u"」を読めません。";
     }
     return {};
