@@ -1,9 +1,7 @@
+// The test double's recording, on every platform. What it does for real (pending
+// messages, timers, modal display) is the platform's: recording_services_qt.cpp,
+// win32/recording_services_win32.cpp.
 #include "app/ui/recording_services.h"
-
-#include <QApplication>
-#include <QDialog>
-
-#include "app/ui/qt_timer.h"
 
 namespace tansaku::ui {
 
@@ -27,18 +25,6 @@ void RecordingServices::setBusyPointer(bool busy) {
 }
 
 bool RecordingServices::busyPointer() const { return busy_; }
-
-void RecordingServices::processPendingMessages() {
-    ++pendingPasses;
-    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void RecordingServices::showModal(QDialog& dialog) {
-    ++modalShows;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) dialog.exec();
-}
-
-std::unique_ptr<Timer> RecordingServices::createTimer() { return std::make_unique<QtTimer>(); }
 
 bool RecordingServices::hasDisplay() const { return display_; }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The test double of the window-system services. It answers every message box at once
 // and records it (text, caption, icon), records the busy pointer, and otherwise does
-// the real thing: pending messages and timers run on Qt's event loop, and modal display
-// runs the dialog's own nested loop when a QApplication exists.
+// the real thing: pending messages and timers run on the platform's event loop (Qt's, or
+// the Win32 message queue), and modal display runs the dialog's own nested loop when a
+// QApplication exists.
 //
 //   tansaku::ui::RecordingServices fake;
 //   tansaku::ui::ScopedServices scope(fake);
