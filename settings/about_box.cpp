@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 #include "probes/cls_system.h"
 #include "settings/settings_file.h"
 #include "tansaku_version.h"

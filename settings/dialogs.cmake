@@ -11,7 +11,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_sources(tansaku_dialog_windows PRIVATE sys_info_launcher_linux.cpp)
 endif()
 target_link_libraries(tansaku_dialog_windows PUBLIC
-    tansaku_settings tansaku_secret_store tansaku_ui tansaku_probes tansaku_version hikyaku_encoding
+    tansaku_settings tansaku_secret_store tansaku_ui tansaku_probes tansaku_version tansaku_text
     Qt6::Widgets)
 
 add_library(tansaku_dialogs STATIC dialogs.h dialogs.cpp)

@@ -11,7 +11,7 @@
 #include "app/panel/panel_load.h"
 #include "app/panel/pc_info_report.h"
 #include "app/start_up/program_folder.h"
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_file.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/drives/drive_list.h"
 #include "app/frm_system/mail_component.h"
 #include "app/frm_system/system_window_view.h"
 #include "probes/cls_system.h"
+#include "probes/drives/drive_list.h"
 #include "settings/dialogs.h"
 #include "settings/secret_store.h"
 

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "settings/about_box_qt.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_dialog_qt.h"

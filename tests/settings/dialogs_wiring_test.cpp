@@ -13,7 +13,7 @@
 #include <QThread>
 #include <QUrl>
 
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "settings/about_box_qt.h"
 #include "settings/dialogs.h"
 #include "settings/settings_dialog_qt.h"
