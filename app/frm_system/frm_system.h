@@ -57,6 +57,8 @@ class frmSystem final : public SystemWindowEvents, public MailFieldsTarget {
   private:
     void load();
     void send();
+    // The help call and the memory figure, for the settings dialog and the about box.
+    DialogsHost dialogsHost();
 
     Parts parts_;
     std::unique_ptr<SystemWindowView> view_;

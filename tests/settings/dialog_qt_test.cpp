@@ -53,7 +53,7 @@ class SettingsDialogForm : public testing::Test {
     std::vector<QWidget*> aboutParents;
     SettingsDialogQt view{nullptr, [this](QWidget* parent) {
                               aboutParents.push_back(parent);
-                              tansaku::ShowAboutBox(parent);
+                              tansaku::ShowAboutBox(parent, {});
                           }};
     SettingsDialog dialog{view, mainWindow, u"", [this] { ++helpCalls; }};
     frmSetting& form = view.form();
