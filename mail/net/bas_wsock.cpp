@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/ui/window_services.h"
-#include "mail/encoding/file_names.h"
+#include "base/text/file_names.h"
+#include "base/window/window_services.h"
 #include "mail/net/tls_session.h"
 
 namespace hikyaku {
