@@ -28,6 +28,9 @@ class RegisteredComponent final : public MailComponent {
         component_->put_Password(std::move(password));
     }
     void put_CAFile(std::u16string file) override { component_->put_CAFile(std::move(file)); }
+    void put_StatusLines(std::u16string value) override {
+        component_->put_StatusLines(std::move(value));
+    }
     std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                            std::u16string SmtpFrom, std::u16string SmtpFromName,
                            std::u16string SmtpTo, std::u16string SmtpSubject,

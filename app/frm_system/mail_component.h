@@ -30,6 +30,9 @@ class MailComponent {
     virtual void put_UserName(std::u16string user) = 0;
     virtual void put_Password(std::u16string password) = 0;
     virtual void put_CAFile(std::u16string file) = 0;
+    // "1": without a display the send window's lines go to standard error even when that
+    // is no terminal (tansaku --send); the window itself never needs it.
+    virtual void put_StatusLines(std::u16string value) { (void)value; }
     virtual std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                    std::u16string SmtpFrom, std::u16string SmtpFromName,
                                    std::u16string SmtpTo, std::u16string SmtpSubject,

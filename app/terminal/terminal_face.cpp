@@ -94,7 +94,9 @@ int RunSend() {
     mail->put_UserName(MailSecurity.UserName);
     mail->put_Password(password.text());
     mail->put_CAFile(MailSecurity.CAFile);
-    // No pop-ups: the send window's terminal form reports on standard error.
+    // No pop-ups: the send window's terminal form reports on standard error, also when
+    // that is a pipe or a file.
+    mail->put_StatusLines(u"1");
     return mail->SendEmail(m.SmtpServer, m.SmtpPort, m.From, u"", m.To, m.Subject, report, u"",
                            u"0", u"1", u"1", u"30");
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/window/sigpipe_hold_posix.h"
+
 namespace tansaku::ui {
 
 QString terminalSafe(const QString& text) {
@@ -29,8 +31,12 @@ void writeTerminalLine(const QString& prefix, const QString& text) {
     while (body.endsWith(u'\n')) body.chop(1);
     if (!prefix.isEmpty()) body.replace(u'\n', QStringLiteral("\n  "));
     const QByteArray bytes = (prefix + body + u'\n').toUtf8();
+    // A reader of standard error that has gone (a closed pipe) must not end the process
+    // (a library's host keeps the default SIGPIPE): the line is lost, nothing else.
+    const HoldSigpipe hold;
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
     std::fflush(stderr);
+    std::clearerr(stderr);
 }
 
 }  // namespace tansaku::ui

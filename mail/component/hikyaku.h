@@ -96,7 +96,11 @@ HIKYAKU_C_API int32_t HikyakuSendEmail(const char* SmtpServer, const char* SmtpP
  *             inside TLS (a login with Security "none" is refused with outcome 12).
  *   Password  never shown in a status text or box; wiped from memory after the job.
  *   CAFile    a PEM file of certificate authorities trusted beside the system's store.
- * With any option set the conversation says EHLO and ends with QUIT.
+ * With any of these set the conversation says EHLO and ends with QUIT.
+ *   StatusLines  "1": without a display the job writes its status lines (UTF-8 text) to
+ *             standard error even when that is a pipe or a file; otherwise, the default,
+ *             only when standard error is a terminal. A closed standard error never
+ *             raises SIGPIPE. It does not change the conversation.
  * The server's certificate is verified against the system store (plus CAFile) and the
  * server's name; TLS 1.2 at least; a secure connection that cannot be made never falls
  * back to plain text.
@@ -112,6 +116,7 @@ typedef struct HikyakuSendOptions {
     const char* UserName;
     const char* Password;
     const char* CAFile;
+    const char* StatusLines;
 } HikyakuSendOptions;
 
 HIKYAKU_C_API int32_t HikyakuSendEmailEx(const char* SmtpServer, const char* SmtpPort,
@@ -193,6 +198,10 @@ typedef struct Hikyaku_clsSendEmailVtbl {
     int32_t (*put_CAFile)(Hikyaku_clsSendEmail* self, HikyakuText value);
     int32_t (*get_CAFile)(Hikyaku_clsSendEmail* self, uint16_t* units, size_t capacity,
                           size_t* length);
+    /* Added after the first release: StatusLines "1" (see HikyakuSendOptions). */
+    int32_t (*put_StatusLines)(Hikyaku_clsSendEmail* self, HikyakuText value);
+    int32_t (*get_StatusLines)(Hikyaku_clsSendEmail* self, uint16_t* units, size_t capacity,
+                               size_t* length);
 } Hikyaku_clsSendEmailVtbl;
 
 struct Hikyaku_clsSendEmail {

@@ -86,6 +86,9 @@ SendWindowTerminal::SendWindowTerminal(SendWindowEvents& events) : events_(event
 SendWindowTerminal::~SendWindowTerminal() = default;
 
 void SendWindowTerminal::write(const QString& text) const {
+    // The host's standard error is its own: written to only when it is a terminal (a
+    // person is reading) or when the host asked for the lines.
+    if (!events_.statusLinesAsked() && ::isatty(STDERR_FILENO) != 1) return;
     tansaku::ui::writeTerminalLine(caption_.isEmpty() ? QString() : caption_ + QStringLiteral(": "),
                                    text);
 }

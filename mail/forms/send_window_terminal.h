@@ -1,8 +1,10 @@
 #pragma once
 // The send window's terminal form, for processes without a display. Every change of
 // the status line (and of lblTitle's text) is written to standard error as one line,
-// "<caption>: <text>"; progress is kept but not written. showModal runs a QEventLoop
-// (a QCoreApplication must exist) until close(). While it runs, Ctrl+C (SIGINT) acts as
+// "<caption>: <text>", when standard error is a terminal or the host asked for the lines
+// (SendWindowEvents::statusLinesAsked); otherwise nothing is written. A reader of standard
+// error that has gone never raises SIGPIPE. Progress is kept but not written. showModal runs a
+// QEventLoop (a QCoreApplication must exist) until close(). While it runs, Ctrl+C (SIGINT) acts as
 // the close box: onQueryUnload(0), then the form closes. The signal handler only writes
 // to a pipe; the event loop does the rest. The previous SIGINT disposition is restored
 // when showModal returns; a process that ignores SIGINT keeps ignoring it.

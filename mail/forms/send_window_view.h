@@ -19,6 +19,9 @@ class SendWindowEvents {
     // The window is about to close. reason 0: the user closed it from the close box or
     // control menu; 1: the program closed it (close()). The close is never cancelled.
     virtual void onQueryUnload(int reason) = 0;
+    // Whether the host asked for the terminal form's lines on standard error whatever that
+    // is (a pipe, a file). Without asking, the form writes only to a terminal.
+    virtual bool statusLinesAsked() const { return true; }
 };
 
 class SendWindowView {

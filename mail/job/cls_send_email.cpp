@@ -18,21 +18,22 @@ std::atomic<bool> jobRunning{false};
 
 }  // namespace
 
-clsSendEmail::clsSendEmail() = default;
-clsSendEmail::~clsSendEmail() { WipeText(password_); }
+clsSendEmail::clsSendEmail() : password_(std::make_unique<SecretText>()) {}
+clsSendEmail::~clsSendEmail() = default;  // the secret wipes itself
 
 void clsSendEmail::put_Security(std::u16string value) { security_ = std::move(value); }
 std::u16string clsSendEmail::get_Security() const { return security_; }
 void clsSendEmail::put_UserName(std::u16string value) { userName_ = std::move(value); }
 std::u16string clsSendEmail::get_UserName() const { return userName_; }
 void clsSendEmail::put_Password(std::u16string value) {
-    WipeText(password_);
-    password_ = std::move(value);
+    *password_ = value;
     WipeText(value);
 }
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_StatusLines(std::u16string value) { statusLines_ = std::move(value); }
+std::u16string clsSendEmail::get_StatusLines() const { return statusLines_; }
 
 std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                      std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -61,14 +62,15 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     request.TimedOut = std::move(TimedOut);
     request.Options.Security = security_;
     request.Options.UserName = userName_;
-    request.Options.Password = password_;
+    request.Options.Password = *password_;
     request.Options.CAFile = caFile_;
+    request.StatusLines = statusLines_;
     // However the job ends, no copy of the password outlives it.
     struct Wipe {
         SendRequest& request;
         ~Wipe() {
-            WipeText(request.Options.Password);
-            WipeText(TheSendJob().Request.Options.Password);
+            request.Options.Password.wipe();
+            TheSendJob().Request.Options.Password.wipe();
         }
     } wipe{request};
 

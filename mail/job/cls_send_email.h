@@ -21,6 +21,10 @@
 //             from memory after each job and when the object goes.
 //   CAFile    a PEM file of extra certificate authorities.
 // With any of them set, the conversation is EHLO ... QUIT.
+//   StatusLines  "1": the terminal form writes its status lines to standard error even
+//             when that is no terminal (a pipe, a file). Otherwise, the default, it
+//             writes only to a terminal, so that a host's own standard error stays its
+//             own. It never changes the conversation.
 //
 // Job state is component-wide: one job at a time; a call made while a job runs
 // returns 1 at once and leaves the running job alone.
@@ -29,12 +33,16 @@
 // duration of the job and destroys it before returning: a QApplication (and so the send
 // dialog) when a display can really be opened (an X or Wayland display that answers, or
 // a platform named in QT_QPA_PLATFORM that needs none), otherwise a QCoreApplication and
-// the terminal form, which writes the status lines to standard error.
+// the terminal form, which writes the status lines to standard error when that is a
+// terminal or StatusLines is "1". A call from a thread other than the application's gets
+// the terminal form too (widgets live on the application's thread only); its socket
+// notices and timers run on the calling thread.
 //
 // The job makes the folder of the library file the current directory (it is not
 // restored): relative attachment paths must be made absolute before the call.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #if defined(_WIN32)
@@ -46,6 +54,8 @@
 #endif
 
 namespace hikyaku {
+
+class SecretText;  // send_options.h
 
 class HIKYAKU_EXPORT clsSendEmail {
   public:
@@ -62,6 +72,8 @@ class HIKYAKU_EXPORT clsSendEmail {
     std::u16string get_Password() const;  // always empty: a secret is never read back
     void put_CAFile(std::u16string value);
     std::u16string get_CAFile() const;
+    void put_StatusLines(std::u16string value);
+    std::u16string get_StatusLines() const;
 
     std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                            std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -73,8 +85,9 @@ class HIKYAKU_EXPORT clsSendEmail {
   private:
     std::u16string security_;
     std::u16string userName_;
-    std::u16string password_;
+    std::unique_ptr<SecretText> password_;  // in pages of its own, left out of core dumps
     std::u16string caFile_;
+    std::u16string statusLines_;
 };
 
 }  // namespace hikyaku

@@ -66,6 +66,8 @@ void SendJob::Abandon() {
     view_.reset();
     tmrUnload_.reset();
     tansaku::ui::services().setBusyPointer(false);
+    // No lookup may outlive the call: the host may unload the library right after it.
+    WaitForNameLookups();
 }
 
 int SendJob::WatchdogPeriod() const { return tmrUnload_ ? tmrUnload_->interval() : 0; }

@@ -23,7 +23,9 @@
 //   - A server name that does not resolve, or a port that reads as 0 or not as a number,
 //     is a failed connection like any other: "接続できませんでした！" in the status line
 //     and, with pop-ups on, in an information box; outcome 10. The name is looked up
-//     inside the connection wait, under the watchdog and the close box.
+//     inside the connection wait, under the watchdog and the close box; a lookup still
+//     under way when the job ends is waited for before SendEmail returns, so that none
+//     outlives the call (the host may unload the library right after it).
 //   - A TimedOut outside 0 to 65 seconds (however large) is refused with an
 //     application-error box; the watchdog then keeps its 10-second period.
 //   - A window that nobody can answer (the terminal form without a terminal) never
@@ -93,6 +95,7 @@ class SendJob final : public SendWindowEvents, private ConversationHost {
     void onActivate() override;               // Form_Activate
     void onButton(int index) override;        // cmdButton_Click
     void onQueryUnload(int reason) override;  // Form_QueryUnload
+    bool statusLinesAsked() const override { return IsExactlyOne(Request.StatusLines); }
     void tmrUnload_Timer();
 
     // Routines of the window.

@@ -8,6 +8,7 @@
 
 #include "base/text/file_names.h"
 #include "base/window/window_services.h"
+#include "mail/net/lookup_workers.h"
 #include "mail/net/tls_session.h"
 
 namespace hikyaku {
@@ -69,6 +70,8 @@ std::u16string TlsErrorText(int code) {
             return SocketErrorText(code);
     }
 }
+
+void WaitForNameLookups() { lookups::joinWorkers(); }
 
 std::u16string CaFileProblem(std::u16string_view caFile) {
     const std::u16string reason = tls::CheckCaFile(platformFileName(caFile));

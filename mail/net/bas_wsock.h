@@ -128,6 +128,12 @@ std::uint32_t ResolveHost(std::u16string_view host);
 void ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_view host,
                   std::u16string_view port, NoticeSink& sink);
 
+// Waits until every name lookup that ConnectAsync started has come back (the answer of
+// one whose socket was closed is dropped). The job calls it as it ends, so that no lookup
+// outlives the call: its host may unload the library as soon as the call has returned.
+// A slow name server can thus hold the end of the call back by the rest of its lookup.
+void WaitForNameLookups();
+
 // TLS from now on over the connected `socket`: the handshake runs on the socket's notices
 // (its registration is put aside meanwhile), verifying the server's certificate against
 // the system's store plus `caFile` (a PEM file, may be empty) and against `serverName`.

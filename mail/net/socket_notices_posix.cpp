@@ -14,17 +14,18 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "base/text/file_names.h"
+#include "mail/net/lookup_workers.h"
 #include "mail/net/socket_notices.h"
 #include "mail/net/tls_session.h"
 
@@ -45,9 +46,19 @@ struct Entry {
     int lookupFd = -1;
     QSocketNotifier* lookup = nullptr;
     std::uint16_t lookupPort = 0;
-    // The addresses of the name not yet tried, in the resolver's order.
+    // The addresses of the name not yet tried, in the resolver's order, and the attempts
+    // under way, each on a socket of its own (RFC 8305: the next address is tried when
+    // the earlier ones have not answered within AttemptDelayMs, or at once when one
+    // fails); the first to connect takes the handle's place, the others are closed.
     std::vector<sockaddr_storage> candidates;
     std::size_t nextCandidate = 0;
+    struct Attempt {
+        int fd = -1;
+        QSocketNotifier* write = nullptr;
+    };
+    std::vector<Attempt> attempts;
+    QTimer* attemptTimer = nullptr;
+    int attemptError = 0;  // the last attempt's failure, for the notice when none is left
     // TLS: the session once started; while `handshaking`, notices drive the handshake
     // and its end goes to `handshakeSink` as a connect notice.
     std::unique_ptr<tls::Session> tls;
@@ -55,6 +66,9 @@ struct Entry {
     NoticeSink* handshakeSink = nullptr;
     bool pendingPosted = false;  // a read notice for bytes TLS already holds is on its way
 };
+
+// How long an attempt has before the next address is tried beside it (RFC 8305).
+constexpr int AttemptDelayMs = 250;
 
 // The answer a lookup worker sends back: up to MaxAddresses addresses.
 constexpr int MaxAddresses = 16;
@@ -72,8 +86,17 @@ struct Registry {
     std::vector<QSocketNotifier*> graveyard;
     int deliveryDepth = 0;
     std::uint64_t nextSerial = 1;
+    // What notices are posted to: an object of this thread, so that they are delivered
+    // by the event loop of the thread that runs the job, which is not always the
+    // application's (a host may call from a worker thread).
+    std::unique_ptr<QObject> anchor;
 
     ~Registry() { purge(); }
+
+    QObject* postTarget() {
+        if (!anchor) anchor = std::make_unique<QObject>();
+        return anchor.get();
+    }
 
     void purge() {
         if (deliveryDepth != 0) return;
@@ -102,8 +125,22 @@ Entry* find(SocketHandle socket, std::uint64_t serial) {
     return &it->second;
 }
 
+// Closes the attempts still under way and stops the timer that starts the next.
+void dropAttempts(Entry& e) {
+    for (Entry::Attempt& a : e.attempts) {
+        a.write->setEnabled(false);
+        registry().graveyard.push_back(a.write);
+        if (a.fd >= 0) ::close(a.fd);
+    }
+    e.attempts.clear();
+    if (e.attemptTimer) {
+        e.attemptTimer->stop();
+        e.attemptTimer->deleteLater();  // it may be the one whose timeout runs now
+        e.attemptTimer = nullptr;
+    }
+}
+
 void driveHandshake(SocketHandle socket, Entry& e);
-bool tryNextCandidate(SocketHandle socket, Entry& e);
 void postPendingRead(SocketHandle socket, Entry& e);
 
 void onReadable(SocketHandle socket, std::uint64_t serial) {
@@ -126,15 +163,6 @@ void onWritable(SocketHandle socket, std::uint64_t serial) {
         socklen_t length = sizeof error;
         if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
         const int notice = connectNoticeError(error, e->laterError);
-        // This address did not answer: the next one of the name, if any, before telling.
-        if (notice != 0) {
-            ++registry().deliveryDepth;  // the notifier that called us may be replaced
-            const bool trying = tryNextCandidate(socket, *e);
-            --registry().deliveryDepth;
-            if (trying) return;
-            e = find(socket, serial);
-            if (!e) return;
-        }
         if ((e->events & EventConnect) && e->sink) {
             deliver(e->sink, {socket, EventConnect, notice});
         }
@@ -177,7 +205,7 @@ void postPendingRead(SocketHandle socket, Entry& e) {
     e.pendingPosted = true;
     const std::uint64_t serial = e.serial;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        registry().postTarget(),
         [socket, serial] {
             Entry* entry = find(socket, serial);
             if (!entry) return;
@@ -226,6 +254,7 @@ void socketClosing(SocketHandle socket) {
     }
     // The worker may still be asking: its answer then goes nowhere.
     if (it->second.lookupFd >= 0) ::close(it->second.lookupFd);
+    dropAttempts(it->second);
     // One try at the closing alert; the socket is closed right after, whatever it says.
     if (it->second.tls && !it->second.handshaking) it->second.tls->shutdown();
     r.entries.erase(it);
@@ -269,7 +298,7 @@ void connectStarted(SocketHandle socket, int error) {
     const std::uint64_t serial = e.serial;
     NoticeSink* sink = e.sink;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        registry().postTarget(),
         [socket, serial, sink, error] {
             if (find(socket, serial)) deliver(sink, {socket, EventConnect, error});
         },
@@ -374,20 +403,116 @@ bool connectTo(SocketHandle socket, Entry& e, const sockaddr_storage& target) {
     return true;
 }
 
-// Tries the name's next address; false when none is left (or none could be started).
-bool tryNextCandidate(SocketHandle socket, Entry& e) {
+void onAttemptWritable(SocketHandle socket, std::uint64_t serial, int fd);
+
+// The first attempt that connected takes the handle's place (dup3), with the options and
+// the registration the handle had; its notifiers are made anew.
+void winAttempt(SocketHandle socket, Entry& e, int fd) {
+    for (Entry::Attempt& a : e.attempts) {
+        if (a.fd == fd) a.fd = -1;  // kept: it becomes the handle
+    }
+    dropAttempts(e);
+    const bool moved = ::dup3(fd, socket, O_CLOEXEC) == socket;
+    const int error = moved ? 0 : SocketErrorFromErrno(errno);
+    ::close(fd);
+    for (QSocketNotifier** notifier : {&e.read, &e.write}) {
+        if (!*notifier) continue;
+        (*notifier)->setEnabled(false);
+        registry().graveyard.push_back(*notifier);
+        *notifier = nullptr;
+    }
+    ensureNotifiers(socket, e);
+    applyRegistration(socket, e);
+    connectStarted(socket, error);  // the notice comes through the event loop
+}
+
+// No attempt is under way and no address is left: the connect notice tells the last error.
+void loseRace(SocketHandle socket, Entry& e) {
+    dropAttempts(e);
+    const int error = e.attemptError != 0 ? e.attemptError : ErrorHostNotFound;
+    SetLastSocketError(error);
+    connectStarted(socket, error);
+}
+
+// Starts the attempt at the name's next address (those that fail at once are passed over);
+// when none is left and none is under way, the race is lost.
+void startNextAttempt(SocketHandle socket, Entry& e) {
     const std::uint64_t serial = e.serial;
     while (e.nextCandidate < e.candidates.size()) {
         const sockaddr_storage target = e.candidates[e.nextCandidate++];
         if (e.sink) {
             e.sink->onConnecting(addressText(target));
-            // The sink may have ended the job (and closed the socket) while it was told:
-            // then `e` is gone and nothing more is tried.
-            if (!find(socket, serial)) return true;
+            // The sink may have ended the job (and closed the socket) while it was told.
+            if (!find(socket, serial)) return;
         }
-        if (connectTo(socket, e, target)) return true;
+        const int fd = ::socket(target.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            e.attemptError = SocketErrorFromErrno(errno);
+            continue;
+        }
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        const socklen_t length =
+            target.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        int rc;
+        do {
+            rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&target), length);
+        } while (rc != 0 && errno == EINTR);
+        if (rc == 0) return winAttempt(socket, e, fd);
+        if (errno != EINPROGRESS) {
+            e.attemptError = SocketErrorFromErrno(errno);
+            ::close(fd);
+            continue;
+        }
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Write);
+        QObject::connect(notifier, &QSocketNotifier::activated,
+                         [socket, serial, fd] { onAttemptWritable(socket, serial, fd); });
+        e.attempts.push_back({fd, notifier});
+        if (e.nextCandidate < e.candidates.size()) {
+            if (!e.attemptTimer) {
+                e.attemptTimer = new QTimer;
+                e.attemptTimer->setSingleShot(true);
+                QObject::connect(e.attemptTimer, &QTimer::timeout, [socket, serial] {
+                    Entry* entry = find(socket, serial);
+                    if (!entry) return;
+                    ++registry().deliveryDepth;
+                    startNextAttempt(socket, *entry);
+                    --registry().deliveryDepth;
+                    registry().purge();
+                });
+            }
+            e.attemptTimer->start(AttemptDelayMs);
+        }
+        return;
     }
-    return false;
+    if (e.attempts.empty()) loseRace(socket, e);
+}
+
+void onAttemptWritable(SocketHandle socket, std::uint64_t serial, int fd) {
+    Entry* e = find(socket, serial);
+    if (!e) return;
+    const auto it = std::find_if(e->attempts.begin(), e->attempts.end(),
+                                 [fd](const Entry::Attempt& a) { return a.fd == fd; });
+    if (it == e->attempts.end()) return;
+    it->write->setEnabled(false);
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    ++registry().deliveryDepth;  // the notifier that called us may go to the graveyard
+    const int notice = connectNoticeError(error, e->laterError);
+    if (notice == 0) {
+        winAttempt(socket, *e, fd);
+    } else {
+        // This address did not answer: the next one now, without waiting for the delay.
+        e->attemptError = notice;
+        registry().graveyard.push_back(it->write);
+        ::close(it->fd);
+        e->attempts.erase(it);
+        if (e->attemptTimer) e->attemptTimer->stop();
+        startNextAttempt(socket, *e);
+    }
+    --registry().deliveryDepth;
+    registry().purge();
 }
 
 }  // namespace
@@ -500,9 +625,8 @@ void connectCandidates(SocketHandle socket, Entry& e, std::vector<sockaddr_stora
         connectStarted(socket, LastSocketError());
         return;
     }
-    const std::uint64_t serial = e.serial;
-    if (tryNextCandidate(socket, e)) return;
-    if (find(socket, serial)) connectStarted(socket, LastSocketError());
+    e.attemptError = 0;
+    startNextAttempt(socket, e);
 }
 
 void onLookupAnswer(SocketHandle socket, std::uint64_t serial) {
@@ -545,22 +669,21 @@ void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port
         connectCandidates(socket, e, std::move(addresses), error);
         return;
     }
-    try {
-        std::thread([name = std::move(name), port, fd = fds[1]] {
-            auto answer = std::make_unique<LookupAnswer>();
-            int error = 0;
-            const auto addresses = runLookup(name, port, error);
-            answer->error = error;
-            answer->count =
-                static_cast<std::int32_t>(std::min<std::size_t>(addresses.size(), MaxAddresses));
-            std::copy_n(addresses.begin(), answer->count, answer->addresses);
-            // The socket may have been closed meanwhile: then nobody reads this, and the
-            // send fails quietly (no SIGPIPE).
-            [[maybe_unused]] const ssize_t sent =
-                ::send(fd, answer.get(), sizeof *answer, MSG_NOSIGNAL);
-            ::close(fd);
-        }).detach();
-    } catch (...) {
+    const bool started = lookups::startWorker([name = std::move(name), port, fd = fds[1]] {
+        auto answer = std::make_unique<LookupAnswer>();
+        int error = 0;
+        const auto addresses = runLookup(name, port, error);
+        answer->error = error;
+        answer->count =
+            static_cast<std::int32_t>(std::min<std::size_t>(addresses.size(), MaxAddresses));
+        std::copy_n(addresses.begin(), answer->count, answer->addresses);
+        // The socket may have been closed meanwhile: then nobody reads this, and the
+        // send fails quietly (no SIGPIPE).
+        [[maybe_unused]] const ssize_t sent =
+            ::send(fd, answer.get(), sizeof *answer, MSG_NOSIGNAL);
+        ::close(fd);
+    });
+    if (!started) {
         ::close(fds[0]);
         ::close(fds[1]);
         SetLastSocketError(10055);  // no resources for the worker

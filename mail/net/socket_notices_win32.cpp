@@ -18,11 +18,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "base/text/file_names.h"
+#include "mail/net/lookup_workers.h"
 #include "mail/net/tls_session.h"
 
 namespace hikyaku::notices {
@@ -528,21 +528,19 @@ void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port
         std::lock_guard lock(lookupMutex);
         lookupSlots()[serial].window = window;
     }
-    try {
-        std::thread([name = std::move(name), port, socket, serial] {
-            int error = 0;
-            auto addresses = runLookup(name, port, error);
-            std::lock_guard lock(lookupMutex);
-            auto it = lookupSlots().find(serial);
-            if (it == lookupSlots().end()) return;  // abandoned: the socket was closed
-            it->second.done = true;
-            it->second.addresses = std::move(addresses);
-            it->second.error = error;
-            if (!PostMessageW(it->second.window, LookupMessage, socket,
-                              static_cast<LPARAM>(serial)))
-                lookupSlots().erase(it);  // the window is gone, and the job with it
-        }).detach();
-    } catch (...) {
+    const bool started = lookups::startWorker([name = std::move(name), port, socket, serial] {
+        int error = 0;
+        auto addresses = runLookup(name, port, error);
+        std::lock_guard lock(lookupMutex);
+        auto it = lookupSlots().find(serial);
+        if (it == lookupSlots().end()) return;  // abandoned: the socket was closed
+        it->second.done = true;
+        it->second.addresses = std::move(addresses);
+        it->second.error = error;
+        if (!PostMessageW(it->second.window, LookupMessage, socket, static_cast<LPARAM>(serial)))
+            lookupSlots().erase(it);  // the window is gone, and the job with it
+    });
+    if (!started) {
         {
             std::lock_guard lock(lookupMutex);
             lookupSlots().erase(serial);

@@ -7,13 +7,12 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <cerrno>
 #include <ctime>
 #include <string>
 
+#include "base/window/sigpipe_hold_posix.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/net/tls_session.h"
 
@@ -22,38 +21,8 @@ namespace hikyaku::tls {
 namespace {
 
 // OpenSSL writes to the socket with write(), which raises SIGPIPE when the server has gone;
-// the host's process must not die of it. The signal is held back while OpenSSL writes, and
-// one that this call caused is taken out of the pending set before it is let through again.
-class HoldSigpipe {
-  public:
-    HoldSigpipe() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-        sigset_t pending;
-        sigpending(&pending);
-        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
-    }
-    ~HoldSigpipe() {
-        if (!pendingBefore_) {
-            sigset_t pending;
-            sigpending(&pending);
-            if (sigismember(&pending, SIGPIPE) == 1) {
-                const timespec none{0, 0};
-                while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
-                }
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    HoldSigpipe(const HoldSigpipe&) = delete;
-    HoldSigpipe& operator=(const HoldSigpipe&) = delete;
-
-  private:
-    sigset_t pipe_{};
-    sigset_t old_{};
-    bool pendingBefore_ = false;
-};
+// the host's process must not die of it: every call that may write holds it back.
+using tansaku::ui::HoldSigpipe;
 
 bool isAddress(const std::string& name) {
     unsigned char buffer[16];

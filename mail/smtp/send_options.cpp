@@ -15,7 +15,7 @@ std::u16string CheckOptions(const SendOptions& options) {
         return u"ログインには暗号化された接続が必要です（Security を starttls か tls "
                u"にしてください）。";
     if (options.UserName.find(u'\0') != std::u16string::npos ||
-        options.Password.find(u'\0') != std::u16string::npos)
+        options.Password.find(u'\0') != std::u16string_view::npos)
         return u"ユーザー名またはパスワードに NUL 文字が含まれています。";
     if (!options.CAFile.empty()) {
         if (!CanReadFile(options.CAFile))

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "secret_text.h"  // beside this file, in the sources and once installed
+
 namespace hikyaku {
 
 enum class SecurityMode { None, StartTls, Tls };
@@ -14,7 +16,7 @@ enum class SecurityMode { None, StartTls, Tls };
 struct SendOptions {
     std::u16string Security;  // "none" (or empty), "starttls", "tls"
     std::u16string UserName;  // login name; empty for no login
-    std::u16string Password;  // never shown, never read back; wiped after the job
+    SecretText Password;      // never shown, never read back, never in a core dump
     std::u16string CAFile;    // an extra certificate authority file (PEM) beside the system's
 
     // Whether any option asks for more than the plain conversation.

@@ -22,6 +22,9 @@ struct SendRequest {
     std::u16string AutoExit;          // exactly "1": close the window when the job ends
     std::u16string TimedOut;          // watchdog period in seconds
     SendOptions Options;              // set through the class's properties, not an argument
+    // Exactly "1": the terminal form writes its lines to standard error even when that is
+    // no terminal (a host that shows or logs them); otherwise only to a terminal.
+    std::u16string StatusLines;
 };
 
 }  // namespace hikyaku

@@ -8,6 +8,7 @@
 #include "base/text/cp932.h"
 #include "base/text/file_names.h"
 #include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/mail_line_text.h"
 #include "mail/encoding/secure_wipe.h"
 #include "mail/smtp/message_stream.h"
 #include "mail/smtp/send_options.h"
@@ -198,7 +199,7 @@ void SmtpConversation::judgeReply() {
         }
         case AwaitLoginPasswordPrompt: {
             if (code != "334") return failReply(14, reply);
-            std::string secret = Utf8Bytes(host_.options().Password);
+            std::string secret = Utf8Bytes(host_.options().Password.view());
             std::u16string line = secretLine(u"", secret);
             SecureWipe(secret.data(), secret.size());
             return sendSecret(std::move(line), AwaitAuthReply, reply);
@@ -247,7 +248,7 @@ void SmtpConversation::afterEhlo(const std::u16string& reply, const EhloOffer& o
         // RFC 4616: authorisation identity (empty), NUL, user name, NUL, password; UTF-8.
         // Every buffer that holds the secret is sized once and wiped after use.
         const std::string name = Utf8Bytes(options.UserName);
-        std::string secret = Utf8Bytes(options.Password);
+        std::string secret = Utf8Bytes(options.Password.view());
         std::string credentials;
         credentials.reserve(name.size() + secret.size() + 2);
         credentials += '\0';
@@ -371,7 +372,8 @@ void SmtpConversation::pumpData() {
             lines_.reserve(BatchBytes + MessageStream::PieceBytes / 57 * 78);
             if (!message_->Next(lines_, BatchBytes)) return failMessage();
             host_.setStatus(dataReply_);
-            host_.setStatus(LastStuffedLine(cp932::decode(LastLine(lines_))) + u"\r\n");
+            // The line as text, not as its ISO-2022-JP bytes.
+            host_.setStatus(LastStuffedLine(ReadableMailLine(LastLine(lines_))) + u"\r\n");
             if (IsWireReady(lines_)) {
                 out_.swap(lines_);
             } else {

@@ -48,8 +48,11 @@ int runProgram(const std::vector<std::u16string>& arguments) {
         r.SmtpMessage = std::move(*body);
     }
     // The password: from its file, from the environment, or asked on the terminal;
-    // never from the command line, which every user of the machine can read.
+    // never from the command line, which every user of the machine can read. From the
+    // moment it is read until the send is over, no core dump of this process is made.
+    std::shared_ptr<void> noDumps;
     if (!r.Options.UserName.empty()) {
+        noDumps = keepOutOfCoreDumps();
         if (!options.passwordFile.empty()) {
             std::u16string error;
             auto password = readPasswordFile(options.passwordFile, &error);
@@ -57,9 +60,11 @@ int runProgram(const std::vector<std::u16string>& arguments) {
                 writeError(u"hikyaku: " + error + u"\n");
                 return ExitNoInput;
             }
-            r.Options.Password = std::move(*password);
+            r.Options.Password = *password;
+            WipeText(*password);
         } else if (auto fromEnvironment = takePasswordFromEnvironment()) {
-            r.Options.Password = std::move(*fromEnvironment);
+            r.Options.Password = *fromEnvironment;
+            WipeText(*fromEnvironment);
         } else {
             auto password = askPassword(r.Options.UserName);
             if (!password) {
@@ -68,7 +73,8 @@ int runProgram(const std::vector<std::u16string>& arguments) {
                     u"HIKYAKU_PASSWORD、または端末で入力)\n");
                 return ExitUsage;
             }
-            r.Options.Password = std::move(*password);
+            r.Options.Password = *password;
+            WipeText(*password);
         }
     }
 
@@ -80,9 +86,11 @@ int runProgram(const std::vector<std::u16string>& arguments) {
     clsSendEmail mail;
     mail.put_Security(r.Options.Security);
     mail.put_UserName(r.Options.UserName);
-    mail.put_Password(r.Options.Password);
+    mail.put_Password(std::u16string(r.Options.Password.view()));  // the copy is wiped there
     mail.put_CAFile(r.Options.CAFile);
-    WipeText(r.Options.Password);
+    // The status lines are this program's output on standard error, wherever it goes.
+    mail.put_StatusLines(u"1");
+    r.Options.Password.wipe();
     return mail.SendEmail(r.SmtpServer, r.SmtpPort, r.SmtpFrom, r.SmtpFromName, r.SmtpTo,
                           r.SmtpSubject, r.SmtpMessage, r.SmtpFile, r.PopupMessageFlag, r.AutoRun,
                           r.AutoExit, r.TimedOut);

@@ -30,6 +30,10 @@ std::optional<std::u16string> askPassword(const std::u16string& user);
 // inherits it; empty optional when it is not set.
 std::optional<std::u16string> takePasswordFromEnvironment();
 
+// Makes the process one of which no core dump is made (Linux: not dumpable) until what it
+// returns goes, which puts the earlier setting back: while the program holds a password.
+std::shared_ptr<void> keepOutOfCoreDumps();
+
 // --register / --unregister: says what was done and gives the exit status.
 int recordRegistration(bool registering);
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -82,6 +83,14 @@ int recordRegistration(bool registering) {
     }
     writeOutput((registering ? u"登録しました: " : u"登録を消しました: ") + file + u"\n");
     return 0;
+}
+
+std::shared_ptr<void> keepOutOfCoreDumps() {
+    const int before = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    return std::shared_ptr<void>(nullptr, [before](void*) {
+        if (before > 0) ::prctl(PR_SET_DUMPABLE, before, 0, 0, 0);
+    });
 }
 
 std::shared_ptr<void> prepareSend(WindowChoice choice) {

@@ -97,6 +97,10 @@ int recordRegistration(bool registering) {
     return ExitUsage;
 }
 
+// Windows writes no dump of a process unless one is asked for (Windows Error Reporting,
+// a debugger); the password's pages are kept apart and locked all the same (SecretText).
+std::shared_ptr<void> keepOutOfCoreDumps() { return nullptr; }
+
 std::shared_ptr<void> prepareSend(WindowChoice) {
     // The component shows its own send window: Windows always has a desktop to show it on.
     return nullptr;

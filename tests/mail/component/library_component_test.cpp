@@ -312,7 +312,7 @@ TEST_F(pkgComponent, SendEmailExReadsOnlyTheFieldsItsSizeCovers) {
         {sizeof(uint32_t), u"", u"", u"", u""},
     };
     for (const Case& c : cases) {
-        const HikyakuSendOptions options{c.size, "tls", "hanako", "pw", "/etc/ca.pem"};
+        const HikyakuSendOptions options{c.size, "tls", "hanako", "pw", "/etc/ca.pem", "1"};
         EXPECT_EQ(fake().sendEx("s", "25", "f", nullptr, "t", "j", "m", nullptr, "0", "1", "1", "7",
                                 &options),
                   7);

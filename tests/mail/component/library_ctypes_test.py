@@ -129,13 +129,19 @@ class UtfEightCall(Base):
         self.assertEqual(len(self.peer.helos), 2)  # HELO both times: nothing extended
 
 
+# The host asks for the terminal form's lines on its standard error (a pipe here), so
+# that the tests can tell which form ran.
 HOST_SCRIPT = """
 import ctypes, sys
+class Options(ctypes.Structure):
+    _fields_ = [("size", ctypes.c_uint32)] + [(n, ctypes.c_char_p) for n in
+                ("Security", "UserName", "Password", "CAFile", "StatusLines")]
 lib = ctypes.CDLL(sys.argv[1])
-lib.HikyakuSendEmail.restype = ctypes.c_int32
-lib.HikyakuSendEmail.argtypes = [ctypes.c_char_p] * 12
+lib.HikyakuSendEmailEx.restype = ctypes.c_int32
+lib.HikyakuSendEmailEx.argtypes = [ctypes.c_char_p] * 12 + [ctypes.POINTER(Options)]
 args = [a.encode("utf-8") for a in sys.argv[2:]]
-sys.exit(lib.HikyakuSendEmail(*args))
+options = Options(ctypes.sizeof(Options), None, None, None, None, b"1")
+sys.exit(lib.HikyakuSendEmailEx(*args, ctypes.byref(options)))
 """
 
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "mail/job/cls_send_email.h"
+#include "mail/smtp/secret_text.h"
 
 namespace {
 std::u16string gLast[12];
@@ -36,16 +37,21 @@ extern "C" __attribute__((visibility("default"))) const std::uint16_t* HikyakuFa
 
 namespace hikyaku {
 
+// What the stand-in was given as the password (the real class keeps it out of dumps).
+std::u16string givenPassword;
+
 clsSendEmail::clsSendEmail() = default;
 clsSendEmail::~clsSendEmail() = default;
 void clsSendEmail::put_Security(std::u16string value) { security_ = std::move(value); }
 std::u16string clsSendEmail::get_Security() const { return security_; }
 void clsSendEmail::put_UserName(std::u16string value) { userName_ = std::move(value); }
 std::u16string clsSendEmail::get_UserName() const { return userName_; }
-void clsSendEmail::put_Password(std::u16string value) { password_ = std::move(value); }
+void clsSendEmail::put_Password(std::u16string value) { givenPassword = std::move(value); }
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_StatusLines(std::u16string value) { statusLines_ = std::move(value); }
+std::u16string clsSendEmail::get_StatusLines() const { return statusLines_; }
 
 std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                      std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -60,7 +66,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     ++gCalls;
     gOptions[0] = security_;
     gOptions[1] = userName_;
-    gOptions[2] = password_;
+    gOptions[2] = givenPassword;
     gOptions[3] = caFile_;
     std::int32_t outcome = 0;
     for (char16_t c : gLast[11]) {

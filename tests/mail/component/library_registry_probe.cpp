@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
     }
     std::u16string t[12];
     for (int i = 0; i < 12; ++i) t[i] = QString::fromUtf8(argv[i + 2]).toStdU16String();
+    // The tests read which form ran from the terminal form's lines on standard error.
+    mail->put_StatusLines(u"1");
     return mail->SendEmail(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10],
                            t[11]);
 }

@@ -26,9 +26,11 @@ const std::string kAccepted =
     "S: 250 ok\nC: RCPT TO:<rcpt@example.com>\nS: 250 ok\nC: DATA\nS: 354 go\nD:\n"
     "S: 250 queued\n";
 
-int send(std::uint16_t port, std::u16string autoRun = u"1", std::u16string autoExit = u"1") {
+int send(std::uint16_t port, std::u16string autoRun = u"1", std::u16string autoExit = u"1",
+         std::u16string statusLines = u"1") {
     const std::string p = std::to_string(port);
     hikyaku::clsSendEmail component;
+    component.put_StatusLines(std::move(statusLines));
     return component.SendEmail(u"127.0.0.1", std::u16string(p.begin(), p.end()),
                                u"sender@example.com", u"", u"rcpt@example.com", u"No app", u"Body",
                                u"", u"0", autoRun, autoExit, u"5");
@@ -65,6 +67,21 @@ TEST(jobNoApp, WithoutADisplayTheTerminalFormRunsTheJob) {
     // A second call makes its application anew.
     ScriptedServer again(kAccepted);
     EXPECT_EQ(send(again.port()), 0);
+}
+
+// The host's standard error is its own: the terminal form writes to it only when it is a
+// terminal or the host asked for the lines.
+TEST(jobNoApp, TheTerminalFormWritesOnlyWhenAsked) {
+    noDisplay();
+    for (const char16_t* asked : {u"", u"0", u"yes"}) {
+        ScriptedServer server(kAccepted);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(send(server.port(), u"1", u"1", asked), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        server.finish();
+        EXPECT_EQ(server.lines().size(), 4u);
+        EXPECT_EQ(err, "");
+    }
 }
 
 TEST(jobNoApp, WithTheOffscreenPlatformTheDialogRunsTheJob) {

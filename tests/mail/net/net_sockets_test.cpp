@@ -484,6 +484,114 @@ TEST_F(jobNetSockets, WhenNoAddressAnswersTheNoticeTellsTheLastError) {
     EXPECT_EQ(sink.tried.size(), 2u);
 }
 
+namespace {
+
+// An IPv6 listener on ::1 whose queue is full: the system drops every further connection
+// request without an answer, as a broken IPv6 path on a real network does. Beside it, on
+// the same port, an IPv4 listener on 127.0.0.1 that answers.
+class DualListeners {
+  public:
+    DualListeners() {
+        for (int tries = 0; tries < 50 && port_ == 0; ++tries) {
+            six_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            ::setsockopt(six_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+            sockaddr_in6 a6{};
+            a6.sin6_family = AF_INET6;
+            a6.sin6_addr = in6addr_loopback;
+            if (::bind(six_, reinterpret_cast<sockaddr*>(&a6), sizeof a6) != 0) {
+                ::close(six_);
+                six_ = -1;
+                return;  // no IPv6 loopback here
+            }
+            socklen_t len = sizeof a6;
+            ::getsockname(six_, reinterpret_cast<sockaddr*>(&a6), &len);
+            four_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a4{};
+            a4.sin_family = AF_INET;
+            a4.sin_port = a6.sin6_port;
+            a4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(four_, reinterpret_cast<sockaddr*>(&a4), sizeof a4) == 0) {
+                port_ = ntohs(a6.sin6_port);
+            } else {
+                ::close(four_);
+                ::close(six_);
+                four_ = six_ = -1;
+            }
+        }
+        if (port_ == 0) return;
+        ::listen(four_, 4);
+        ::listen(six_, 0);
+        // One connection fills the queue of 0; the second one's request is dropped.
+        for (int i = 0; i < 2; ++i) {
+            const int filler = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_in6 to{};
+            to.sin6_family = AF_INET6;
+            to.sin6_addr = in6addr_loopback;
+            to.sin6_port = htons(port_);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            fillers_.push_back(filler);
+        }
+        pump(200);
+    }
+    ~DualListeners() {
+        for (int fd : fillers_) ::close(fd);
+        if (four_ >= 0) ::close(four_);
+        if (six_ >= 0) ::close(six_);
+    }
+    bool ready() const { return port_ != 0; }
+    std::u16string portText() const {
+        const std::string s = std::to_string(port_);
+        return std::u16string(s.begin(), s.end());
+    }
+    int acceptFour() { return ::accept(four_, nullptr, nullptr); }
+
+  private:
+    int six_ = -1, four_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> fillers_;
+};
+
+}  // namespace
+
+// RFC 8305: an address that does not answer does not hold the next one back. The IPv4
+// address is tried 250 ms after the silent IPv6 one and wins; the connection keeps the
+// socket's handle, and the silent attempt is given up.
+TEST_F(jobNetSockets, AnAddressThatDropsConnectionsDoesNotHoldTheNextBack) {
+    DualListeners listeners;
+    if (!listeners.ready()) GTEST_SKIP() << "no IPv6 loopback, or no port free on both";
+    notices::setAddressLookup(sixThenFour);
+    std::u16string text;
+    socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    const SocketHandle handle = socket_;
+    AddressRecorder sink;
+    SocketAddress address;
+    QElapsedTimer clock;
+    clock.start();
+    ConnectAsync(socket_, address, u"dual.test", listeners.portText(), sink);
+    pumpUntil([&] { return !sink.got.empty(); }, 5000);
+    const qint64 took = clock.elapsed();
+    notices::setAddressLookup(nullptr);
+    ASSERT_EQ(sink.got.size(), 1u);
+    EXPECT_EQ(sink.got[0].error, 0);
+    EXPECT_EQ(sink.got[0].socket, handle);
+    EXPECT_EQ(sink.tried, (std::vector<std::u16string>{u"::1", u"127.0.0.1"}));
+    EXPECT_LT(took, 2000);
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    ASSERT_EQ(::getpeername(socket_, reinterpret_cast<sockaddr*>(&peer), &length), 0);
+    EXPECT_EQ(peer.ss_family, AF_INET);
+    const int accepted = listeners.acceptFour();
+    ASSERT_GE(accepted, 0);
+    EXPECT_EQ(SendBytes(socket_, "x", 1), 1);
+    char byte = 0;
+    EXPECT_EQ(::recv(accepted, &byte, 1, 0), 1);
+    ::close(accepted);
+    // Nothing more comes for the given-up attempt.
+    pump(300);
+    EXPECT_EQ(sink.got.size(), 1u);
+}
+
 // A real name of the machine, through the resolver: an IPv6 literal is an address of its
 // own, looked up like a name.
 TEST(jobNetResolve, LiteralsAndNamesGiveEveryAddress) {

@@ -4,11 +4,13 @@ was given, and the password shows nowhere. Run against the Linux program or hiky
 under Wine (program_under_test.py)."""
 
 import base64
+import ctypes
 import datetime
 import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -218,6 +220,59 @@ class UnusableCaFile(Base):
                     self.assertEqual(peer.accepted, 0)
                     if STATUS_ON_STANDARD_ERROR:
                         self.assertIn("証明書がありません", err)
+
+
+def _may_trace(pid, as_nobody):
+    """Whether a process of the same user may trace `pid` (PTRACE_SEIZE): the kernel lets
+    no one without CAP_SYS_PTRACE trace a process that is not dumpable."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+    checker = os.fork()
+    if checker == 0:
+        try:
+            if as_nobody:
+                os.setgroups([])
+                os.setgid(65534)
+                os.setuid(65534)
+            os._exit(0 if libc.ptrace(0x4206, pid, None, None) == 0 else 1)  # PTRACE_SEIZE
+        finally:
+            os._exit(2)
+    _, status = os.waitpid(checker, 0)
+    return os.WEXITSTATUS(status) == 0
+
+
+@unittest.skipIf(WINDOWS, "Linux: a process that may not be dumped may not be traced either")
+class NoCoreDumpWithAPassword(unittest.TestCase):
+    """While the program holds a password it cannot be dumped, which shows as a process of
+    the same user being refused to trace it. As root, both run as nobody."""
+
+    def traceable_while_waiting(self, login):
+        args = command(["--server", "127.0.0.1", "--from", "taro@example.jp", "--to",
+                        "hanako@example.jp", "--tls", "--timeout", "5", "--no-gui"])
+        env = dict(os.environ, HIKYAKU_PASSWORD=PASSWORD)
+        if login:
+            args += ["--user", USER]
+        root = os.geteuid() == 0
+        if root:
+            args = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + args
+        with ClosingPeer(silent=True) as peer:
+            args += ["--port", str(peer.port)]
+            process = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+            try:
+                # Once the connection is made the password has been read long before.
+                deadline = time.monotonic() + 20
+                while peer.accepted == 0 and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertEqual(peer.accepted, 1)
+                return _may_trace(process.pid, root)
+            finally:
+                process.wait(timeout=60)
+
+    def test_not_dumpable_while_it_holds_a_password(self):
+        if not self.traceable_while_waiting(login=False):
+            self.skipTest("this system lets no process trace another of its user")
+        self.assertFalse(self.traceable_while_waiting(login=True))
 
 
 class PasswordRules(Base):

@@ -9,9 +9,13 @@
 #include <string>
 
 #include "mail/job/cls_send_email.h"
+#include "mail/smtp/secret_text.h"
 #include "tools/hikyaku/cli_text.h"
 
 namespace hikyaku {
+
+// What the stand-in was given as the password (the real class keeps it out of dumps).
+std::u16string givenPassword;
 
 clsSendEmail::clsSendEmail() = default;
 clsSendEmail::~clsSendEmail() = default;
@@ -20,10 +24,12 @@ void clsSendEmail::put_Security(std::u16string value) { security_ = std::move(va
 std::u16string clsSendEmail::get_Security() const { return security_; }
 void clsSendEmail::put_UserName(std::u16string value) { userName_ = std::move(value); }
 std::u16string clsSendEmail::get_UserName() const { return userName_; }
-void clsSendEmail::put_Password(std::u16string value) { password_ = std::move(value); }
+void clsSendEmail::put_Password(std::u16string value) { givenPassword = std::move(value); }
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_StatusLines(std::u16string value) { statusLines_ = std::move(value); }
+std::u16string clsSendEmail::get_StatusLines() const { return statusLines_; }
 
 std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                      std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -48,8 +54,9 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
                 {"TimedOut", &TimedOut},
                 {"Security", &security_},
                 {"UserName", &userName_},
-                {"Password", &password_},
+                {"Password", &givenPassword},
                 {"CAFile", &caFile_},
+                {"StatusLines", &statusLines_},
             };
             for (const auto& [name, text] : texts) {
                 // Line ends inside a text are written as \r and \n, so one text is one line.

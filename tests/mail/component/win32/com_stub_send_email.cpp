@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mail/job/cls_send_email.h"
+#include "mail/smtp/secret_text.h"
 
 namespace hikyaku {
 
@@ -32,6 +33,9 @@ void record(const std::u16string& fields) {
 
 }  // namespace
 
+// What the stand-in was given as the password (the real class keeps it out of dumps).
+std::u16string givenPassword;
+
 clsSendEmail::clsSendEmail() = default;
 clsSendEmail::~clsSendEmail() = default;
 
@@ -39,10 +43,12 @@ void clsSendEmail::put_Security(std::u16string value) { security_ = std::move(va
 std::u16string clsSendEmail::get_Security() const { return security_; }
 void clsSendEmail::put_UserName(std::u16string value) { userName_ = std::move(value); }
 std::u16string clsSendEmail::get_UserName() const { return userName_; }
-void clsSendEmail::put_Password(std::u16string value) { password_ = std::move(value); }
+void clsSendEmail::put_Password(std::u16string value) { givenPassword = std::move(value); }
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_StatusLines(std::u16string value) { statusLines_ = std::move(value); }
+std::u16string clsSendEmail::get_StatusLines() const { return statusLines_; }
 
 std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                      std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -54,7 +60,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     for (const std::u16string* field :
          {&SmtpServer, &SmtpPort, &SmtpFrom, &SmtpFromName, &SmtpTo, &SmtpSubject, &SmtpMessage,
           &SmtpFile, &PopupMessageFlag, &AutoRun, &AutoExit, &TimedOut, &security_, &userName_,
-          &password_, &caFile_}) {
+          &givenPassword, &caFile_}) {
         if (field != &SmtpServer) fields += u'\x1f';
         fields += *field;
     }
