@@ -631,10 +631,13 @@ TEST_F(jobSend, TheWatchdogAndTheCloseBoxEndASlowNameLookup) {
     SendRequest request = basicRequest(25);
     request.SmtpServer = u"mail.example.test";
     request.TimedOut = u"1";
+    // The job ends by the watchdog (outcome 1 and its box, not the lookup's failure, which
+    // would be 10); the call returns once the lookup has come back, so that no lookup
+    // outlives it (the host may unload the library right after).
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(send(request), 1);
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_GE(clock.elapsed(), 3900);
     ASSERT_EQ(services_.boxes.size(), 1u);
     EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text),
               q("タイムアウトが発生しました！"));
@@ -649,7 +652,7 @@ TEST_F(jobSend, TheWatchdogAndTheCloseBoxEndASlowNameLookup) {
     request.TimedOut = u"0";
     clock.restart();
     EXPECT_EQ(send(request), 1);
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_GE(clock.elapsed(), 3900);
     EXPECT_EQ(window().queryUnloads, std::vector<int>{0});
     EXPECT_TRUE(services_.boxes.empty());
     hikyaku::notices::setNameLookup(nullptr);

@@ -36,7 +36,7 @@ void record(const std::u16string& fields) {
 // What the stand-in was given as the password (the real class keeps it out of dumps).
 std::u16string givenPassword;
 
-clsSendEmail::clsSendEmail() = default;
+clsSendEmail::clsSendEmail() { givenPassword.clear(); }  // a new object has none
 clsSendEmail::~clsSendEmail() = default;
 
 void clsSendEmail::put_Security(std::u16string value) { security_ = std::move(value); }
