@@ -20,6 +20,8 @@ from smtp_peer import SmtpPeer  # noqa: E402
 from tls_peer import PASSWORD, USER, TlsPeer, make_authority, make_server_certificate  # noqa
 
 PROGRAM = os.environ["TANSAKU_PROGRAM"]
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                      "tansaku-report.schema.json")
 
 # Lines whose values move between two runs (uptime, memory in use, free space).
 MOVING = ("稼動時間：", "使用中のメモリ：", "物理メモリ：", "ページファイル：", "仮想メモリ：",
@@ -82,7 +84,12 @@ class Program(unittest.TestCase):
         report = self.report()
         self.assertIn("コンピュータ名：" + data["ComputerName"] + "\r\n", report)
         self.assertIn("ユーザ名：" + data["UserName"] + "\r\n", report)
-        self.assertEqual(len(data), 36)
+        self.assertEqual(len(data), 46)  # the version, 35 texts, 9 figures, the drives
+        self.assertEqual(data["SchemaVersion"], 1)
+        # The figures are those of the texts beside them.
+        self.assertEqual(data["ProcessorCount"], int(data["Processors"]))
+        self.assertEqual(data["TotalPhysBytes"],
+                         int(data["TotalPhys"].removesuffix("KB").replace(",", "")) * 1024)
         self.assertIsInstance(data["Drives"], list)
         self.assertGreaterEqual(len(data["Drives"]), 1)
         for drive in data["Drives"]:
@@ -91,6 +98,26 @@ class Program(unittest.TestCase):
             self.assertIsInstance(drive["TotalBytes"], int)
             self.assertIsInstance(drive["FreeBytes"], int)
             self.assertIn("Disk " + drive["Root"] + "\r\n", report)
+
+    def test_json_matches_the_shipped_schema(self):
+        import jsonschema
+        with open(SCHEMA, encoding="utf-8") as f:
+            schema = json.load(f)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        result = self.run_program("--json")
+        self.assertStatus(result, 0)
+        data = json.loads(result.stdout.decode("utf-8"))
+        jsonschema.Draft202012Validator(schema).validate(data)
+        # The schema names every key the program writes, and each one's meaning.
+        self.assertEqual(set(schema["required"]) | {"Date", "From", "Message-ID"},
+                         set(schema["properties"]))
+        for name, entry in schema["properties"].items():
+            self.assertTrue(entry.get("description"), name)
+        # An undocumented key or a text where a number belongs is refused.
+        for bad in ({**data, "Extra": ""}, {**data, "UptimeSeconds": "12"},
+                    {**data, "SchemaVersion": 2}):
+            with self.assertRaises(jsonschema.ValidationError):
+                jsonschema.validate(bad, schema, cls=jsonschema.Draft202012Validator)
 
     def test_send_mails_the_report_with_the_saved_settings(self):
         with SmtpPeer() as peer:
