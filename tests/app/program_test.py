@@ -173,7 +173,7 @@ class Program(unittest.TestCase):
         with open(self.path("secure.ini"), "wb") as f:
             f.write(settings.encode("cp932"))
         # No secret store to ask (no session bus), and no terminal (a session of its own).
-        for name in ("DBUS_SESSION_BUS_ADDRESS", "TANSAKU_SMTP_PASSWORD"):
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "TANSAKU_SMTP_PASSWORD", "CREDENTIALS_DIRECTORY"):
             self.env.pop(name, None)
         self.env["XDG_RUNTIME_DIR"] = self.path("no-runtime")
 
@@ -268,6 +268,41 @@ class Program(unittest.TestCase):
                     [mail] = peer.messages
                     self.assertEqual(peer.logins, [USER.encode()])
                     self.assertTrue(mail.body.startswith("[システム情報]"), mail.body[:40])
+                else:
+                    self.assertEqual(peer.messages, [])
+
+    def test_send_takes_the_password_from_the_service_credential(self):
+        os.mkdir(self.path("certs"))
+        authority = make_authority(self.path("certs"), "test-ca")
+        server = make_server_certificate(self.path("certs"), "server", authority,
+                                         ["DNS:localhost", "IP:127.0.0.1"])
+        rows = [  # name, what the credential folder holds as smtp-password, outcome
+            ("the password with its line end", (PASSWORD + "\n").encode(), 0),
+            ("the password without a line end", PASSWORD.encode(), 0),
+            ("a wrong password", b"wrong\n", 14),
+            ("no such credential: the other sources, none here", None, 1),
+            ("a credential that cannot be read: said, then the other sources", "folder", 1),
+        ]
+        for number, (name, content, outcome) in enumerate(rows):
+            with self.subTest(name), TlsPeer("starttls", server, login=True) as peer:
+                self.secure_settings(peer.port, "starttls",
+                                     "SmtpCAFile={}\r\n".format(authority[0]))
+                credentials = self.path("credentials-{}".format(number))
+                os.mkdir(credentials)
+                if content == "folder":
+                    os.mkdir(os.path.join(credentials, "smtp-password"))
+                elif content is not None:
+                    with open(os.path.join(credentials, "smtp-password"), "wb") as f:
+                        f.write(content)
+                self.env["CREDENTIALS_DIRECTORY"] = credentials
+                result = self.run_detached("--send", "--settings", "secure.ini")
+                self.assertStatus(result, outcome)
+                stderr = result.stderr.decode("utf-8")
+                self.assertNotIn(PASSWORD, stderr + result.stdout.decode("utf-8"))
+                self.assertEqual("smtp-password を読めません" in stderr, content == "folder")
+                if outcome == 0:
+                    self.assertEqual(peer.logins, [USER.encode()])
+                    self.assertEqual(len(peer.messages), 1)
                 else:
                     self.assertEqual(peer.messages, [])
 
