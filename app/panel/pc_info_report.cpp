@@ -219,8 +219,29 @@ std::u16string pcInfoJson(const PanelTexts& texts, const std::vector<DriveInfo>&
 
 }  // namespace
 
+std::u16string_view ReportCaption(Label label) {
+    for (const Line& line : ReportTemplate) {
+        if (line.hasLabel && line.label == label) return line.caption;
+    }
+    return {};
+}
+
+std::vector<std::u16string_view> ReportSectionHeads() {
+    std::vector<std::u16string_view> heads;
+    for (const Line& line : ReportTemplate) {
+        if (!line.hasLabel && line.caption.starts_with(u'[')) heads.push_back(line.caption);
+    }
+    return heads;
+}
+
 std::u16string PcInfoJson(const PanelTexts& texts, const std::vector<DriveInfo>& drives) {
     return pcInfoJson(texts, drives, nullptr);
+}
+
+std::u16string PcInfoDrivesJson(const std::vector<DriveInfo>& drives) {
+    std::u16string json;
+    appendDrives(json, drives, true);
+    return json;
 }
 
 std::u16string PcInfoJsonLine(const PanelTexts& texts, const std::vector<DriveInfo>& drives,

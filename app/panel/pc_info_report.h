@@ -22,6 +22,12 @@ namespace tansaku::panel {
 
 std::u16string PcInfoReport(const PanelTexts& texts, std::u16string_view driveText);
 
+// For reading a report back: the caption of a label's line ("コンピュータ名："), and the
+// section heads in their order ("[システム情報]" ... "[ドライブ情報]", which heads the
+// drive list and is the last).
+std::u16string_view ReportCaption(Label label);
+std::vector<std::u16string_view> ReportSectionHeads();
+
 inline constexpr int JsonSchemaVersion = 1;
 
 // "SchemaVersion" comes first. Keys are the label names without "lbl"; each drive is an object with
@@ -34,6 +40,9 @@ std::u16string PcInfoJson(const PanelTexts& texts, const std::vector<DriveInfo>&
 struct MailOrigin {
     std::optional<std::u16string> Date, From, MessageId;
 };
+
+// The "Drives" array alone, on one line.
+std::u16string PcInfoDrivesJson(const std::vector<DriveInfo>& drives);
 
 // "Date", "From" and "Message-ID" follow "SchemaVersion"; the rest as PcInfoJson.
 std::u16string PcInfoJsonLine(const PanelTexts& texts, const std::vector<DriveInfo>& drives,
