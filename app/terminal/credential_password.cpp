@@ -1,39 +1,46 @@
 // SPDX-License-Identifier: MIT
 #include "app/terminal/credential_password.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "mail/encoding/secure_wipe.h"
 
 namespace tansaku {
 namespace {
 
 // No password is this long; a bigger file is the wrong file, not read into memory whole.
-constexpr qint64 LongestFile = 64 * 1024;
+constexpr std::uintmax_t LongestFile = 64 * 1024;
 
 }  // namespace
 
 CredentialAnswer CredentialPassword(const char* directory, SecretText& password) {
     if (!directory || !*directory) return CredentialAnswer::Absent;
-    const QString path =
-        QDir(QString::fromLocal8Bit(directory)).filePath(QLatin1String(PasswordCredential));
-    const QFileInfo info(path);
-    if (!info.exists()) return CredentialAnswer::Absent;
-    QFile file(path);
-    if (!info.isFile() || info.size() > LongestFile || !file.open(QIODevice::ReadOnly))
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(directory) / PasswordCredential;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status)) return CredentialAnswer::Absent;
+    if (!fs::is_regular_file(status) || fs::file_size(path, error) > LongestFile || error)
         return CredentialAnswer::Unreadable;
-    QByteArray bytes = file.read(LongestFile + 1);
-    const bool whole = bytes.size() <= LongestFile && file.error() == QFileDevice::NoError;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return CredentialAnswer::Unreadable;
+    char bytes[LongestFile + 1];
+    const std::size_t length = std::fread(bytes, 1, sizeof bytes, file);
+    const bool whole = length <= LongestFile && !std::ferror(file);
+    std::fclose(file);
     if (whole) {
-        if (bytes.endsWith('\n')) bytes.chop(1);
-        if (bytes.endsWith('\r')) bytes.chop(1);
-        QString text = QString::fromUtf8(bytes);
+        std::size_t end = length;
+        if (end > 0 && bytes[end - 1] == '\n') --end;
+        if (end > 0 && bytes[end - 1] == '\r') --end;
+        QString text = QString::fromUtf8(bytes, static_cast<qsizetype>(end));
         password = SecretText(text.toStdU16String());
         text.fill(QChar(u'\0'));
     }
-    bytes.fill('\0');
+    hikyaku::SecureWipe(bytes, sizeof bytes);
     return whole ? CredentialAnswer::Read : CredentialAnswer::Unreadable;
 }
 
