@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -146,14 +147,21 @@ bool isMaildir(const fs::path& folder) {
     return fs::is_directory(folder / "cur", error) || fs::is_directory(folder / "new", error);
 }
 
+// A file of a folder being read: its name and which folder it is in. Only names are held
+// (a Maildir of many mails is listed whole before it is read, for the order of arrival).
+struct FolderFile {
+    std::string name;
+    std::uint8_t folder;
+};
+
 // The files (not folders, not hidden) of `folder`, appended to `files`.
-void filesIn(const fs::path& folder, std::vector<fs::path>& files) {
+void filesIn(const fs::path& folder, std::uint8_t index, std::vector<FolderFile>& files) {
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
+        std::string name = it->path().filename().string();
         if (name.empty() || name.front() == '.') continue;
         std::error_code kind;
-        if (it->is_regular_file(kind)) files.push_back(it->path());
+        if (it->is_regular_file(kind)) files.push_back({std::move(name), index});
     }
 }
 
@@ -178,13 +186,10 @@ bool ForEachMail(const fs::path& path, std::size_t largest, const MailVisitor& v
         readFile(path, largest, visit, buffer);
         return true;
     }
-    std::vector<fs::path> files;
+    std::vector<FolderFile> files;
+    std::vector<fs::path> folders;
     if (isMaildir(path)) {
-        filesIn(path / "new", files);
-        filesIn(path / "cur", files);
-        // Maildir names begin with the time of delivery: by name is by arrival.
-        std::sort(files.begin(), files.end(),
-                  [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+        folders = {path / "new", path / "cur"};
     } else {
         std::error_code listing;
         fs::directory_iterator probe(path, listing);
@@ -192,10 +197,15 @@ bool ForEachMail(const fs::path& path, std::size_t largest, const MailVisitor& v
             error = shown(path) + u": 読めません";
             return false;
         }
-        filesIn(path, files);
-        std::sort(files.begin(), files.end());
+        folders = {path};
     }
-    for (const fs::path& file : files) readFile(file, largest, visit, buffer);
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        filesIn(folders[i], static_cast<std::uint8_t>(i), files);
+    // Maildir names begin with the time of delivery: by name is by arrival.
+    std::sort(files.begin(), files.end(),
+              [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+    for (const FolderFile& file : files)
+        readFile(folders[file.folder] / file.name, largest, visit, buffer);
     return true;
 }
 

@@ -71,6 +71,8 @@ RecordResult RecordOfMail(std::string_view mail) {
     const MailHeaders& headers = text.found->headers;
     record.mail.Date = headerText(headers, "date");
     record.mail.From = headerText(headers, "from");
+    // The mail component writes a sender without a name as `"" <address>`.
+    if (record.mail.From && record.mail.From->starts_with(u"\"\" ")) record.mail.From->erase(0, 3);
     record.mail.MessageId = headerText(headers, "message-id");
     if (record.mail.Date) record.sentAt = MailDateMs(*record.mail.Date);
     return {std::move(record), {}};

@@ -154,7 +154,7 @@ std::optional<ReadBack> ReadReport(std::u16string_view text) {
     bool named = false;
     Label current = Label::ComputerName;  // the label a line without a caption continues,
     bool continuing = false;              // when there is one
-    std::size_t blanks = 0;        // empty lines seen since the last value line
+    std::size_t blanks = 0;               // empty lines seen since the last value line
     for (auto it = first + 1; it != lines.end(); ++it) {
         const std::u16string_view line = *it;
         if (line == form.driveHead) {
