@@ -19,7 +19,7 @@
 #include "app/terminal/command_line.h"
 #include "app/terminal/read_reports.h"
 #include "app/terminal/terminal_face.h"
-#include "mail/job/display_probe.h"
+#include "base/window/display_probe.h"
 
 namespace {
 

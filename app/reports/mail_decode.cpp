@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 
 namespace tansaku::reports {
 namespace {

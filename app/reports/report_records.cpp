@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "app/panel/panel_figures.h"
+#include "app/panel/panel_items.h"
 #include "app/reports/mail_decode.h"
 #include "app/reports/mail_message.h"
 #include "app/reports/report_text.h"
@@ -97,7 +98,7 @@ std::u16string CsvHeader() {
     for (const std::u16string_view name : {u"SchemaVersion", u"Date", u"From", u"Message-ID"})
         row.cell(name, false);
     for (std::size_t i = 0; i < LabelCount; ++i)
-        row.cell(panel::LabelName(static_cast<Label>(i)).substr(3), false);
+        row.cell(panel::ItemOf(static_cast<Label>(i)).JsonKey(), false);
     for (const panel::FigureField& field : panel::FigureFields) row.cell(field.key, false);
     row.cell(u"Drives", false);
     return row.end();

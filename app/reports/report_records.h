@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/drives/drive_list.h"
+#include "probes/drives/drive_list.h"
 #include "app/panel/panel_labels.h"
 #include "app/panel/pc_info_report.h"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/drives/drive_list.h"
+#include "probes/drives/drive_list.h"
 #include "app/panel/panel_labels.h"
 
 namespace tansaku::reports {

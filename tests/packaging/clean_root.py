@@ -84,9 +84,15 @@ def closure(packages, wanted):
 
 
 def package_files(name):
-    listing = subprocess.run(["dpkg-query", "-L", name], capture_output=True, text=True,
-                             check=True).stdout
-    return [line for line in listing.splitlines() if line.startswith("/")]
+    listing = subprocess.run(["dpkg-query", "-L", name], capture_output=True, text=True)
+    if listing.returncode != 0:
+        # A package installed for a second architecture too (i386 beside amd64, as Wine
+        # brings) needs the architecture named; the root is the machine's own one.
+        native = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                text=True, check=True).stdout.strip()
+        listing = subprocess.run(["dpkg-query", "-L", name + ":" + native],
+                                 capture_output=True, text=True, check=True)
+    return [line for line in listing.stdout.splitlines() if line.startswith("/")]
 
 
 def place(source, target):

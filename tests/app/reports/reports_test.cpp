@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/drives/drive_list.h"
+#include "probes/drives/drive_list.h"
 #include "app/panel/pc_info_report.h"
 #include "app/reports/mail_decode.h"
 #include "app/reports/mail_message.h"
@@ -18,7 +18,7 @@
 #include "app/reports/report_records.h"
 #include "app/reports/report_text.h"
 #include "mail/encoding/bas_smtp.h"
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 
 using namespace tansaku::reports;
 using tansaku::DriveInfo;
