@@ -23,12 +23,12 @@ enum { BUFFER = 256 * 1024 };
 
 struct Peer {
     int fd;
-    SSL *ssl;
+    SSL* ssl;
     char in[BUFFER];
     size_t have; /* bytes in `in` not yet taken */
 };
 
-static long receive(struct Peer *p, char *to, size_t room) {
+static long receive(struct Peer* p, char* to, size_t room) {
     if (p->ssl) {
         int n = SSL_read(p->ssl, to, (int)room);
         return n > 0 ? n : -1;
@@ -37,16 +37,16 @@ static long receive(struct Peer *p, char *to, size_t room) {
     return n > 0 ? n : -1;
 }
 
-static int say(struct Peer *p, const char *line) {
+static int say(struct Peer* p, const char* line) {
     size_t n = strlen(line);
     if (p->ssl) return SSL_write(p->ssl, line, (int)n) == (int)n ? 0 : -1;
     return write(p->fd, line, n) == (ssize_t)n ? 0 : -1;
 }
 
 /* One command line (CR LF taken off) into `line`; -1 when the client has gone. */
-static int command(struct Peer *p, char *line, size_t room) {
+static int command(struct Peer* p, char* line, size_t room) {
     for (;;) {
-        char *end = memchr(p->in, '\n', p->have);
+        char* end = memchr(p->in, '\n', p->have);
         if (end) {
             size_t n = (size_t)(end - p->in) + 1;
             size_t keep = n - 1 < room - 1 ? n - 1 : room - 1;
@@ -65,7 +65,7 @@ static int command(struct Peer *p, char *line, size_t room) {
 }
 
 /* Reads the message up to and with the line "." and drops it. */
-static int message(struct Peer *p) {
+static int message(struct Peer* p) {
     static const char end[] = "\r\n.\r\n";
     /* The message starts on a new line, so the CR LF before its first line is assumed. */
     char window[BUFFER + 4] = "\r\n";
@@ -78,7 +78,7 @@ static int message(struct Peer *p) {
         }
         memcpy(window + carried, p->in, p->have);
         size_t n = carried + p->have;
-        char *at = memmem(window, n, end, 5);
+        char* at = memmem(window, n, end, 5);
         if (at) {
             size_t used = (size_t)(at + 5 - window) - carried;
             memmove(p->in, p->in + used, p->have - used);
@@ -91,7 +91,7 @@ static int message(struct Peer *p) {
     }
 }
 
-static void serve(int fd, SSL_CTX *context) {
+static void serve(int fd, SSL_CTX* context) {
     static struct Peer p;
     char line[1024];
     p.fd = fd;
@@ -99,7 +99,7 @@ static void serve(int fd, SSL_CTX *context) {
     p.have = 0;
     if (say(&p, "220 sink ESMTP\r\n")) return;
     while (command(&p, line, sizeof line) == 0) {
-        const char *reply = "250 OK\r\n";
+        const char* reply = "250 OK\r\n";
         if (!strncasecmp(line, "EHLO", 4))
             reply = p.ssl ? "250-sink\r\n250 8BITMIME\r\n"
                           : "250-sink\r\n250-8BITMIME\r\n250 STARTTLS\r\n";
@@ -124,13 +124,13 @@ static void serve(int fd, SSL_CTX *context) {
     }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: tls_sink CERT KEY\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
-    SSL_CTX *context = SSL_CTX_new(TLS_server_method());
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (!context || SSL_CTX_use_certificate_chain_file(context, argv[1]) != 1 ||
         SSL_CTX_use_PrivateKey_file(context, argv[2], SSL_FILETYPE_PEM) != 1) {
         ERR_print_errors_fp(stderr);
@@ -143,9 +143,8 @@ int main(int argc, char **argv) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (bind(listener, (struct sockaddr *)&address, sizeof address) ||
-        listen(listener, 8) ||
-        getsockname(listener, (struct sockaddr *)&address, &length)) {
+    if (bind(listener, (struct sockaddr*)&address, sizeof address) || listen(listener, 8) ||
+        getsockname(listener, (struct sockaddr*)&address, &length)) {
         perror("tls_sink");
         return 1;
     }

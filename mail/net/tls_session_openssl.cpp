@@ -3,13 +3,12 @@
 // SSL_ERROR_WANT_WRITE when the socket is not ready.
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <pthread.h>
 #include <signal.h>
-
-#include <dirent.h>
 
 #include <cctype>
 #include <cerrno>
