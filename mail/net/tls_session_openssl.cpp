@@ -9,6 +9,7 @@
 #include <openssl/x509v3.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -87,10 +88,18 @@ bool holdsHashedCertificate(const std::string& folder) {
     return found;
 }
 
+bool sameFile(const char* a, const char* b) {
+    struct stat first {
+    }, second{};
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 // The system's authorities. Loading the bundle file parses every certificate in it on
 // each send (about half of a secure send's time), so a hashed folder, whose issuers are
-// read only when a chain asks for them, is preferred. The bundle is loaded where no such
-// folder exists, and always when the user names a file of their own (SSL_CERT_FILE).
+// read only when a chain asks for them, is preferred; the system's bundle holds the same
+// authorities. The bundle is loaded where no such folder exists, and a file the user
+// names in SSL_CERT_FILE is loaded unless it is the system's bundle itself.
 bool loadSystemAuthorities(SSL_CTX* context) {
     const char* dirEnv = std::getenv(X509_get_default_cert_dir_env());
     const std::string folders = dirEnv ? dirEnv : X509_get_default_cert_dir();
@@ -102,7 +111,8 @@ bool loadSystemAuthorities(SSL_CTX* context) {
         start = colon + 1;
     }
     if (SSL_CTX_set_default_verify_dir(context) != 1) return false;
-    if (hashed && !std::getenv(X509_get_default_cert_file_env())) return true;
+    const char* fileEnv = std::getenv(X509_get_default_cert_file_env());
+    if (hashed && (!fileEnv || sameFile(fileEnv, X509_get_default_cert_file()))) return true;
     return SSL_CTX_set_default_verify_file(context) == 1;
 }
 
