@@ -116,116 +116,117 @@ bool loadSystemAuthorities(SSL_CTX* context) {
     const char* fileEnv = std::getenv(X509_get_default_cert_file_env());
     if (hashed && (!fileEnv || sameFile(fileEnv, X509_get_default_cert_file()))) return true;
     return SSL_CTX_set_default_verify_file(context) == 1;
-    // The TLS error that words why verification refused the server's certificate.
-    int verdictError(long verified) {
-        switch (verified) {
-            case X509_V_ERR_HOSTNAME_MISMATCH:
-            case X509_V_ERR_IP_ADDRESS_MISMATCH:
-                return TlsNameMismatch;
-            case X509_V_ERR_CERT_HAS_EXPIRED:
-                return TlsCertificateExpired;
-            case X509_V_ERR_CERT_NOT_YET_VALID:
-                return TlsCertificateNotYetValid;
-            case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-                return TlsCertificateSelfSigned;
-            default:
-                return TlsCertificateNotTrusted;
-        }
+}
+
+// The TLS error that words why verification refused the server's certificate.
+int verdictError(long verified) {
+    switch (verified) {
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return TlsNameMismatch;
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            return TlsCertificateExpired;
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return TlsCertificateNotYetValid;
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+            return TlsCertificateSelfSigned;
+        default:
+            return TlsCertificateNotTrusted;
+    }
+}
+
+class OpenSslSession final : public Session {
+  public:
+    OpenSslSession(SSL_CTX* context, SSL* ssl) : context_(context), ssl_(ssl) {}
+    ~OpenSslSession() override {
+        SSL_free(ssl_);
+        SSL_CTX_free(context_);
     }
 
-    class OpenSslSession final : public Session {
-      public:
-        OpenSslSession(SSL_CTX* context, SSL* ssl) : context_(context), ssl_(ssl) {}
-        ~OpenSslSession() override {
-            SSL_free(ssl_);
-            SSL_CTX_free(context_);
+    Want handshake(int& error) override {
+        error = 0;
+        HoldSigpipe hold;
+        ERR_clear_error();
+        const int rc = SSL_connect(ssl_);
+        if (rc == 1) return Want::Nothing;
+        const int why = SSL_get_error(ssl_, rc);
+        if (why == SSL_ERROR_WANT_READ) return Want::Read;
+        if (why == SSL_ERROR_WANT_WRITE) return Want::Write;
+        const long verified = SSL_get_verify_result(ssl_);
+        if (verified != X509_V_OK) {
+            error = verdictError(verified);
+        } else if (why == SSL_ERROR_ZERO_RETURN || why == SSL_ERROR_SYSCALL ||
+                   ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+            error = TlsClosedInHandshake;
+        } else {
+            error = TlsHandshakeFailed;
         }
+        ERR_clear_error();
+        return Want::Failed;
+    }
 
-        Want handshake(int& error) override {
-            error = 0;
-            HoldSigpipe hold;
-            ERR_clear_error();
-            const int rc = SSL_connect(ssl_);
-            if (rc == 1) return Want::Nothing;
-            const int why = SSL_get_error(ssl_, rc);
-            if (why == SSL_ERROR_WANT_READ) return Want::Read;
-            if (why == SSL_ERROR_WANT_WRITE) return Want::Write;
-            const long verified = SSL_get_verify_result(ssl_);
-            if (verified != X509_V_OK) {
-                error = verdictError(verified);
-            } else if (why == SSL_ERROR_ZERO_RETURN || why == SSL_ERROR_SYSCALL ||
-                       ERR_GET_REASON(ERR_peek_last_error()) ==
-                           SSL_R_UNEXPECTED_EOF_WHILE_READING) {
-                error = TlsClosedInHandshake;
-            } else {
-                error = TlsHandshakeFailed;
-            }
-            ERR_clear_error();
-            return Want::Failed;
+    int read(char* buffer, int size, Want& want, int& error) override {
+        HoldSigpipe hold;  // a read may answer the server (a key update)
+        ERR_clear_error();
+        const int rc = SSL_read(ssl_, buffer, size);
+        if (rc > 0) return rc;
+        return failure(rc, want, error, true);
+    }
+
+    int write(const char* bytes, int count, Want& want, int& error) override {
+        if (count <= 0) return 0;
+        HoldSigpipe hold;
+        ERR_clear_error();
+        const int rc = SSL_write(ssl_, bytes, count);
+        if (rc > 0) return rc;
+        return failure(rc, want, error, false);
+    }
+
+    bool pending() const override { return SSL_pending(ssl_) > 0; }
+
+    void shutdown() override {
+        HoldSigpipe hold;
+        ERR_clear_error();
+        SSL_shutdown(ssl_);
+        ERR_clear_error();
+    }
+
+  private:
+    int failure(int rc, Want& want, int& error, bool reading) {
+        error = 0;
+        const int savedErrno = errno;
+        const int why = SSL_get_error(ssl_, rc);
+        want = Want::Failed;
+        switch (why) {
+            case SSL_ERROR_WANT_READ:
+                want = Want::Read;
+                error = ErrorWouldBlock;
+                break;
+            case SSL_ERROR_WANT_WRITE:
+                want = Want::Write;
+                error = ErrorWouldBlock;
+                break;
+            case SSL_ERROR_ZERO_RETURN:
+                want = Want::Nothing;
+                if (reading) return 0;  // the closing alert: the stream has ended
+                error = 10058;          // written after the end: shut down
+                break;
+            case SSL_ERROR_SYSCALL:
+                // The stream ended without the closing alert, or the socket failed.
+                if (reading && savedErrno == 0) return 0;
+                error = savedErrno != 0 ? SocketErrorFromErrno(savedErrno) : 10053;
+                break;
+            default:
+                error = 10053;  // the TLS stream is broken: the connection is aborted
+                break;
         }
+        ERR_clear_error();
+        return -1;
+    }
 
-        int read(char* buffer, int size, Want& want, int& error) override {
-            HoldSigpipe hold;  // a read may answer the server (a key update)
-            ERR_clear_error();
-            const int rc = SSL_read(ssl_, buffer, size);
-            if (rc > 0) return rc;
-            return failure(rc, want, error, true);
-        }
-
-        int write(const char* bytes, int count, Want& want, int& error) override {
-            if (count <= 0) return 0;
-            HoldSigpipe hold;
-            ERR_clear_error();
-            const int rc = SSL_write(ssl_, bytes, count);
-            if (rc > 0) return rc;
-            return failure(rc, want, error, false);
-        }
-
-        bool pending() const override { return SSL_pending(ssl_) > 0; }
-
-        void shutdown() override {
-            HoldSigpipe hold;
-            ERR_clear_error();
-            SSL_shutdown(ssl_);
-            ERR_clear_error();
-        }
-
-      private:
-        int failure(int rc, Want& want, int& error, bool reading) {
-            error = 0;
-            const int savedErrno = errno;
-            const int why = SSL_get_error(ssl_, rc);
-            want = Want::Failed;
-            switch (why) {
-                case SSL_ERROR_WANT_READ:
-                    want = Want::Read;
-                    error = ErrorWouldBlock;
-                    break;
-                case SSL_ERROR_WANT_WRITE:
-                    want = Want::Write;
-                    error = ErrorWouldBlock;
-                    break;
-                case SSL_ERROR_ZERO_RETURN:
-                    want = Want::Nothing;
-                    if (reading) return 0;  // the closing alert: the stream has ended
-                    error = 10058;          // written after the end: shut down
-                    break;
-                case SSL_ERROR_SYSCALL:
-                    // The stream ended without the closing alert, or the socket failed.
-                    if (reading && savedErrno == 0) return 0;
-                    error = savedErrno != 0 ? SocketErrorFromErrno(savedErrno) : 10053;
-                    break;
-                default:
-                    error = 10053;  // the TLS stream is broken: the connection is aborted
-                    break;
-            }
-            ERR_clear_error();
-            return -1;
-        }
-
-        SSL_CTX* context_;
-        SSL* ssl_;
-    };
+    SSL_CTX* context_;
+    SSL* ssl_;
+};
 
 }  // namespace
 
