@@ -1,47 +1,50 @@
 #include "app/terminal/command_line.h"
 
-#include <QDir>
+#include "mail/encoding/file_names.h"
 
 namespace tansaku {
 
-CommandLineResult ParseCommandLine(const QStringList& arguments, const QString& startFolder) {
+CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& startFolder) {
     CommandLine line;
     bool modeGiven = false;
-    auto setMode = [&](Mode mode, const QString& option) -> QString {
+    auto setMode = [&](Mode mode, const std::string& option) -> QString {
         if (modeGiven && line.mode != mode)
-            return QStringLiteral("%1 は他の動作と一緒には指定できません").arg(option);
+            return QStringLiteral("%1 は他の動作と一緒には指定できません")
+                .arg(QString::fromStdString(option));
         line.mode = mode;
         modeGiven = true;
         return {};
     };
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
+    const std::string settingsOption = "--settings";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         QString error;
-        if (argument == QLatin1String("--report")) {
+        if (argument == "--report") {
             error = setMode(Mode::Report, argument);
-        } else if (argument == QLatin1String("--json")) {
+        } else if (argument == "--json") {
             error = setMode(Mode::Json, argument);
-        } else if (argument == QLatin1String("--send")) {
+        } else if (argument == "--send") {
             error = setMode(Mode::Send, argument);
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+        } else if (argument == "--help" || argument == "-h") {
             return {CommandLine{Mode::Help, {}}, {}};
-        } else if (argument == QLatin1String("--version")) {
+        } else if (argument == "--version") {
             return {CommandLine{Mode::Version, {}}, {}};
-        } else if (argument == QLatin1String("--settings") ||
-                   argument.startsWith(QLatin1String("--settings="))) {
-            QString file;
-            if (argument.size() > 10) {
-                file = argument.mid(11);
+        } else if (argument == settingsOption || argument.starts_with(settingsOption + "=")) {
+            std::string file;
+            if (argument.size() > settingsOption.size()) {
+                file = argument.substr(settingsOption.size() + 1);
             } else if (i + 1 < arguments.size()) {
                 file = arguments[++i];
             } else {
                 return {{}, QStringLiteral("--settings にはファイル名が要ります")};
             }
-            if (file.isEmpty()) return {{}, QStringLiteral("--settings のファイル名が空です")};
+            if (file.empty()) return {{}, QStringLiteral("--settings のファイル名が空です")};
             // The program makes its own folder current before it reads the file.
-            line.settingsFile = QDir::cleanPath(QDir(startFolder).absoluteFilePath(file));
+            line.settingsFile = (startFolder / file).lexically_normal();
         } else {
-            error = QStringLiteral("知らないオプションです: %1").arg(argument);
+            error = QStringLiteral("知らないオプションです: %1")
+                        .arg(QString::fromStdU16String(hikyaku::fileNameText(argument)));
         }
         if (!error.isEmpty()) return {{}, error};
     }

@@ -8,8 +8,10 @@
 //   --settings FILE         another settings file; --help; --version
 
 #include <QString>
-#include <QStringList>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tansaku {
 
@@ -20,8 +22,9 @@ constexpr int ExitUnavailable = 69;  // --send: the mail component cannot be cre
 
 struct CommandLine {
     Mode mode = Mode::Window;
-    // --settings, made absolute against the folder the program was started in.
-    std::optional<QString> settingsFile;
+    // --settings, made absolute against the folder the program was started in; the
+    // argument's own bytes, whatever their encoding.
+    std::optional<std::filesystem::path> settingsFile;
 };
 
 struct CommandLineResult {
@@ -29,8 +32,10 @@ struct CommandLineResult {
     QString error;  // why it was refused, when commandLine is empty
 };
 
-// `arguments` without the program name; `startFolder` the current folder at start.
-CommandLineResult ParseCommandLine(const QStringList& arguments, const QString& startFolder);
+// `arguments` without the program name, as the platform gave them (bytes on Linux);
+// `startFolder` the current folder at start.
+CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& startFolder);
 
 QString UsageText();
 QString HelpText();

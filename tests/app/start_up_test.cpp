@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 
 #include "app/help/help_system.h"
 #include "app/ui/recording_services.h"
@@ -33,24 +37,34 @@ class AppStartUp : public ::testing::Test {
         fs::create_directories(program);
         start = fs::current_path();
         MailSettings = {u"old", u"old", u"old", u"old", u"old"};
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        if (xdg) savedConfig = xdg;
+        config = fs::path(temp.path().toStdString()) / "config";
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     }
     void TearDown() override {
+        if (savedConfig) {
+            ::setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
         fs::current_path(start);
         MailSettings = {};
         IniFilePath.clear();
         HelpFilePath().clear();
     }
     void write(const fs::path& file, const std::string& text) {
-        QFile out(QString::fromStdString(file.string()));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text.data(), static_cast<qint64>(text.size()));
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+        ASSERT_TRUE(out.good());
     }
     static std::u16string u16(const fs::path& path) {
         return QString::fromStdString(path.string()).toStdU16String();
     }
 
     QTemporaryDir temp;
-    fs::path program, start;
+    fs::path program, start, config;
+    std::optional<std::string> savedConfig;
     ui::RecordingServices services{false};
     ui::ScopedServices scope{services};
 };
@@ -62,7 +76,9 @@ TEST_F(AppStartUp, NoSettingsFileGivesFiveEmptySettingsAndNoMessage) {
     ASSERT_TRUE(PrepareProgramState(program, std::nullopt, error))
         << QString::fromStdU16String(error).toStdString();
     EXPECT_EQ(fs::current_path(), program);
-    EXPECT_EQ(IniFilePath, u16(program / "Tansaku.ini"));  // beside a writable program
+    // Not beside the program, though its folder could be written: nothing is ever made
+    // there (an installed program run by root would write into /usr/bin).
+    EXPECT_EQ(IniFilePath, config / "tansaku" / "Tansaku.ini");
     EXPECT_EQ(MailSettings.SmtpServer, u"");
     EXPECT_EQ(MailSettings.SmtpPort, u"");
     EXPECT_EQ(MailSettings.From, u"");
@@ -96,6 +112,18 @@ TEST_F(AppStartUp, TheFiveSettingsAreReadAndMissingKeysAreEmpty) {
         EXPECT_EQ(MailSettings.Subject, c.expected.Subject) << c.file;
     }
     EXPECT_TRUE(services.boxes.empty());
+}
+
+// A program unpacked from a Japanese archive into a folder with a Shift-JIS name (テスト).
+TEST_F(AppStartUp, AProgramFolderWhoseNameIsNotUtf8FindsItsSettings) {
+    program = fs::path(temp.path().toStdString()) / std::string("\x83\x65\x83\x58\x83\x67");
+    fs::create_directories(program);
+    write(program / "Tansaku.ini", "[Tansaku]\r\nSmtpServer=mail.example.jp\r\n");
+    std::u16string error;
+    ASSERT_TRUE(PrepareProgramState(program, std::nullopt, error));
+    EXPECT_EQ(fs::current_path(), program);
+    EXPECT_EQ(IniFilePath.native(), program.native() + "/Tansaku.ini");
+    EXPECT_EQ(MailSettings.SmtpServer, u"mail.example.jp");
 }
 
 TEST_F(AppStartUp, ASettingsFileNamedOnTheCommandLineIsUsed) {
