@@ -41,7 +41,7 @@ constexpr char16_t PortMessage[] = u"ポートには 1～65535 の番号を指�
 // The file gives back at most ProfileValueLimit bytes of a value: a longer one would be
 // saved whole and come back cut at the next start.
 std::u16string tooLongMessage(std::u16string_view name) {
-    return u"「" + std::u16string(name) + u"」が長すぎます。保存できるのは " +
+    return u"「" + std::u16string(name) + u"」が長すぎます。\r\n保存できるのは " +
            QString::number(ProfileValueLimit).toStdU16String() + u" バイト（全角で " +
            QString::number(ProfileValueLimit / 2).toStdU16String() + u" 文字）までです。";
 }

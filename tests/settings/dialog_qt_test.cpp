@@ -365,7 +365,7 @@ TEST_F(SettingsDialogForm, BoxesTakeAMillionCharactersAndALongValueIsRefusedInIt
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(
         QString::fromStdU16String(services.boxes[0].text),
-        "「宛先アドレス」が長すぎます。保存できるのは 254 バイト（全角で 127 文字）までです。");
+        "「宛先アドレス」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。");
     EXPECT_EQ(folder.bytes(), original);
 }
 

@@ -231,20 +231,20 @@ INSTANTIATE_TEST_SUITE_P(
         // anything is written, naming its field.
         BlankCase{"ServerTooLong",
                   {std::u16string(255, u'm'), u"25", u"a@x.jp", u"b@x.jp", u"s"},
-                  "「サーバ」が長すぎます。保存できるのは 254 バイト（全角で 127 文字）までです。",
+                  "「サーバ」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。",
                   SettingsField::SmtpServer},
         BlankCase{
             "RecipientsTooLong",
             {u"mail", u"25", u"a@x.jp", std::u16string(300, u'b'), u"s"},
-            "「宛先アドレス」が長すぎます。保存できるのは 254 バイト（全角で 127 文字）までです。",
+            "「宛先アドレス」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。",
             SettingsField::To},
         BlankCase{"SubjectOf128Kanji",
                   {u"mail", u"25", u"a@x.jp", u"b@x.jp", std::u16string(128, u'月')},
-                  "「件名」が長すぎます。保存できるのは 254 バイト（全角で 127 文字）までです。",
+                  "「件名」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。",
                   SettingsField::Subject},
         BlankCase{"SenderTooLongBeforeABlankSubject",
                   {u"mail", u"25", std::u16string(255, u'a'), u"b@x.jp", u""},
-                  "「送信者アドレス」が長すぎます。保存できるのは 254 バイト（全角で 127 "
+                  "「送信者アドレス」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 "
                   "文字）までです。",
                   SettingsField::From}),
     [](const testing::TestParamInfo<BlankCase>& info) { return info.param.name; });
