@@ -3,8 +3,8 @@
 #include <QString>
 #include <utility>
 
-#include "app/ui/window_services.h"
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
+#include "base/window/window_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_file.h"
 

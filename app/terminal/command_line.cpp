@@ -1,6 +1,6 @@
 #include "app/terminal/command_line.h"
 
-#include "mail/encoding/file_names.h"
+#include "base/text/file_names.h"
 
 namespace tansaku {
 
