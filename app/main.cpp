@@ -47,6 +47,7 @@ bool prepare(const tansaku::CommandLine& line, bool terminal) {
 
 int main(int argc, char** argv) {
     using namespace tansaku;
+    RememberStartName(argc > 0 ? argv[0] : nullptr);
 
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     // Paths on the command line are taken from the folder the program was started in,

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/help/help_system.h"
+#include "app/start_up/program_folder.h"
 #include "base/window/recording_services.h"
 #include "settings/settings_file.h"
 #include "tests/support/qt_app_environment.h"
@@ -124,6 +125,37 @@ TEST_F(AppStartUp, AProgramFolderWhoseNameIsNotUtf8FindsItsSettings) {
     EXPECT_EQ(fs::current_path(), program);
     EXPECT_EQ(IniFilePath.native(), program.native() + "/Tansaku.ini");
     EXPECT_EQ(MailSettings.SmtpServer, u"mail.example.jp");
+}
+
+// Without /proc the program's folder comes from the name it was started by, in bytes.
+TEST_F(AppStartUp, TheProgramIsFoundByItsStartNameWithoutProc) {
+    const fs::path root = fs::path(temp.path().toStdString());
+    const fs::path shiftJis = root / std::string("\x83\x65\x83\x58\x83\x67") / "bin";
+    fs::create_directories(shiftJis);
+    write(shiftJis / "tansaku", "#!/bin/sh\n");
+    fs::permissions(shiftJis / "tansaku", fs::perms::owner_all);
+    write(program / "tansaku", "not a program");  // no execute permission
+    fs::create_directories(root / "links");
+    fs::create_symlink(shiftJis / "tansaku", root / "links" / "tansaku");
+
+    const std::string path = "relative/bin::" + program.string() + ":" + shiftJis.string();
+    const struct {
+        std::string name;
+        std::string pathVariable;
+        std::optional<fs::path> expected;
+    } cases[] = {
+        {shiftJis.string() + "/tansaku", "", shiftJis / "tansaku"},
+        {std::string("\x83\x65\x83\x58\x83\x67/bin/tansaku"), "", shiftJis / "tansaku"},
+        {"tansaku", path, shiftJis / "tansaku"},  // past the entries that cannot be used
+        {"links/tansaku", "", shiftJis / "tansaku"},
+        {"tansaku", "relative/bin:" + program.string(), std::nullopt},
+        {"bin/missing", "", std::nullopt},
+        {"", path, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto found = ProgramFileFromStartName(c.name, root, c.pathVariable);
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
 }
 
 TEST_F(AppStartUp, ASettingsFileNamedOnTheCommandLineIsUsed) {
