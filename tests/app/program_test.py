@@ -307,6 +307,20 @@ class SettingsFile(ProgramRun):
         self.assertEqual(mail.subject.replace(" ", ""), "月次報告")
         self.assertEqual(mail.mail_from, "taro@example.jp")
 
+    def test_settings_named_by_a_path_that_is_not_utf8(self):
+        folder = os.path.join(os.fsencode(self.dir.name), SHIFT_JIS_FOLDER)
+        os.mkdir(folder)
+        with SmtpPeer() as peer:
+            with open(os.path.join(folder, b"my.ini"), "wb") as f:
+                f.write(self.settings(peer.port, subject="sjis").encode("cp932"))
+            result = subprocess.run([os.fsencode(PROGRAM), b"--send", b"--settings",
+                                     os.path.join(SHIFT_JIS_FOLDER, b"my.ini")],
+                                    cwd=self.dir.name, env=self.env, capture_output=True,
+                                    timeout=120)
+            self.assertStatus(result, 0)
+            [mail] = peer.wait_for(1)
+        self.assertEqual(mail.subject, "sjis")
+
     def test_the_users_file_unless_one_is_beside_the_program(self):
         program = self.portable_copy()
         beside = os.path.join(os.path.dirname(program), b"Tansaku.ini")
