@@ -8,9 +8,9 @@
 //
 // The first is linked with the library, the second loads it and unloads it after the
 // call. Prints "outcome N" on standard output, the loader then "unloaded" (or "still
-// loaded") and "survived" once it has outlived what a lookup left behind could do. Names under
-// ".slow.test" take three seconds to look up (this program's getaddrinfo stands in for the
-// resolver's), then do not resolve.
+// loaded") and "survived" once it has outlived what a lookup left behind could do. This
+// program's getaddrinfo stands in for the resolver's: names under ".slow.test" take three
+// seconds, then do not resolve; names under ".invalid" do not resolve, at once.
 
 #include <dlfcn.h>
 #include <netdb.h>
@@ -32,11 +32,14 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
     using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
     static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "getaddrinfo"));
     const std::string_view name = node ? node : "";
-    constexpr std::string_view slow = ".slow.test";
-    if (name.size() > slow.size() && name.substr(name.size() - slow.size()) == slow) {
+    const auto endsWith = [&name](std::string_view tail) {
+        return name.size() > tail.size() && name.substr(name.size() - tail.size()) == tail;
+    };
+    if (endsWith(".slow.test")) {
         std::this_thread::sleep_for(std::chrono::seconds(3));
         return EAI_NONAME;
     }
+    if (endsWith(".invalid")) return EAI_NONAME;  // at once, whatever name server there is
     return real(node, service, hints, result);
 }
 

@@ -33,6 +33,12 @@ def run(program, *args, stderr=subprocess.PIPE, timeout=60):
     return result, time.monotonic() - started
 
 
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 def outcome(result):
     for line in result.stdout.decode("utf-8", "replace").splitlines():
         if line.startswith("outcome "):
@@ -107,9 +113,9 @@ class WorkerThread(unittest.TestCase):
     def test_failed_connections_end_at_once(self):
         cases = [
             # (what, server, port, timeout)
-            ("port 0", "127.0.0.1", "0", "30"),
-            ("port 0 without a watchdog", "127.0.0.1", "0", "0"),
-            ("a name that does not resolve", "nonexistent.invalid", "25", "30"),
+            ("a name that does not resolve", "mail.invalid", "25", "30"),
+            ("the same without a watchdog", "mail.invalid", "25", "0"),
+            ("nobody on the port", "127.0.0.1", str(closed_port()), "30"),
         ]
         for app in (["--app"], []):
             for what, server, port, timeout in cases:
@@ -136,7 +142,7 @@ class WorkerThread(unittest.TestCase):
     def test_no_qt_warning_on_the_hosts_standard_error(self):
         for app in (["--app"], []):
             with self.subTest(app=bool(app)):
-                result, _ = run(HOST, *app, "--thread", "127.0.0.1", "0", "5")
+                result, _ = run(HOST, *app, "--thread", "mail.invalid", "25", "5")
                 self.assertEqual(outcome(result), 10)
                 self.assertEqual(result.stderr, b"")
 
@@ -155,10 +161,10 @@ class Unloading(unittest.TestCase):
 
 class StatusLines(unittest.TestCase):
     def test_quiet_unless_asked(self):
-        quiet, _ = run(HOST, "127.0.0.1", "0", "5")
+        quiet, _ = run(HOST, "mail.invalid", "25", "5")
         self.assertEqual(outcome(quiet), 10)
         self.assertEqual(quiet.stderr, b"")
-        asked, _ = run(HOST, "--status-lines", "127.0.0.1", "0", "5")
+        asked, _ = run(HOST, "--status-lines", "mail.invalid", "25", "5")
         self.assertEqual(outcome(asked), 10)
         self.assertIn("メール送信: 接続できませんでした！", asked.stderr.decode("utf-8"))
 
