@@ -14,6 +14,7 @@
 #include <windows.h>
 // clang-format on
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -32,6 +33,8 @@ namespace {
 constexpr UINT NoticeMessage = WM_LBUTTONUP;
 // A worker's name lookup has ended (wParam the socket, lParam the lookup's serial).
 constexpr UINT LookupMessage = WM_APP + 0x101;
+// How long an attempt has before the next address is tried beside it (RFC 8305).
+constexpr UINT AttemptDelayMs = 250;
 
 struct Entry {
     std::uint64_t serial = 0;
@@ -46,9 +49,15 @@ struct Entry {
     HWND registeredWith = nullptr;  // the window of the library's current registration
     bool connecting = false;        // an attempt is under way: its connect notice is due
     bool peerClosed = false;        // FD_CLOSE has come
-    // The addresses of a looked-up name still to try, and the port.
+    // The addresses of a looked-up name still to try, and the port. RFC 8305: the next
+    // address is tried AttemptDelayMs after the one before if that has not connected yet
+    // (at once when it failed), each on a library socket of its own (`racers`, besides
+    // `real`); the first to connect becomes `real`, the others are closed.
     std::vector<sockaddr_storage> candidates;
     std::size_t nextCandidate = 0;
+    std::vector<SOCKET> racers;
+    bool realFailed = false;  // the attempt on `real` has ended without a connection
+    int raceError = 0;        // the last failed attempt's error
     std::uint16_t port = 0;
     std::uint64_t lookupSerial = 0;  // a lookup under way
     // TLS: while `handshaking` the notices drive the handshake, whose end goes to
@@ -110,7 +119,9 @@ Entry* findReal(SOCKET real, SocketHandle& socket) {
     if (it == byReal.end()) return nullptr;
     socket = it->second;
     Entry* e = find(socket);
-    return e && e->real == real ? e : nullptr;
+    if (!e) return nullptr;
+    if (e->real == real) return e;
+    return std::find(e->racers.begin(), e->racers.end(), real) != e->racers.end() ? e : nullptr;
 }
 
 Entry* find(SocketHandle socket, std::uint64_t serial) {
@@ -120,6 +131,7 @@ Entry* find(SocketHandle socket, std::uint64_t serial) {
 
 void handleNotice(HWND window, NoticeSink* sink, SOCKET real, int event, int error);
 void handleLookup(SocketHandle socket, std::uint64_t serial);
+void handleAttemptTimer(HWND window, SocketHandle socket);
 
 LRESULT CALLBACK sinkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -131,6 +143,10 @@ LRESULT CALLBACK sinkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         }
         case LookupMessage:
             handleLookup(static_cast<SocketHandle>(wParam), static_cast<std::uint64_t>(lParam));
+            return 0;
+        case WM_TIMER:
+            // The timer of a name's attempts is named by the caller's socket handle.
+            handleAttemptTimer(window, static_cast<SocketHandle>(wParam));
             return 0;
         default:
             return DefWindowProcW(window, message, wParam, lParam);
@@ -231,7 +247,7 @@ void driveHandshake(SocketHandle socket, Entry& e) {
     if (sink) deliver(sink, {socket, EventConnect, want == tls::Want::Failed ? error : 0});
 }
 
-bool tryNextCandidate(SocketHandle socket, Entry& e);
+void raceNotice(SocketHandle socket, Entry& e, SOCKET from, int error);
 
 void handleNotice(HWND window, NoticeSink* sink, SOCKET real, int event, int error) {
     SocketHandle socket = InvalidSocket;
@@ -243,13 +259,8 @@ void handleNotice(HWND window, NoticeSink* sink, SOCKET real, int event, int err
     switch (event) {
         case FD_CONNECT: {
             if (!e->connecting) return;  // told already
+            if (!e->candidates.empty()) return raceNotice(socket, *e, real, error);
             e->connecting = false;
-            if (error != 0) {
-                const std::uint64_t serial = e->serial;
-                if (tryNextCandidate(socket, *e)) return;
-                e = find(socket, serial);
-                if (!e) return;
-            }
             if (current && (e->events & EventConnect)) deliver(sink, {socket, EventConnect, error});
             return;
         }
@@ -307,37 +318,151 @@ bool connectTo(SocketHandle socket, Entry& e, const sockaddr_storage& target, bo
     return false;
 }
 
-bool tryNextCandidate(SocketHandle socket, Entry& e) {
+// The sink's window when it has one (never makes one: the sink may be going).
+HWND existingWindow(NoticeSink* sink) {
+    auto& windows = registry().windows;
+    auto it = sink ? windows.find(sink) : windows.end();
+    return it == windows.end() ? nullptr : it->second;
+}
+
+// Closes the attempts still under way besides `real` and stops the attempt timer.
+void endRace(SocketHandle socket, Entry& e) {
+    Registry& r = registry();
+    for (SOCKET racer : e.racers) {
+        r.byReal.erase(racer);  // closing it drops its registration
+        ::closesocket(racer);
+    }
+    e.racers.clear();
+    if (HWND window = existingWindow(e.sink)) KillTimer(window, static_cast<UINT_PTR>(socket));
+    e.candidates.clear();
+    e.nextCandidate = 0;
+}
+
+// The race is over: `error` 0 (connected on `real`) or the last attempt's error.
+void finishRace(SocketHandle socket, Entry& e, int error) {
+    endRace(socket, e);
+    e.connecting = false;
+    if (error != 0) SetLastSocketError(error);
+    if (e.sink && (e.events & EventConnect)) deliver(e.sink, {socket, EventConnect, error});
+}
+
+// Starts the attempt at the next address on a library socket of its own. Addresses whose
+// attempt fails at once are passed over; false when none is left to start.
+bool startRacer(SocketHandle socket, Entry& e) {
     const std::uint64_t serial = e.serial;
-    while (e.nextCandidate < e.candidates.size()) {
-        const bool again = e.nextCandidate > 0;
+    HWND window = e.sink ? sinkWindow(e.sink) : nullptr;
+    while (window && e.nextCandidate < e.candidates.size()) {
         const sockaddr_storage address = e.candidates[e.nextCandidate++];
-        if (e.sink) {
-            e.sink->onConnecting(addressText(address));
-            // The sink may have ended the job and closed the socket while it was told.
-            if (!find(socket, serial)) return true;
+        e.sink->onConnecting(addressText(address));
+        // The sink may have ended the job and closed the socket while it was told.
+        if (!find(socket, serial)) return true;
+        const SOCKET racer = ::socket(address.ss_family, SOCK_STREAM, 0);
+        if (racer == INVALID_SOCKET) {
+            e.raceError = WSAGetLastError();
+            continue;
         }
-        if (connectTo(socket, e, address, again)) return true;
+        const BOOL on = TRUE;
+        ::setsockopt(racer, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                     sizeof on);
+        WSAAsyncSelect(racer, window, NoticeMessage, FD_CONNECT);
+        registry().byReal[racer] = socket;
+        e.racers.push_back(racer);
+        const int length =
+            address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        if (::connect(racer, reinterpret_cast<const sockaddr*>(&address), length) == 0 ||
+            WSAGetLastError() == WSAEWOULDBLOCK) {
+            // Made at once, the notice still comes through the queue.
+            if (e.nextCandidate < e.candidates.size())
+                SetTimer(window, static_cast<UINT_PTR>(socket), AttemptDelayMs, nullptr);
+            return true;
+        }
+        e.raceError = WSAGetLastError();
+        registry().byReal.erase(racer);
+        e.racers.pop_back();
+        ::closesocket(racer);
     }
     return false;
+}
+
+// An attempt of the race has ended: on `real` or on one of the racers.
+void raceNotice(SocketHandle socket, Entry& e, SOCKET from, int error) {
+    if (error == 0) {
+        if (from != e.real) {
+            // This attempt's socket becomes the library's one, registered as `real` was.
+            Registry& r = registry();
+            const HWND window = e.registeredWith;
+            registerWithLibrary(socket, e, nullptr, 0);
+            r.byReal.erase(e.real);
+            if (e.real != static_cast<SOCKET>(socket)) ::closesocket(e.real);
+            e.racers.erase(std::find(e.racers.begin(), e.racers.end(), from));
+            if (window) WSAAsyncSelect(from, window, 0, 0);
+            e.real = from;
+            sockaddr_storage own{};
+            int length = sizeof own;
+            if (::getsockname(from, reinterpret_cast<sockaddr*>(&own), &length) == 0)
+                e.family = own.ss_family;
+            r.byReal[from] = socket;
+            if (window && e.sink && e.events)
+                registerWithLibrary(socket, e, window, libraryEvents(e.events));
+        }
+        return finishRace(socket, e, 0);
+    }
+    e.raceError = error;
+    if (from == e.real) {
+        e.realFailed = true;
+    } else {
+        Registry& r = registry();
+        r.byReal.erase(from);
+        e.racers.erase(std::find(e.racers.begin(), e.racers.end(), from));
+        ::closesocket(from);
+    }
+    // This address did not answer: the next one now, without waiting for the delay.
+    if (HWND window = existingWindow(e.sink)) KillTimer(window, static_cast<UINT_PTR>(socket));
+    const std::uint64_t serial = e.serial;
+    if (startRacer(socket, e)) return;
+    Entry* still = find(socket, serial);
+    if (still && still->racers.empty() && still->realFailed) finishRace(socket, *still, error);
+}
+
+void handleAttemptTimer(HWND window, SocketHandle socket) {
+    KillTimer(window, static_cast<UINT_PTR>(socket));
+    Entry* e = find(socket);
+    if (!e || e->candidates.empty() || !e->connecting) return;
+    startRacer(socket, *e);
 }
 
 void connectCandidates(SocketHandle socket, Entry& e, std::vector<sockaddr_storage> addresses,
                        int error) {
     e.candidates = std::move(addresses);
     e.nextCandidate = 0;
+    e.racers.clear();
+    e.realFailed = false;
+    e.raceError = 0;
     if (e.candidates.empty()) {
         SetLastSocketError(error != 0 ? error : ErrorHostNotFound);
         e.connecting = true;
         postNotice(socket, FD_CONNECT, LastSocketError());
         return;
     }
+    // The first address on the library's own socket, the others beside it.
     const std::uint64_t serial = e.serial;
-    if (tryNextCandidate(socket, e)) return;
-    if (Entry* still = find(socket, serial)) {
-        still->connecting = true;
-        postNotice(socket, FD_CONNECT, LastSocketError());
+    while (e.nextCandidate < e.candidates.size()) {
+        const sockaddr_storage address = e.candidates[e.nextCandidate++];
+        if (e.sink) {
+            e.sink->onConnecting(addressText(address));
+            if (!find(socket, serial)) return;
+        }
+        if (connectTo(socket, e, address, e.nextCandidate > 1)) {
+            HWND window = e.sink ? sinkWindow(e.sink) : nullptr;
+            if (window && e.nextCandidate < e.candidates.size())
+                SetTimer(window, static_cast<UINT_PTR>(socket), AttemptDelayMs, nullptr);
+            return;
+        }
+        e.raceError = LastSocketError();
     }
+    e.candidates.clear();
+    e.connecting = true;
+    postNotice(socket, FD_CONNECT, e.raceError != 0 ? e.raceError : LastSocketError());
 }
 
 void handleLookup(SocketHandle socket, std::uint64_t serial) {
@@ -391,6 +516,7 @@ void socketClosing(SocketHandle socket) {
     if (it == r.entries.end()) return;
     Entry& e = it->second;
     abandonLookup(e);
+    endRace(socket, e);
     // One try at the closing alert; the socket is closed right after, whatever it says.
     if (e.tls && !e.handshaking) e.tls->shutdown();
     registerWithLibrary(socket, e, nullptr, 0);

@@ -466,6 +466,112 @@ TEST_F(jobNetWinsock, TheAddressesOfANameAreTriedUntilOneConnects) {
     EXPECT_EQ(CloseSocket(second, text), 0);
 }
 
+namespace {
+
+// ::1 then 127.0.0.1 on the same port: the IPv6 listener's queue is full, so the system
+// drops further connection requests without an answer (a broken IPv6 path); the IPv4 one
+// answers.
+struct DropThenAnswer {
+    SOCKET six = INVALID_SOCKET, four = INVALID_SOCKET;
+    std::vector<SOCKET> fillers;
+    std::uint16_t port = 0;
+    DropThenAnswer() {
+        for (int tries = 0; tries < 50 && port == 0; ++tries) {
+            six = ::socket(AF_INET6, SOCK_STREAM, 0);
+            const DWORD only = 1;
+            ::setsockopt(six, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&only),
+                         sizeof only);
+            sockaddr_in6 a6{};
+            a6.sin6_family = AF_INET6;
+            a6.sin6_addr = in6addr_loopback;
+            int len = sizeof a6;
+            if (six == INVALID_SOCKET ||
+                ::bind(six, reinterpret_cast<sockaddr*>(&a6), sizeof a6) != 0 ||
+                ::getsockname(six, reinterpret_cast<sockaddr*>(&a6), &len) != 0) {
+                if (six != INVALID_SOCKET) ::closesocket(six);
+                six = INVALID_SOCKET;
+                return;  // no IPv6 loopback
+            }
+            four = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_storage a4 = inet(INADDR_LOOPBACK, a6.sin6_port);
+            if (::bind(four, reinterpret_cast<sockaddr*>(&a4), sizeof(sockaddr_in)) == 0) {
+                port = ntohs(a6.sin6_port);
+            } else {
+                ::closesocket(four);
+                ::closesocket(six);
+                four = six = INVALID_SOCKET;
+            }
+        }
+        if (port == 0) return;
+        ::listen(four, 4);
+        ::listen(six, 0);
+        for (int i = 0; i < 2; ++i) {
+            const SOCKET filler = ::socket(AF_INET6, SOCK_STREAM, 0);
+            u_long on = 1;
+            ioctlsocket(filler, FIONBIO, &on);
+            sockaddr_in6 to{};
+            to.sin6_family = AF_INET6;
+            to.sin6_addr = in6addr_loopback;
+            to.sin6_port = htons(port);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            fillers.push_back(filler);
+        }
+        pump(200);
+    }
+    ~DropThenAnswer() {
+        for (SOCKET f : fillers) ::closesocket(f);
+        if (four != INVALID_SOCKET) ::closesocket(four);
+        if (six != INVALID_SOCKET) ::closesocket(six);
+    }
+    std::u16string portText() const {
+        const std::string s = std::to_string(port);
+        return std::u16string(s.begin(), s.end());
+    }
+};
+
+std::vector<sockaddr_storage> sixThenFour(const std::string&, std::uint16_t port, int& error) {
+    error = 0;
+    std::vector<sockaddr_storage> out(2);
+    auto& six = reinterpret_cast<sockaddr_in6&>(out[0]);
+    six.sin6_family = AF_INET6;
+    six.sin6_port = port;
+    six.sin6_addr = in6addr_loopback;
+    out[1] = inet(INADDR_LOOPBACK, port);
+    return out;
+}
+
+}  // namespace
+
+// RFC 8305: an address that does not answer does not hold the next one back. The IPv4
+// address is tried 250 ms after the silent IPv6 one and wins, on the handle the sink holds.
+TEST_F(jobNetWinsock, AnAddressThatDropsConnectionsDoesNotHoldTheNextBack) {
+    DropThenAnswer listeners;
+    if (listeners.port == 0) GTEST_SKIP() << "no IPv6 loopback, or no port free on both";
+    notices::setAddressLookup(sixThenFour);
+    std::u16string text;
+    socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    Recorder sink;
+    SocketAddress address;
+    const auto started = std::chrono::steady_clock::now();
+    ConnectAsync(socket_, address, u"dual.test", listeners.portText(), sink);
+    pumpUntil([&] { return !sink.got.empty(); }, 5000);
+    const auto took = std::chrono::steady_clock::now() - started;
+    notices::setAddressLookup(nullptr);
+    ASSERT_EQ(sink.got.size(), 1u);
+    EXPECT_EQ(sink.got[0].error, 0);
+    EXPECT_EQ(sink.got[0].socket, socket_);
+    EXPECT_EQ(sink.tried, (std::vector<std::u16string>{u"::1", u"127.0.0.1"}));
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
+    const SOCKET accepted = ::accept(listeners.four, nullptr, nullptr);
+    ASSERT_NE(accepted, INVALID_SOCKET);
+    EXPECT_EQ(SendBytes(socket_, "x", 1), 1);
+    char byte = 0;
+    EXPECT_EQ(::recv(accepted, &byte, 1, 0), 1);
+    ::closesocket(accepted);
+    pump(300);
+    EXPECT_EQ(sink.got.size(), 1u);
+}
+
 // An IPv6 address, bare or in brackets, is connected to through the same handle.
 TEST_F(jobNetWinsock, AnIpv6AddressIsConnectedTo) {
     Listener6 listener;
