@@ -62,9 +62,13 @@ std::u16string addressProblem(std::u16string_view address, std::u16string_view f
     return {};
 }
 
+}  // namespace
+
+namespace composition {
+
 // The To header's address list: the recipients separated by ", " (RFC 5322), empty
 // entries left out; FoldHeader folds it after a comma.
-std::u16string addressList(std::u16string_view list) {
+std::u16string AddressList(std::u16string_view list) {
     std::u16string out;
     for (const auto& address : recipients(list)) {
         if (address.empty()) continue;
@@ -73,10 +77,6 @@ std::u16string addressList(std::u16string_view list) {
     }
     return out;
 }
-
-}  // namespace
-
-namespace composition {
 
 std::u16string FieldProblem(const SendRequest& r) {
     const struct {
@@ -171,7 +171,7 @@ std::u16string HeaderLines(const SendRequest& request, const MessageStamp& stamp
         u"Subject:" + EncodeLongRuns(request.SmtpSubject, kLongestHeaderRun, false) + u"\r\n";
     h += u"From:\"" + EncodeLongRuns(EscapeQuoted(request.SmtpFromName), kLongestHeaderRun, true) +
          u"\" <" + request.SmtpFrom + u">\r\n";
-    h += u"To:" + addressList(request.SmtpTo) + u"\r\n";
+    h += u"To:" + AddressList(request.SmtpTo) + u"\r\n";
     h += u"Date: " + stamp.Date + u"\r\n";
     h += u"Message-ID: " + stamp.MessageId + u"\r\n";
     h += u"MIME-Version: 1.0\r\n";

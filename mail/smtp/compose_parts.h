@@ -20,6 +20,8 @@ std::u16string FieldProblem(const SendRequest& request);
 std::u16string AttachmentProblem(const std::u16string& path);
 
 std::vector<std::u16string> SplitPaths(std::u16string_view list);
+// The To header's addresses: the recipients separated by ", ", empty entries left out.
+std::u16string AddressList(std::u16string_view list);
 std::u16string NameOf(std::u16string_view path);
 
 // Every CR or LF that is not part of a CR LF pair becomes CR LF.
