@@ -79,6 +79,7 @@ int runProgram(const std::vector<std::u16string>& arguments) {
     mail.put_UserName(r.Options.UserName);
     mail.put_Password(r.Options.Password);
     mail.put_CAFile(r.Options.CAFile);
+    mail.put_Charset(r.Options.Charset);
     WipeText(r.Options.Password);
     return mail.SendEmail(r.SmtpServer, r.SmtpPort, r.SmtpFrom, r.SmtpFromName, r.SmtpTo,
                           r.SmtpSubject, r.SmtpMessage, r.SmtpFile, r.PopupMessageFlag, r.AutoRun,
