@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "mail/encoding/file_names.h"
+#include "base/text/file_names.h"
 
 namespace hikyaku::utf8mail {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "mail/encoding/file_names.h"
+#include "base/text/file_names.h"
 #include "mail/encoding/utf8_mail.h"
 #include "mail/smtp/message_stream.h"
 
