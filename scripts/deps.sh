@@ -19,12 +19,13 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev l
 # private session and accessibility bus to find the windows' buttons, and the Japanese
 # font the windows are drawn with; a Secret Service (gnome-keyring) for the password test;
 # openssl for the mail tests' certificates; iproute2 (ip) for the live network adapter
-# check and locales for the locale definitions a test builds a decimal-comma locale from.
+# check and locales for the locale definitions a test builds a decimal-comma locale from;
+# neomutt in tmux, the mail program that reads the UTF-8 form back.
 test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd
            dbus-daemon python3-dbus python3-gi openssl iproute2 locales
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
            dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring
-           ca-certificates)
+           ca-certificates neomutt tmux)
 # libssl3 is the TLS library the mail component runs with; ca-certificates the system's
 # certificate store it verifies servers against.
 run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)
