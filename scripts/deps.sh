@@ -49,7 +49,7 @@ done
 
 missing=()
 for p in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed; then
+    if ! dpkg-query -W -f='${db:Status-Status}\n' "$p" 2>/dev/null | grep -qx installed; then
         missing+=("$p")
     fi
 done

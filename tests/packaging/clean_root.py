@@ -84,9 +84,16 @@ def closure(packages, wanted):
 
 
 def package_files(name):
-    listing = subprocess.run(["dpkg-query", "-L", name], capture_output=True, text=True,
-                             check=True).stdout
-    return [line for line in listing.splitlines() if line.startswith("/")]
+    listing = subprocess.run(["dpkg-query", "-L", name], capture_output=True, text=True)
+    if listing.returncode != 0 and ":" not in name:
+        # With a foreign architecture (i386 for Wine's 32-bit side) a package installed
+        # for both is ambiguous by its bare name: the root takes the machine's own.
+        native = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                text=True, check=True).stdout.strip()
+        listing = subprocess.run(["dpkg-query", "-L", name + ":" + native],
+                                 capture_output=True, text=True)
+    listing.check_returncode()
+    return [line for line in listing.stdout.splitlines() if line.startswith("/")]
 
 
 def place(source, target):
