@@ -86,8 +86,8 @@ def closure(packages, wanted):
 def package_files(name):
     listing = subprocess.run(["dpkg-query", "-L", name], capture_output=True, text=True)
     if listing.returncode != 0 and ":" not in name:
-        # With a foreign architecture (i386 for Wine's 32-bit side) a package installed
-        # for both is ambiguous by its bare name: the root takes the machine's own.
+        # A package installed for a second architecture too (zlib1g and zlib1g:i386 where
+        # 32-bit Wine is installed) must be named with the machine's own.
         native = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
                                 text=True, check=True).stdout.strip()
         listing = subprocess.run(["dpkg-query", "-L", name + ":" + native],

@@ -60,7 +60,7 @@ std::u16string usageText() {
         u"               [--starttls | --tls] [--user NAME [--password-file FILE]] [--ca-file "
         u"FILE]\n"
         u"               [--charset iso-2022-jp | utf-8]\n"
-        u"       hikyaku --register | --unregister | --help\n");
+        u"       hikyaku --register | --unregister | --help | --version\n");
 }
 
 std::u16string helpText() {
@@ -104,6 +104,7 @@ std::u16string helpText() {
            std::u16string(registrationHelp()) +
            std::u16string(
                u"  --help              この説明\n"
+               u"  --version           版を出します\n"
                u"\n"
                u"終了ステータス (送信結果):\n"
                u"   0  送信しました (データ終了行にサーバーが 2xx で応答)\n"
@@ -132,6 +133,11 @@ std::u16string helpText() {
                u"  64  コマンドラインの誤り (必須のオプションがない、値が不正)\n"
                u"  66  --body-file を読めません\n"
                u"  73  --register / --unregister で登録を書けません\n");
+}
+
+std::u16string versionText() {
+    constexpr std::string_view release = HIKYAKU_VERSION;
+    return u"hikyaku " + std::u16string(release.begin(), release.end()) + u"\n";
 }
 
 ParseResult parseArguments(const std::vector<std::u16string>& arguments) {
@@ -164,6 +170,10 @@ ParseResult parseArguments(const std::vector<std::u16string>& arguments) {
         };
         if (name == u"--help" || name == u"-h") {
             if (!flag(Action::Help)) return fail(name + u" は値をとりません");
+            continue;
+        }
+        if (name == u"--version") {
+            if (!flag(Action::Version)) return fail(name + u" は値をとりません");
             continue;
         }
         if (name == u"--register" || name == u"--unregister") {
