@@ -21,12 +21,16 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev l
 # openssl for the mail tests' certificates (python3-cryptography for those dated in the past
 # or the future, which Debian 12's openssl command cannot make); iproute2 (ip) for the live network adapter
 # check and locales for the locale definitions a test builds a decimal-comma locale from;
-# neomutt in tmux, the mail program that reads the UTF-8 form back.
-test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd python3-cryptography
+# python3-jsonschema checks --json against its schema, ansible-core reads the fact file,
+# systemd (systemd-analyze) checks the report timer's units, util-linux (unshare) and
+# hostname give the fleet test its twenty host names; neomutt in tmux, the mail program
+# that reads the UTF-8 form back.
+test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd python3-cryptography python3-jsonschema
+           ansible-core systemd util-linux hostname neomutt tmux
            dbus-daemon python3-dbus python3-gi openssl iproute2 locales
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
            dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring
-           ca-certificates neomutt tmux)
+           ca-certificates)
 # libssl3 is the TLS library the mail component runs with; ca-certificates the system's
 # certificate store it verifies servers against.
 run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)

@@ -16,10 +16,12 @@ std::string ascii(std::u16string_view text) { return std::string(text.begin(), t
 std::string Utf8HeaderLines(const SendRequest& request, const MessageStamp& stamp) {
     std::string h = utf8mail::UnstructuredField("Subject", request.SmtpSubject);
     h += utf8mail::MailboxField("From", request.SmtpFromName, request.SmtpFrom);
-    h += ascii(FoldHeader(u"To: " + AddressList(request.SmtpTo) + u"\r\n"));
-    h += "Date: " + ascii(stamp.Date) + "\r\n";
-    h += "Message-ID: " + ascii(stamp.MessageId) + "\r\n";
-    h += "MIME-Version: 1.0\r\n";
+    // To, Date, Message-ID and MIME-Version are ASCII: the same lines as the classic form.
+    const HeaderLines classic = MakeHeaderLines(request, stamp);
+    std::u16string rest;
+    AppendFoldedHeader(classic.To, rest);
+    rest += FoldHeader(classic.Rest);
+    h += ascii(rest);
     return h;
 }
 
