@@ -489,7 +489,7 @@ TEST_F(SettingsDialogSecurity, TheMailFormIsShownAndSavedOnlyWhenChanged) {
     };
     const QByteArray original = folder.bytes();
     for (const Case& c : cases) {
-        QFile reset(QString::fromStdU16String(tansaku::IniFilePath));
+        QFile reset(QString::fromStdU16String(tansaku::IniFilePathText()));
         ASSERT_TRUE(reset.open(QIODevice::WriteOnly));
         reset.write(original);
         reset.close();
