@@ -28,6 +28,11 @@ class RegisteredComponent final : public MailComponent {
         component_->put_Password(std::move(password));
     }
     void put_CAFile(std::u16string file) override { component_->put_CAFile(std::move(file)); }
+    void put_Charset(std::u16string charset) override {
+        // The classic form needs no call, so that a library from before the option works
+        // on as it did.
+        if (charset != u"iso-2022-jp") component_->put_Charset(std::move(charset));
+    }
     void put_StatusLines(std::u16string value) override {
         component_->put_StatusLines(std::move(value));
     }

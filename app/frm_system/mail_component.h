@@ -30,6 +30,8 @@ class MailComponent {
     virtual void put_UserName(std::u16string user) = 0;
     virtual void put_Password(std::u16string password) = 0;
     virtual void put_CAFile(std::u16string file) = 0;
+    // "iso-2022-jp" or "utf-8" (the form of the mail).
+    virtual void put_Charset(std::u16string charset) = 0;
     // "1": without a display the send window's lines go to standard error even when that
     // is no terminal (tansaku --send); the window itself never needs it.
     virtual void put_StatusLines(std::u16string value) { (void)value; }

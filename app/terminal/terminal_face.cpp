@@ -108,6 +108,7 @@ int RunSend() {
     mail->put_UserName(MailSecurity.UserName);
     mail->put_Password(password.text());
     mail->put_CAFile(MailSecurity.CAFile);
+    mail->put_Charset(MailSecurity.Charset);
     // No pop-ups: the send window's terminal form reports on standard error, also when
     // that is a pipe or a file.
     mail->put_StatusLines(u"1");

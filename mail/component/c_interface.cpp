@@ -95,6 +95,8 @@ int32_t HikyakuSendEmailEx(const char* SmtpServer, const char* SmtpPort, const c
                 mail.put_Password(fromUtf8(options->Password));
             if (has(offsetof(HikyakuSendOptions, CAFile)))
                 mail.put_CAFile(fromUtf8(options->CAFile));
+            if (has(offsetof(HikyakuSendOptions, Charset)))
+                mail.put_Charset(fromUtf8(options->Charset));
             if (has(offsetof(HikyakuSendOptions, StatusLines)))
                 mail.put_StatusLines(fromUtf8(options->StatusLines));
         }

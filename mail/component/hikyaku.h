@@ -96,7 +96,12 @@ HIKYAKU_C_API int32_t HikyakuSendEmail(const char* SmtpServer, const char* SmtpP
  *             inside TLS (a login with Security "none" is refused with outcome 12).
  *   Password  never shown in a status text or box; wiped from memory after the job.
  *   CAFile    a PEM file of certificate authorities trusted beside the system's store.
- * With any of these set the conversation says EHLO and ends with QUIT.
+ *   Charset   "iso-2022-jp" (or empty): the classic Japanese form of the message, byte for
+ *             byte; "utf-8": the UTF-8 form (UTF-8 body, exact encoded words, RFC 2231
+ *             attachment names); any other value is refused with outcome 12. Names are
+ *             read without regard to case.
+ * With any of these set (Charset "iso-2022-jp" aside) the conversation says EHLO and ends
+ * with QUIT.
  *   StatusLines  "1": without a display the job writes its status lines (UTF-8 text) to
  *             standard error even when that is a pipe or a file; otherwise, the default,
  *             only when standard error is a terminal. A closed standard error never
@@ -116,6 +121,7 @@ typedef struct HikyakuSendOptions {
     const char* UserName;
     const char* Password;
     const char* CAFile;
+    const char* Charset;
     const char* StatusLines;
 } HikyakuSendOptions;
 
@@ -198,7 +204,11 @@ typedef struct Hikyaku_clsSendEmailVtbl {
     int32_t (*put_CAFile)(Hikyaku_clsSendEmail* self, HikyakuText value);
     int32_t (*get_CAFile)(Hikyaku_clsSendEmail* self, uint16_t* units, size_t capacity,
                           size_t* length);
-    /* Added after the first release: StatusLines "1" (see HikyakuSendOptions). */
+    /* Added with the Charset option: only a library that has it fills these slots. */
+    int32_t (*put_Charset)(Hikyaku_clsSendEmail* self, HikyakuText value);
+    int32_t (*get_Charset)(Hikyaku_clsSendEmail* self, uint16_t* units, size_t capacity,
+                           size_t* length);
+    /* Added with the StatusLines option: only a library that has it fills these slots. */
     int32_t (*put_StatusLines)(Hikyaku_clsSendEmail* self, HikyakuText value);
     int32_t (*get_StatusLines)(Hikyaku_clsSendEmail* self, uint16_t* units, size_t capacity,
                                size_t* length);

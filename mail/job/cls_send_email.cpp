@@ -32,6 +32,8 @@ void clsSendEmail::put_Password(std::u16string value) {
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_Charset(std::u16string value) { charset_ = std::move(value); }
+std::u16string clsSendEmail::get_Charset() const { return charset_; }
 void clsSendEmail::put_StatusLines(std::u16string value) { statusLines_ = std::move(value); }
 std::u16string clsSendEmail::get_StatusLines() const { return statusLines_; }
 
@@ -64,6 +66,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     request.Options.UserName = userName_;
     request.Options.Password = *password_;
     request.Options.CAFile = caFile_;
+    request.Options.Charset = charset_;
     request.StatusLines = statusLines_;
     // However the job ends, no copy of the password outlives it.
     struct Wipe {

@@ -72,6 +72,8 @@ class HIKYAKU_EXPORT clsSendEmail {
     std::u16string get_Password() const;  // always empty: a secret is never read back
     void put_CAFile(std::u16string value);
     std::u16string get_CAFile() const;
+    void put_Charset(std::u16string value);  // "iso-2022-jp" (the default) or "utf-8"
+    std::u16string get_Charset() const;
     void put_StatusLines(std::u16string value);
     std::u16string get_StatusLines() const;
 
@@ -87,6 +89,7 @@ class HIKYAKU_EXPORT clsSendEmail {
     std::u16string userName_;
     std::unique_ptr<SecretText> password_;  // in pages of its own, left out of core dumps
     std::u16string caFile_;
+    std::u16string charset_;
     std::u16string statusLines_;
 };
 

@@ -3,6 +3,7 @@
 if(WIN32)
     set(enc_compose_linux)
 else()
+    set(enc_compose_python compose_python_test.cpp utf8_form_test.cpp)
     # The password's pages are read back from /proc/self/smaps (Linux only too).
     set(enc_compose_linux compose_python_test.cpp secret_text_test.cpp)
 endif()

@@ -28,6 +28,8 @@ void clsSendEmail::put_Password(std::u16string value) { givenPassword = std::mov
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_Charset(std::u16string value) { charset_ = std::move(value); }
+std::u16string clsSendEmail::get_Charset() const { return charset_; }
 void clsSendEmail::put_StatusLines(std::u16string value) { statusLines_ = std::move(value); }
 std::u16string clsSendEmail::get_StatusLines() const { return statusLines_; }
 
@@ -56,6 +58,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
                 {"UserName", &userName_},
                 {"Password", &givenPassword},
                 {"CAFile", &caFile_},
+                {"Charset", &charset_},
                 {"StatusLines", &statusLines_},
             };
             for (const auto& [name, text] : texts) {

@@ -47,6 +47,8 @@ void clsSendEmail::put_Password(std::u16string value) { givenPassword = std::mov
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_Charset(std::u16string value) { charset_ = std::move(value); }
+std::u16string clsSendEmail::get_Charset() const { return charset_; }
 void clsSendEmail::put_StatusLines(std::u16string value) { statusLines_ = std::move(value); }
 std::u16string clsSendEmail::get_StatusLines() const { return statusLines_; }
 
@@ -60,6 +62,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     for (const std::u16string* field :
          {&SmtpServer, &SmtpPort, &SmtpFrom, &SmtpFromName, &SmtpTo, &SmtpSubject, &SmtpMessage,
           &SmtpFile, &PopupMessageFlag, &AutoRun, &AutoExit, &TimedOut, &security_, &userName_,
+          &password_, &caFile_, &charset_}) {
           &givenPassword, &caFile_}) {
         if (field != &SmtpServer) fields += u'\x1f';
         fields += *field;
