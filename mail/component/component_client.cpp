@@ -115,6 +115,8 @@ void SendEmailComponent::put_CAFile(std::u16string value) {
 
 void SendEmailComponent::put_Charset(std::u16string value) {
     object_->lpVtbl->put_Charset(object_, textOf(value));
+}
+
 void SendEmailComponent::put_StatusLines(std::u16string value) {
     object_->lpVtbl->put_StatusLines(object_, textOf(value));
 }

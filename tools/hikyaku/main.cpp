@@ -90,7 +90,6 @@ int runProgram(const std::vector<std::u16string>& arguments) {
     mail.put_Password(std::u16string(r.Options.Password.view()));  // the copy is wiped there
     mail.put_CAFile(r.Options.CAFile);
     mail.put_Charset(r.Options.Charset);
-    WipeText(r.Options.Password);
     // The status lines are this program's output on standard error, wherever it goes.
     mail.put_StatusLines(u"1");
     r.Options.Password.wipe();
