@@ -135,12 +135,12 @@ HOST_SCRIPT = """
 import ctypes, sys
 class Options(ctypes.Structure):
     _fields_ = [("size", ctypes.c_uint32)] + [(n, ctypes.c_char_p) for n in
-                ("Security", "UserName", "Password", "CAFile", "StatusLines")]
+                ("Security", "UserName", "Password", "CAFile", "Charset", "StatusLines")]
 lib = ctypes.CDLL(sys.argv[1])
 lib.HikyakuSendEmailEx.restype = ctypes.c_int32
 lib.HikyakuSendEmailEx.argtypes = [ctypes.c_char_p] * 12 + [ctypes.POINTER(Options)]
 args = [a.encode("utf-8") for a in sys.argv[2:]]
-options = Options(ctypes.sizeof(Options), None, None, None, None, b"1")
+options = Options(ctypes.sizeof(Options), None, None, None, None, None, b"1")
 sys.exit(lib.HikyakuSendEmailEx(*args, ctypes.byref(options)))
 """
 
