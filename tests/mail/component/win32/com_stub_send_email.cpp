@@ -62,8 +62,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     for (const std::u16string* field :
          {&SmtpServer, &SmtpPort, &SmtpFrom, &SmtpFromName, &SmtpTo, &SmtpSubject, &SmtpMessage,
           &SmtpFile, &PopupMessageFlag, &AutoRun, &AutoExit, &TimedOut, &security_, &userName_,
-          &password_, &caFile_, &charset_}) {
-          &givenPassword, &caFile_}) {
+          &givenPassword, &caFile_, &charset_}) {
         if (field != &SmtpServer) fields += u'\x1f';
         fields += *field;
     }
