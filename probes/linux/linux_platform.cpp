@@ -171,11 +171,11 @@ AdaptersAnswer LinuxPlatform::GetAdaptersInfo() {
     AdaptersAnswer answer;
     const auto facts = readAdapters(roots_, addresses_ ? *addresses_ : liveIpv4Addresses());
     if (!facts) {
-        answer.sizeResult = win::ERROR_INVALID_PARAMETER;
+        answer.sizeResult = win::kErrorInvalidParameter;
         return answer;
     }
     if (facts->empty()) {
-        answer.sizeResult = win::ERROR_NO_DATA;
+        answer.sizeResult = win::kErrorNoData;
         return answer;
     }
     adapters_.assign(facts->size(), win::IP_ADAPTER_INFO{});
@@ -198,8 +198,8 @@ AdaptersAnswer LinuxPlatform::GetAdaptersInfo() {
         }
         record.Next = i + 1 < facts->size() ? &adapters_[i + 1] : nullptr;
     }
-    answer.sizeResult = win::ERROR_BUFFER_OVERFLOW;
-    answer.fillResult = win::ERROR_SUCCESS;
+    answer.sizeResult = win::kErrorBufferOverflow;
+    answer.fillResult = win::kErrorSuccess;
     answer.first = &adapters_.front();
     return answer;
 }
@@ -207,7 +207,7 @@ AdaptersAnswer LinuxPlatform::GetAdaptersInfo() {
 NetworkParamsAnswer LinuxPlatform::GetNetworkParams() {
     NetworkParamsAnswer answer;
     const ResolverFacts facts = readResolver(roots_);
-    answer.sizeResult = win::ERROR_BUFFER_OVERFLOW;
+    answer.sizeResult = win::kErrorBufferOverflow;
     copyField(answer.info.HostName, linuxTextToAnsi(facts.hostName));
     copyField(answer.info.DomainName, linuxTextToAnsi(facts.domainName));
     dnsServers_.clear();
