@@ -1,5 +1,7 @@
 #include "probes/name_buffers.h"
 
+#include <cstring>
+
 #include "probes/probe_text.h"
 
 namespace tansaku::probes {
@@ -42,6 +44,27 @@ std::u16string readDirectory(const DirectoryCall& call, char16_t separator) {
         returned = call(buffer);
     }
     return directoryText(returned, buffer, separator);
+}
+
+std::uint32_t putDirectoryAnswer(const std::optional<std::string>& ansi, char* buffer,
+                                 std::uint32_t size) {
+    if (!ansi || ansi->empty()) return 0;
+    if (ansi->size() + 1 > size) return static_cast<std::uint32_t>(ansi->size() + 1);
+    std::memcpy(buffer, ansi->data(), ansi->size());
+    buffer[ansi->size()] = '\0';
+    return static_cast<std::uint32_t>(ansi->size());
+}
+
+int putNameAnswer(const std::optional<std::string>& ansi, char* buffer, std::uint32_t* size) {
+    if (!ansi || size == nullptr) return 0;
+    if (ansi->size() + 1 > *size) {
+        *size = static_cast<std::uint32_t>(ansi->size() + 1);
+        return 0;
+    }
+    std::memcpy(buffer, ansi->data(), ansi->size());
+    buffer[ansi->size()] = '\0';
+    *size = static_cast<std::uint32_t>(ansi->size());
+    return 1;
 }
 
 std::u16string nameText(int returned, const NameBuffer& buffer) {
