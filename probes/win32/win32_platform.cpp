@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 #include "probes/cls_system.h"
 #include "probes/name_buffers.h"
 #include "probes/probe_text.h"

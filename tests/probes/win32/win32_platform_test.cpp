@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 #include "probes/cls_system.h"
 #include "probes/win32/win32_calls.h"
 
