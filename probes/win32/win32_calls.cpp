@@ -79,6 +79,17 @@ BOOL Win32Calls::GetVolumeInformationW(const wchar_t* root, wchar_t* nameBuffer,
                                    fileSystemFlags, fileSystemBuffer, fileSystemSize);
 }
 
+DWORD Win32Calls::GetLogicalDriveStringsA(DWORD length, char* buffer) {
+    return ::GetLogicalDriveStringsA(length, buffer);
+}
+
+UINT Win32Calls::GetDriveTypeW(const wchar_t* root) { return ::GetDriveTypeW(root); }
+
+BOOL Win32Calls::GetDiskFreeSpaceExW(const wchar_t* root, ULARGE_INTEGER* freeToCaller,
+                                     ULARGE_INTEGER* total, ULARGE_INTEGER* totalFree) {
+    return ::GetDiskFreeSpaceExW(root, freeToCaller, total, totalFree);
+}
+
 ULONG Win32Calls::GetAdaptersInfo(IP_ADAPTER_INFO* buffer, ULONG* size) {
     return ::GetAdaptersInfo(buffer, size);
 }

@@ -45,6 +45,12 @@ class Win32Calls {
                                        DWORD* fileSystemFlags, wchar_t* fileSystemBuffer,
                                        DWORD fileSystemSize);
 
+    // The drive list's calls. GetLogicalDriveStringsA's roots are drive letters, ASCII.
+    virtual DWORD GetLogicalDriveStringsA(DWORD length, char* buffer);
+    virtual UINT GetDriveTypeW(const wchar_t* root);
+    virtual BOOL GetDiskFreeSpaceExW(const wchar_t* root, ULARGE_INTEGER* freeToCaller,
+                                     ULARGE_INTEGER* total, ULARGE_INTEGER* totalFree);
+
     virtual ULONG GetAdaptersInfo(IP_ADAPTER_INFO* buffer, ULONG* size);
     virtual DWORD GetNetworkParams(FIXED_INFO* buffer, ULONG* size);
 

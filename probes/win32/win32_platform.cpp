@@ -271,7 +271,10 @@ AdaptersAnswer Win32Platform::GetAdaptersInfo() {
         copySystemField(to.Description, from->Description, sizeof(from->Description));
         to.AddressLength = std::min<UINT>(from->AddressLength, 8);
         std::copy_n(from->Address, to.AddressLength, to.Address.begin());
-        to.DhcpEnabled = from->DhcpEnabled;
+        // A DHCP adapter without lease times (Wine's, or one still waiting for its lease)
+        // has no lease to show: not the first second of 1970.
+        const bool leaseKnown = from->LeaseObtained != 0 || from->LeaseExpires != 0;
+        to.DhcpEnabled = from->DhcpEnabled != 0 && leaseKnown ? 1 : 0;
         copyAddress(to.IpAddressList, from->IpAddressList);
         copyAddress(to.GatewayList, from->GatewayList);
         copyAddress(to.DhcpServer, from->DhcpServer);

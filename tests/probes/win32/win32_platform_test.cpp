@@ -198,7 +198,8 @@ TEST(ProbesWin32Wine, ScreenAndKeyboard) {
     ASSERT_TRUE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode));
     EXPECT_EQ(resolution,
               u16(std::to_string(mode.dmPelsWidth) + "*" + std::to_string(mode.dmPelsHeight)));
-    // Wine answers for an enhanced keyboard with 12 function keys.
+    // Under the C locale of the tests Wine answers for an enhanced keyboard with 12
+    // function keys (under a Japanese locale, for a Japanese one).
     EXPECT_EQ(system.KeyboardType(), u"IBM 拡張(101 or 102)キーボード");
     EXPECT_EQ(system.FunctionKeys(), std::optional<std::uint8_t>(12));
 }
@@ -528,6 +529,29 @@ TEST(ProbesWin32Scripted, AdaptersWithLeasesAndAPppLink) {
     EXPECT_EQ(t[10], u"");
     EXPECT_EQ(t[11], u"1970/01/02 00:00:00");
     EXPECT_EQ(t[12], u"1970/01/05 01:01:01");
+}
+
+// DHCP on, but no lease times yet: nothing to show for them.
+TEST(ProbesWin32Scripted, DhcpAdapterWithoutLeaseTimes) {
+    Scripted s;
+    s.calls->adapters = {{"Wireless",
+                          {0x02, 0x00},
+                          "192.168.1.9",
+                          "255.255.255.0",
+                          "192.168.1.1",
+                          1,
+                          "192.168.1.1",
+                          "",
+                          0,
+                          0}};
+    std::u16string t[13];
+    t[11] = t[12] = u"(caller)";
+    s.system.NetworkInfo(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11],
+                         t[12]);
+    EXPECT_EQ(t[0], u"Wireless");
+    EXPECT_EQ(t[8], u"192.168.1.1");
+    EXPECT_EQ(t[11], u"");
+    EXPECT_EQ(t[12], u"");
 }
 
 TEST(ProbesWin32Scripted, AdapterFailures) {
