@@ -67,6 +67,11 @@ function(hikyaku_add_com_dll target)
     set_source_files_properties(${HIKYAKU_COM_RC} TARGET_DIRECTORY ${target}
         PROPERTIES OBJECT_DEPENDS ${HIKYAKU_TYPELIB})
     add_dependencies(${target} hikyaku_com_idl)
+    # 32-bit: the plain names of the .def file stand for the stdcall functions
+    # (DllGetClassObject@12 ...), as COM looks them up by their plain names.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+    endif()
 endfunction()
 
 # The real Hikyaku.dll, over the job with its window and window services; the job links
