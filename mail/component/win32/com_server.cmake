@@ -21,13 +21,21 @@ set(HIKYAKU_TYPELIB ${HIKYAKU_COM_GENERATED}/hikyaku.tlb CACHE INTERNAL "")
 set(HIKYAKU_COM_DEF ${HIKYAKU_COM_DIR}/hikyaku.def CACHE INTERNAL "")
 set(HIKYAKU_COM_RC ${HIKYAKU_COM_GENERATED}/hikyaku.rc CACHE INTERNAL "")
 
+# The type library names the platform its DLL is for (win32 or win64): registering it
+# writes the DLL's path under that platform's key, so each width must say its own.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(hikyaku_widl_platform --win32)
+else()
+    set(hikyaku_widl_platform --win64)
+endif()
+
 file(MAKE_DIRECTORY ${HIKYAKU_COM_GENERATED})
 add_custom_command(
     OUTPUT ${HIKYAKU_COM_GENERATED}/hikyaku_h.h ${HIKYAKU_COM_GENERATED}/hikyaku_i.c
            ${HIKYAKU_TYPELIB}
-    COMMAND ${HIKYAKU_WIDL} --win64 -h -o ${HIKYAKU_COM_GENERATED}/hikyaku_h.h ${HIKYAKU_COM_IDL}
-    COMMAND ${HIKYAKU_WIDL} --win64 -u -o ${HIKYAKU_COM_GENERATED}/hikyaku_i.c ${HIKYAKU_COM_IDL}
-    COMMAND ${HIKYAKU_WIDL} --win64 -t -o ${HIKYAKU_TYPELIB} ${HIKYAKU_COM_IDL}
+    COMMAND ${HIKYAKU_WIDL} ${hikyaku_widl_platform} -h -o ${HIKYAKU_COM_GENERATED}/hikyaku_h.h ${HIKYAKU_COM_IDL}
+    COMMAND ${HIKYAKU_WIDL} ${hikyaku_widl_platform} -u -o ${HIKYAKU_COM_GENERATED}/hikyaku_i.c ${HIKYAKU_COM_IDL}
+    COMMAND ${HIKYAKU_WIDL} ${hikyaku_widl_platform} -t -o ${HIKYAKU_TYPELIB} ${HIKYAKU_COM_IDL}
     DEPENDS ${HIKYAKU_COM_IDL}
     COMMENT "widl: the type library of Hikyaku.dll"
     VERBATIM)
