@@ -23,8 +23,13 @@ set(HIKYAKU_COM_RC ${HIKYAKU_COM_GENERATED}/hikyaku.rc CACHE INTERNAL "")
 
 # The type library names the platform its DLL is for (win32 or win64): registering it
 # writes the DLL's path under that platform's key, so each width must say its own.
+# widl looks for the stdole2.tlb it imports beside its own platform's Wine; a 32-bit type
+# library is given the folder where Debian's Wine keeps it.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    set(hikyaku_widl_platform --win32)
+    find_path(HIKYAKU_STDOLE_DIR stdole2.tlb
+        PATHS /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    set(hikyaku_widl_platform --win32 -L ${HIKYAKU_STDOLE_DIR})
 else()
     set(hikyaku_widl_platform --win64)
 endif()
