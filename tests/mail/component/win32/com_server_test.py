@@ -582,15 +582,30 @@ class BothViews(RealMail):
             self.check_received(peer)
 
     def test_unregistering_one_leaves_the_other(self):
+        from smtp_peer import SmtpPeer
         try:
             wine(REGSVR32_32, "/u", "/s", win_path(REAL_DLL32))
             self.assertIsNone(self.server_of("32"))
             self.assertEqual(self.server_of("64"), win_path(REAL_DLL))
-            register32 = self.register32
-            register32()
+            # The program identifier, shared by both views, still names the class for the
+            # 64-bit hosts, which still send.
+            self.assertIsNotNone(reg_query("HKEY_CLASSES_ROOT\\" + PROGID))
+            with SmtpPeer() as peer:
+                status, stdout, stderr = self.run_vbscript(self.send_body(peer.port))
+                self.assertIn("outcome 0\n", stdout, stdout + stderr)
+                self.check_received(peer)
+            self.register32()
             unregister(REAL_DLL)
             self.assertIsNone(self.server_of("64"))
             self.assertEqual(self.server_of("32"), win_path(REAL_DLL32))
+            with SmtpPeer() as peer:
+                status, stdout, stderr = self.run_vbscript32(self.send_body(peer.port))
+                self.assertIn("outcome 0\n", stdout, stdout + stderr)
+                self.check_received(peer)
+            # The last one gone, nothing is left.
+            wine(REGSVR32_32, "/u", "/s", win_path(REAL_DLL32))
+            for key in ("HKEY_CLASSES_ROOT\\" + PROGID, "HKEY_CLASSES_ROOT\\TypeLib\\" + LIBID):
+                self.assertIsNone(reg_query(key), key)
         finally:
             self.unregister_both()
             register(REAL_DLL)
