@@ -1,23 +1,29 @@
-// tansaku: the PC information window, and its terminal face (--report, --json, --send).
+// tansaku: the PC information window, and its terminal face (--report, --json, --send,
+// --read-reports).
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
+#include <QEvent>
 #include <QIcon>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frm_system/frm_system.h"
+#include "app/frm_system/picture_icons.h"
 #include "app/frm_system/system_window_qt.h"
 #include "app/start_up/app_font.h"
 #include "app/start_up/program_folder.h"
 #include "app/start_up/start_up.h"
 #include "app/terminal/command_line.h"
+#include "app/terminal/read_reports.h"
 #include "app/terminal/terminal_face.h"
 #include "base/window/display_probe.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -25,26 +31,44 @@ void write(std::FILE* stream, const QString& text) {
     tansaku::WriteUtf8(stream, text.toStdU16String());
 }
 
-// Main's steps before the window; false after the start-up box has been shown.
-bool prepare(const tansaku::CommandLine& line) {
-    std::optional<std::filesystem::path> settings;
-    if (line.settingsFile) settings = line.settingsFile->toStdString();
+// Main's steps before the window; false after the start-up box has been shown. The
+// terminal face says on standard error why a settings file was not read (the window
+// shows no box for it).
+bool prepare(const tansaku::CommandLine& line, bool terminal) {
     std::u16string error;
-    if (tansaku::PrepareProgramState(tansaku::ProgramFolder(), settings, error)) return true;
+    if (tansaku::PrepareProgramState(tansaku::ProgramFolder(), line.settingsFile, error)) {
+        if (const std::u16string problem = tansaku::SettingsFileProblem();
+            terminal && !problem.empty()) {
+            tansaku::WriteUtf8(stderr, u"tansaku: " + problem + u"\n");
+        }
+        return true;
+    }
     tansaku::ShowStartUpError(error);
     return false;
 }
+
+// For the start-up benchmark: ends the program once the first paint of a window is done.
+class QuitAfterFirstPaint final : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        return false;
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace tansaku;
+    RememberStartName(argc > 0 ? argv[0] : nullptr);
 
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromUtf8(argv[i]);
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     // Paths on the command line are taken from the folder the program was started in,
     // before Main makes the program's own folder current.
-    const CommandLineResult parsed = ParseCommandLine(arguments, QDir::currentPath());
+    std::error_code ec;
+    const CommandLineResult parsed = ParseCommandLine(arguments, std::filesystem::current_path(ec));
     if (!parsed.commandLine) {
         write(stderr, QStringLiteral("tansaku: ") + parsed.error + u'\n' + UsageText());
         return ExitUsage;
@@ -58,6 +82,15 @@ int main(int argc, char** argv) {
         write(stdout, VersionText());
         return 0;
     }
+    if (line.mode == Mode::ReadReports) {
+        // Reads mail only: neither this machine nor the settings take part.
+        ReadReportsOptions options;
+        for (const QString& path : line.reportPaths)
+            options.paths.push_back(path.toLocal8Bit().toStdString());
+        options.csv = line.csv;
+        options.latest = line.latest;
+        return RunReadReports(options);
+    }
 
     // Qt reads only the program name and the platform: the command line is ours.
     static char* qtArgv[4] = {argv[0], nullptr, nullptr, nullptr};
@@ -69,7 +102,7 @@ int main(int argc, char** argv) {
         line.mode == Mode::Window ? hikyaku::ProbeDisplay() : hikyaku::DisplayChoice{};
     if (line.mode != Mode::Window || !display.usable) {
         QCoreApplication application(qtArgc, qtArgv);
-        if (!prepare(line)) return 1;
+        if (!prepare(line, true)) return 1;
         switch (line.mode) {
             case Mode::Json:
                 return RunJson();
@@ -100,18 +133,18 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
     // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.
     QApplication::setDesktopFileName(QStringLiteral(TANSAKU_APP_ID));
-    // The application icon from the icon theme: installed, the prefix's share/icons is
-    // one of the theme's folders already; in the build tree the icons rendered into
-    // build/share/icons stand beside build/bin the same way.
+    // The icon theme's folders: installed, the prefix's share/icons is one of them
+    // already; in the build tree the icons rendered into build/share/icons stand beside
+    // build/bin the same way. The application icon is read from there by path.
     QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QCoreApplication::applicationDirPath() +
                                                                 QStringLiteral("/../share/icons"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tansaku")));
+    QApplication::setWindowIcon(ProgramIcon());
     // The program ends when its main window unloads, not when the help window, the last
     // one left open by some other path, closes.
     QApplication::setQuitOnLastWindowClosed(false);
     UseJapaneseFont(application);
     UseJapaneseQtTexts(application);
-    if (!prepare(line)) return 1;
+    if (!prepare(line, false)) return 1;
 
     frmSystem window(
         [](SystemWindowEvents& events) { return std::make_unique<SystemWindowQt>(events); });
@@ -119,5 +152,8 @@ int main(int argc, char** argv) {
     // For the start-up benchmark: end as soon as the loaded window has been shown.
     if (std::getenv("TANSAKU_QUIT_AFTER_LOAD"))
         QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
+    // Or once the window has been painted.
+    QuitAfterFirstPaint quitAfterPaint;
+    if (std::getenv("TANSAKU_QUIT_AFTER_PAINT")) application.installEventFilter(&quitAfterPaint);
     return application.exec();
 }

@@ -2,7 +2,8 @@
 #
 #   cmake --install build [--prefix PREFIX]   the programs, Hikyaku and the help pages
 #                                             (installed by their rooms), the desktop
-#                                             entry, the icons and the metainfo
+#                                             entry, the icons and the metainfo, the
+#                                             report timer's units, the Ansible fact file
 #   (cd build && cpack -G DEB)                build/tansaku_<version>_<arch>.deb
 #
 # The application's desktop and AppStream id is TANSAKU_APP_ID (top-level CMakeLists.txt,
@@ -59,6 +60,26 @@ foreach(size IN LISTS TANSAKU_ICON_SIZES)
 endforeach()
 add_custom_target(tansaku_icons ALL DEPENDS ${_icon_pngs})
 
+# --- for a fleet: the weekly report's systemd units and the Ansible fact file ----------
+# The service names the program and the help page by their installed paths, so it is
+# written at install time, when the prefix (the package's /usr too) is known. Installed
+# disabled: nothing here enables the timer.
+set(TANSAKU_FLEET_DIR ${TANSAKU_PACKAGING_DIR}/fleet)
+install(CODE "
+    set(_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    file(READ \"${TANSAKU_FLEET_DIR}/tansaku-report.service.in\" _unit)
+    string(REPLACE \"@BINDIR@\" \"\${_prefix}/${CMAKE_INSTALL_BINDIR}\" _unit \"\${_unit}\")
+    string(REPLACE \"@DATADIR@\" \"\${_prefix}/${CMAKE_INSTALL_DATADIR}\" _unit \"\${_unit}\")
+    set(_dir \"\$ENV{DESTDIR}\${_prefix}/lib/systemd/system\")
+    file(MAKE_DIRECTORY \"\${_dir}\")
+    message(STATUS \"Installing: \${_dir}/tansaku-report.service\")
+    file(WRITE \"\${_dir}/tansaku-report.service\" \"\${_unit}\")
+    " COMPONENT tansaku)
+install(FILES ${TANSAKU_FLEET_DIR}/tansaku-report.timer
+    DESTINATION lib/systemd/system COMPONENT tansaku)
+install(PROGRAMS ${TANSAKU_FLEET_DIR}/tansaku.fact
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/tansaku/ansible COMPONENT tansaku)
+
 # --- the Debian package ---------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tansaku)
@@ -85,11 +106,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TANSAKU_HOMEPAGE_URL})
 # The libraries the programs link are found by dpkg-shlibdeps; the Japanese font the
-# windows need and the certificate store the mail component checks servers against are
-# named here.
+# windows need, the certificate store the mail component checks servers against, and the
+# print client and secret store libraries that the program loads when it first needs them
+# (dlopen, which dpkg-shlibdeps cannot see) are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-japanese-gothic, ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-ipafont-gothic | fonts-japanese-gothic, ca-certificates, libcups2, libsecret-1-0")
 # Qt's own texts (the copy and paste menus, "OK") in Japanese, and the icon theme.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, hicolor-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)

@@ -5,23 +5,33 @@
 //   tansaku --report        the mailed report, UTF-8 with CR LF line ends
 //   tansaku --json          the same values as one JSON object
 //   tansaku --send          the report mailed with the saved settings (terminal send form)
+//   tansaku --read-reports [--csv] [--latest] PATH...
+//                           the reports in mail files, Maildir folders and mbox files
 //   --settings FILE         another settings file; --help; --version
 
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tansaku {
 
-enum class Mode { Window, Report, Json, Send, Help, Version };
+enum class Mode { Window, Report, Json, Send, ReadReports, Help, Version };
 
 constexpr int ExitUsage = 64;        // bad command line
 constexpr int ExitUnavailable = 69;  // --send: the mail component cannot be created
 
 struct CommandLine {
     Mode mode = Mode::Window;
-    // --settings, made absolute against the folder the program was started in.
-    std::optional<QString> settingsFile;
+    // --settings, made absolute against the folder the program was started in; the
+    // argument's own bytes, whatever their encoding.
+    std::optional<std::filesystem::path> settingsFile;
+    // --read-reports: its paths (made absolute like --settings), --csv and --latest.
+    QStringList reportPaths;
+    bool csv = false;
+    bool latest = false;
 };
 
 struct CommandLineResult {
@@ -29,8 +39,10 @@ struct CommandLineResult {
     QString error;  // why it was refused, when commandLine is empty
 };
 
-// `arguments` without the program name; `startFolder` the current folder at start.
-CommandLineResult ParseCommandLine(const QStringList& arguments, const QString& startFolder);
+// `arguments` without the program name, as the platform gave them (bytes on Linux);
+// `startFolder` the current folder at start.
+CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& startFolder);
 
 QString UsageText();
 QString HelpText();

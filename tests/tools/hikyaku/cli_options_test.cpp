@@ -169,6 +169,8 @@ TEST(pkgCliOptions, RefusesBadCommandLines) {
         {kRequired + args({"--tls", "--password-file", "p"}), "--user"},
         {kRequired + args({"--tls", "--user", ""}), "--user"},
         {kRequired + args({"--ca-file", ""}), "--ca-file"},
+        {kRequired + args({"--charset", "utf8"}), "--charset"},
+        {kRequired + args({"--charset", ""}), "--charset"},
     };
     for (const Case& c : cases) {
         const ParseResult parsed = parseArguments(c.arguments);
@@ -185,7 +187,7 @@ TEST(pkgCliOptions, HelpExplainsEveryOptionAndOutcome) {
           "--subject",        "--body",     "--body-file", "--attach",    "--timeout",
           "--popup",          "--gui",      "--no-gui",    "--register",  "--unregister",
           "--help",           "--starttls", "--tls",       "--user",      "--password-file",
-          "HIKYAKU_PASSWORD", "--ca-file"}) {
+          "HIKYAKU_PASSWORD", "--ca-file",  "--charset"}) {
         EXPECT_TRUE(contains(help, fromUtf8(option))) << option;
     }
     for (int status : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 64, 66, 73}) {
@@ -206,6 +208,27 @@ TEST(pkgCliOptions, LineEndsBecomeCrLf) {
         {u"a\rb", u"a\rb"},  // a lone CR is the composition's to mend, not the file reader's
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(toCrLf(in), out);
+}
+
+// The body file's bytes get their line ends before they are decoded: the text is what
+// decoding first and then toCrLf gives, bytes that are not UTF-8 included.
+TEST(pkgCliOptions, BodyFileTextIsDecodedThenCrLf) {
+    const std::string cases[] = {
+        "",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBF\n",
+        "\n\r\n\n",
+        "\xE4\xBA\x8C\n\xE8\xA1\x8C\r\n",
+        "\xE4\xBA\n",      // a character cut short before the line end
+        "\xE4\r\n\n",      // and before CR LF
+        "\xFF\n\xC0\x8A",  // not UTF-8 at all; an overlong LF is no line end
+        "\xEF\xBB\n",      // half a byte-order mark
+    };
+    for (const std::string& bytes : cases) {
+        std::string_view text = bytes;
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+        EXPECT_EQ(bodyFileText(bytes), toCrLf(hikyaku::fileNameText(text))) << bytes;
+    }
 }
 
 TEST(pkgCliOptions, BodyFileIsUtf8WithEitherLineEnd) {
@@ -281,6 +304,11 @@ TEST(pkgCliOptions, SecurityAndLoginReachTheOptions) {
     ASSERT_TRUE(tls.options);
     EXPECT_EQ(tls.options->request.Options.Security, u"tls");
     EXPECT_FALSE(parseArguments(kRequired).options->request.Options.extended());
+    for (const char* charset : {"utf-8", "UTF-8", "iso-2022-jp"}) {
+        const ParseResult form = parseArguments(kRequired + args({"--charset", charset}));
+        ASSERT_TRUE(form.options) << charset;
+        EXPECT_EQ(form.options->request.Options.Charset, fromUtf8(charset));
+    }
 
     // A relative --ca-file is made absolute at once: the job changes the current folder.
     const ParseResult relative = parseArguments(kRequired + args({"--ca-file", "ca.pem"}));
