@@ -35,9 +35,9 @@ QString q(const std::u16string& text) { return QString::fromStdU16String(text); 
 std::size_t at(Label label) { return static_cast<std::size_t>(label); }
 std::size_t at(MailField field) { return static_cast<std::size_t>(field); }
 
-// The smallest client area, 10,065 by 7,500 twips at 15 twips a pixel.
-constexpr int DesignWidth = 671;
-constexpr int DesignHeight = 500;
+// The smallest client area, in pixels at 96 dpi.
+constexpr int MinimumWidth = 671;
+constexpr int MinimumHeight = 500;
 
 }  // namespace
 
@@ -352,7 +352,8 @@ frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
     connect(clock_, &QTimer::timeout, this, &frmSystemWindow::tick);
     tick();
 
-    resize(std::max(sizeHint().width(), DesignWidth), std::max(sizeHint().height(), DesignHeight));
+    resize(std::max(sizeHint().width(), MinimumWidth),
+           std::max(sizeHint().height(), MinimumHeight));
 }
 
 frmSystemWindow::~frmSystemWindow() = default;

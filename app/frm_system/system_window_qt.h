@@ -1,5 +1,5 @@
 #pragma once
-// The main window as Qt widgets. Controls carry their design names (objectName):
+// The main window as Qt widgets. Controls are named (objectName) as the logic knows them:
 // Frame1-Frame5, lblTitle (the captions, told apart by their "Index" property), the 35
 // value labels (lblComputerName ...), txtDrive, the five mail boxes (txtSmtpServer ...),
 // cmdButton (Index 0 send, 1 settings), mnuFile with mnuFileItem (Index 0-3) and

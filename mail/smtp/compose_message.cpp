@@ -6,9 +6,10 @@
 
 #include "base/text/file_names.h"
 #include "base/text/large_buffer.h"
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 #include "mail/encoding/file_pieces.h"
 #include "mail/smtp/compose_parts.h"
+#include "mail/smtp/recipient_list.h"
 
 namespace hikyaku {
 namespace {
@@ -32,24 +33,6 @@ bool hasControl(std::u16string_view s) {
     return false;
 }
 
-// The recipients of SmtpTo as RCPT TO gets them: split at ";", surrounding spaces removed.
-std::vector<std::u16string> recipients(std::u16string_view list) {
-    std::vector<std::u16string> out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t semicolon = list.find(u';', start);
-        std::u16string_view entry = list.substr(
-            start, semicolon == std::u16string_view::npos ? semicolon : semicolon - start);
-        const std::size_t first = entry.find_first_not_of(u' ');
-        entry = first == std::u16string_view::npos
-                    ? std::u16string_view()
-                    : entry.substr(first, entry.find_last_not_of(u' ') - first + 1);
-        out.emplace_back(entry);
-        if (semicolon == std::u16string_view::npos) return out;
-        start = semicolon + 1;
-    }
-}
-
 // An address goes between "<" and ">" of MAIL FROM or RCPT TO: nothing in it may close
 // the brackets, start a parameter or leave ASCII.
 std::u16string addressProblem(std::u16string_view address, std::u16string_view field) {
@@ -66,7 +49,9 @@ std::u16string addressProblem(std::u16string_view address, std::u16string_view f
 // entries left out; FoldHeader folds it after a comma.
 std::u16string addressList(std::u16string_view list) {
     std::u16string out;
-    for (const auto& address : recipients(list)) {
+    std::size_t offset = 0;
+    for (bool last = false; !last;) {
+        const std::u16string_view address = NextRecipient(list, offset, last);
         if (address.empty()) continue;
         if (!out.empty()) out += u", ";
         out += address;
@@ -95,8 +80,11 @@ std::u16string FieldProblem(const SendRequest& r) {
         if (hasControl(f.text)) return std::u16string(f.field) + u"に制御文字が含まれています。";
     if (auto problem = addressProblem(r.SmtpFrom, u"差出人のアドレス"); !problem.empty())
         return problem;
-    for (const auto& address : recipients(r.SmtpTo))
-        if (auto problem = addressProblem(address, u"宛先のアドレス"); !problem.empty())
+    // Every address as RCPT TO will send it.
+    std::size_t offset = 0;
+    for (bool last = false; !last;)
+        if (auto problem = addressProblem(NextRecipient(r.SmtpTo, offset, last), u"宛先のアドレス");
+            !problem.empty())
             return problem;
     return {};
 }

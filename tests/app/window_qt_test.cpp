@@ -156,7 +156,7 @@ TEST_F(AppWindowQt, TheFrameHoldsEveryCaptionValueAndTip) {
                                              "宛先：",
                                              "送信者：",
                                              "件名："}));
-    // Every value label carries its design name, is selectable and shows its text.
+    // Every value label carries its control name, is selectable and shows its text.
     for (std::size_t i = 0; i < panel::LabelCount; ++i) {
         const auto label = static_cast<Label>(i);
         const QString name = QString::fromStdU16String(std::u16string(panel::LabelName(label)));

@@ -66,7 +66,7 @@ QString textOf(QWidget* widget) {
     return {};
 }
 
-TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
+TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndPlace) {
     struct Row {
         QWidget* widget;
         const char* name;
@@ -150,7 +150,7 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(form.cmdButton[i]->property("Index").toInt(), i);
     EXPECT_FALSE(form.cmdHelp->icon().isNull());
 
-    // The client area keeps the design's proportions, grown down by the secure-mail
+    // The client area keeps its proportions in twips, grown down by the secure-mail
     // group only, and every control lies inside it.
     EXPECT_EQ(form.size(), QSize(form.px(5760), form.px(2595 + 1635)));
     EXPECT_GE(form.frameSecurity->y(), form.px(2595) - form.px(15));
