@@ -20,8 +20,12 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev l
 # font the windows are drawn with; a Secret Service (gnome-keyring) for the password test;
 # openssl for the mail tests' certificates (python3-cryptography for those dated in the past
 # or the future, which Debian 12's openssl command cannot make); iproute2 (ip) for the live network adapter
-# check and locales for the locale definitions a test builds a decimal-comma locale from.
-test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd python3-cryptography
+# check and locales for the locale definitions a test builds a decimal-comma locale from;
+# python3-jsonschema checks --json against its schema, ansible-core reads the fact file,
+# systemd (systemd-analyze) checks the report timer's units, util-linux (unshare) and
+# hostname give the fleet test its twenty host names.
+test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd python3-cryptography python3-jsonschema
+           ansible-core systemd util-linux hostname
            dbus-daemon python3-dbus python3-gi openssl iproute2 locales
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
            dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring
