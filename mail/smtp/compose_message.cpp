@@ -6,8 +6,8 @@
 
 #include "base/text/file_names.h"
 #include "base/text/large_buffer.h"
-#include "mail/encoding/japanese_mail_text.h"
 #include "mail/encoding/file_pieces.h"
+#include "mail/encoding/japanese_mail_text.h"
 #include "mail/smtp/compose_parts.h"
 #include "mail/smtp/recipient_list.h"
 
@@ -45,18 +45,31 @@ std::u16string addressProblem(std::u16string_view address, std::u16string_view f
     return {};
 }
 
-// The To header's address list: the recipients separated by ", " (RFC 5322), empty
-// entries left out; FoldHeader folds it after a comma.
-std::u16string addressList(std::u16string_view list) {
+// The To line: the recipients separated by ", " (RFC 5322), empty entries left out;
+// FoldHeader folds it after a comma. Built in one string of the list's length.
+std::u16string toLine(std::u16string_view list) {
     std::u16string out;
+    out.reserve(list.size() + list.size() / 8 + 8);
+    out += u"To:";
+    bool first = true;
     std::size_t offset = 0;
     for (bool last = false; !last;) {
         const std::u16string_view address = NextRecipient(list, offset, last);
         if (address.empty()) continue;
-        if (!out.empty()) out += u", ";
+        if (!first) out += u", ";
+        first = false;
         out += address;
     }
+    out += u"\r\n";
     return out;
+}
+
+// Whether EncodeHeader would write the text otherwise than it stands: anything but
+// printable ASCII and spaces (the To line holds only checked addresses).
+bool needsHeaderWords(std::u16string_view text) {
+    for (char16_t c : text)
+        if ((c < 0x20 && c != u'\r' && c != u'\n') || c >= 0x7F) return true;
+    return false;
 }
 
 }  // namespace
@@ -154,34 +167,61 @@ std::u16string JisText(std::u16string_view normalized) {
     return BreakLongLines(ConvertToJis(ToFullWidthKana(normalized)));
 }
 
-std::u16string HeaderLines(const SendRequest& request, const MessageStamp& stamp) {
-    std::u16string h =
-        u"Subject:" + EncodeLongRuns(request.SmtpSubject, kLongestHeaderRun, false) + u"\r\n";
-    h += u"From:\"" + EncodeLongRuns(EscapeQuoted(request.SmtpFromName), kLongestHeaderRun, true) +
-         u"\" <" + request.SmtpFrom + u">\r\n";
-    h += u"To:" + addressList(request.SmtpTo) + u"\r\n";
-    h += u"Date: " + stamp.Date + u"\r\n";
-    h += u"Message-ID: " + stamp.MessageId + u"\r\n";
-    h += u"MIME-Version: 1.0\r\n";
+HeaderLines MakeHeaderLines(const SendRequest& request, const MessageStamp& stamp) {
+    HeaderLines h;
+    h.Top = u"Subject:" + EncodeLongRuns(request.SmtpSubject, kLongestHeaderRun, false) + u"\r\n";
+    h.Top += u"From:\"" +
+             EncodeLongRuns(EscapeQuoted(request.SmtpFromName), kLongestHeaderRun, true) + u"\" <" +
+             request.SmtpFrom + u">\r\n";
+    h.To = toLine(request.SmtpTo);
+    h.Rest = u"Date: " + stamp.Date + u"\r\n";
+    h.Rest += u"Message-ID: " + stamp.MessageId + u"\r\n";
+    h.Rest += u"MIME-Version: 1.0\r\n";
     return h;
 }
 
-std::u16string SimpleHeader(std::u16string lines, const std::function<bool()>& japaneseText) {
-    const bool japanese = CheckJapanese(lines) || japaneseText();
-    lines += japanese ? u"Content-Type: text/plain; charset=iso-2022-jp\r\n"
-                      : u"Content-Type: text/plain; charset=us-ascii\r\n";
-    return FoldHeader(EncodeHeader(lines)) + std::u16string(kCrLf);
+namespace {
+
+// Encoded words and folding, a group of whole lines at a time: neither crosses a line
+// end, so the groups give what the whole block would. The To line, as long as the
+// recipient list, is folded straight into the block without a copy through EncodeHeader.
+std::u16string finishHeader(HeaderLines& h) {
+    std::u16string block = FoldHeader(EncodeHeader(h.Top));
+    const std::u16string rest = FoldHeader(EncodeHeader(h.Rest));
+    if (needsHeaderWords(h.To)) {
+        block += FoldHeader(EncodeHeader(h.To));
+    } else {
+        block.reserve(block.size() + h.To.size() + h.To.size() / 25 + rest.size() + 8);
+        AppendFoldedHeader(h.To, block);
+    }
+    std::u16string().swap(h.To);
+    block += rest;
+    block += kCrLf;
+    return block;
 }
 
-std::u16string MultipartHeader(std::u16string lines, std::u16string_view boundary) {
+}  // namespace
+
+std::u16string SimpleHeader(HeaderLines lines, const std::function<bool()>& japaneseText) {
+    const bool japanese =
+        CheckJapanese(lines.Top) | CheckJapanese(lines.To) | CheckJapanese(lines.Rest) ||
+        japaneseText();
+    lines.Rest += japanese ? u"Content-Type: text/plain; charset=iso-2022-jp\r\n"
+                           : u"Content-Type: text/plain; charset=us-ascii\r\n";
+    return finishHeader(lines);
+}
+
+std::u16string MultipartHeader(HeaderLines lines, std::u16string_view boundary) {
     const std::u16string b(boundary);
     // The usual line is 72 characters; a longer boundary goes on a line of its own
     // rather than being folded inside its quotes.
-    lines += boundary.size() == kBoundary.size()
-                 ? u"Content-type: multipart/mixed; boundary=\"" + b + u"\"\r\n"
-                 : u"Content-type: multipart/mixed;\r\n boundary=\"" + b + u"\"\r\n";
-    CheckJapanese(lines);
-    return FoldHeader(EncodeHeader(lines)) + std::u16string(kCrLf);
+    lines.Rest += boundary.size() == kBoundary.size()
+                      ? u"Content-type: multipart/mixed; boundary=\"" + b + u"\"\r\n"
+                      : u"Content-type: multipart/mixed;\r\n boundary=\"" + b + u"\"\r\n";
+    CheckJapanese(lines.Top);
+    CheckJapanese(lines.To);
+    CheckJapanese(lines.Rest);
+    return finishHeader(lines);
 }
 
 // Whether a line of the text begins with "--" and the boundary (a reader would take it
@@ -265,7 +305,7 @@ bool composeOrThrow(const SendRequest& request, const MessageStamp& stamp, Compo
     auto jisBody = [&message] { return JisText(message) + std::u16string(kCrLf); };
 
     if (request.SmtpFile.empty()) {
-        m.MailHeader = SimpleHeader(HeaderLines(request, stamp), [&message] {
+        m.MailHeader = SimpleHeader(MakeHeaderLines(request, stamp), [&message] {
             std::u16string copy = message;
             return CheckJapanese(copy);
         });
@@ -276,7 +316,7 @@ bool composeOrThrow(const SendRequest& request, const MessageStamp& stamp, Compo
         const std::u16string boundary = chooseBoundary(body);
         std::u16string textPart;
         if (!blank) textPart = TextPartHead(boundary) + body;
-        m.MailHeader = MultipartHeader(HeaderLines(request, stamp), boundary);
+        m.MailHeader = MultipartHeader(MakeHeaderLines(request, stamp), boundary);
 
         m.AttachPaths = SplitPaths(request.SmtpFile);
         for (const auto& path : m.AttachPaths) m.AttachNames.push_back(NameOf(path));
