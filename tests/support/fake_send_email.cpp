@@ -18,6 +18,8 @@ void clsSendEmail::put_Password(std::u16string value) { password_ = std::move(va
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_Charset(std::u16string value) { charset_ = std::move(value); }
+std::u16string clsSendEmail::get_Charset() const { return charset_; }
 
 std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                      std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -29,7 +31,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
         {std::move(SmtpServer), std::move(SmtpPort), std::move(SmtpFrom), std::move(SmtpFromName),
          std::move(SmtpTo), std::move(SmtpSubject), std::move(SmtpMessage), std::move(SmtpFile),
          std::move(PopupMessageFlag), std::move(AutoRun), std::move(AutoExit), std::move(TimedOut),
-         security_, userName_, password_, caFile_});
+         security_, userName_, password_, caFile_, charset_});
 }
 
 }  // namespace hikyaku

@@ -162,6 +162,10 @@ TEST(ReportsDecode, HeaderWords) {
         {"\x8eR\x93\x63", u"山田"},                             // 8-bit, not UTF-8: code page 932
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(DecodeHeaderValue(value), text) << value;
+    // Many starts of words and no end: read through once, not once per start.
+    std::string many;
+    for (int i = 0; i < 1'000'000; ++i) many += "=?ab";
+    EXPECT_EQ(DecodeHeaderValue(many).size(), many.size());
 }
 
 TEST(ReportsText, EveryValueAndDriveReadsBack) {

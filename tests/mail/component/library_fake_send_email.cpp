@@ -23,13 +23,13 @@ extern "C" __attribute__((visibility("default"))) const std::uint16_t* HikyakuFa
     return reinterpret_cast<const std::uint16_t*>(gLast[index].c_str());
 }
 
-// The four properties as the last SendEmail call saw them (Password included, so that a
+// The five properties as the last SendEmail call saw them (Password included, so that a
 // test can see it arrived; the real class never gives it back).
-std::u16string gOptions[4];
+std::u16string gOptions[5];
 
 extern "C" __attribute__((visibility("default"))) const std::uint16_t* HikyakuFakeOption(
     int index, std::size_t* length) {
-    if (index < 0 || index >= 4) return nullptr;
+    if (index < 0 || index >= 5) return nullptr;
     if (length) *length = gOptions[index].size();
     return reinterpret_cast<const std::uint16_t*>(gOptions[index].c_str());
 }
@@ -37,7 +37,7 @@ extern "C" __attribute__((visibility("default"))) const std::uint16_t* HikyakuFa
 std::int32_t testsupport::AnswerSendEmail(SentTexts texts) {
     for (int i = 0; i < 12; ++i) gLast[i] = std::move(texts[static_cast<std::size_t>(i)]);
     ++gCalls;
-    for (int i = 0; i < 4; ++i) gOptions[i] = std::move(texts[static_cast<std::size_t>(12 + i)]);
+    for (int i = 0; i < 5; ++i) gOptions[i] = std::move(texts[static_cast<std::size_t>(12 + i)]);
     std::int32_t outcome = 0;
     for (char16_t c : gLast[11]) {
         if (c < u'0' || c > u'9') return 1;

@@ -1,6 +1,6 @@
 // What the stand-in job (tests/support/fake_send_email.h) does behind Hikyaku.dll's COM
 // face: it writes what reached it (the twelve arguments, then Security, UserName,
-// Password and CAFile as the object holds them) to the file named by HIKYAKU_STUB_RECORD,
+// Password, CAFile and Charset as the object holds them) to the file named by HIKYAKU_STUB_RECORD,
 // as UTF-16LE fields separated by U+001F, and returns the number in HIKYAKU_STUB_OUTCOME
 // ("throw" makes it throw instead).
 
