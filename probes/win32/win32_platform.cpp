@@ -154,12 +154,12 @@ void Win32Platform::GlobalMemoryStatus(win::MEMORYSTATUS& record) {
     status.dwLength = sizeof(status);
     if (!calls_->GlobalMemoryStatusEx(status)) return;
     record.dwMemoryLoad = status.dwMemoryLoad;
-    record.dwTotalPhys = status.ullTotalPhys;
-    record.dwAvailPhys = status.ullAvailPhys;
-    record.dwTotalPageFile = status.ullTotalPageFile;
-    record.dwAvailPageFile = status.ullAvailPageFile;
-    record.dwTotalVirtual = status.ullTotalVirtual;
-    record.dwAvailVirtual = status.ullAvailVirtual;
+    record.ullTotalPhys = status.ullTotalPhys;
+    record.ullAvailPhys = status.ullAvailPhys;
+    record.ullTotalPageFile = status.ullTotalPageFile;
+    record.ullAvailPageFile = status.ullAvailPageFile;
+    record.ullTotalVirtual = status.ullTotalVirtual;
+    record.ullAvailVirtual = status.ullAvailVirtual;
 }
 
 std::uint64_t Win32Platform::GetTickCount64() { return calls_->GetTickCount64(); }
