@@ -59,6 +59,7 @@ class SettingsDialogView {
     virtual std::u16string securityMode() const = 0;
     virtual void setUserName(const std::u16string& user) = 0;
     virtual std::u16string userName() const = 0;
+    virtual void focusUserName() = 0;
     virtual void setPassword(const SecretText& password) = 0;
     virtual SecretText password() const = 0;
     // false: no secret store answers; the view says so and disables the password box.
