@@ -16,7 +16,7 @@
 #include "mail/job/bas_send_email.h"
 #include "mail/job/cls_send_email.h"
 #include "mail/job/send_job.h"
-#include "mail/net/socket_notices.h"
+#include "mail/net/socket_notices_posix.h"
 #include "tests/mail/job/job_fake_window.h"
 #include "tests/mail/job/job_scripted_server.h"
 #include "tests/support/qt_app_environment.h"
