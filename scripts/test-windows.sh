@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-4}
 bash scripts/deps.sh windows
 export LC_ALL=C.UTF-8
-cmake --preset windows >/dev/null
+cmake --preset windows -DTANSAKU_WERROR="${TANSAKU_WERROR:-OFF}" >/dev/null
 cmake --build --preset windows -j "$jobs"
 
 # A fresh prefix on every run, so that nothing an earlier run left in it counts.

@@ -50,7 +50,7 @@ AboutInfo ProgramAboutInfo() {
     info.major = version::Major;
     info.minor = version::Minor;
     info.revision = version::Revision;
-    info.legalNotice = version::LegalNotice;
+    info.legalNotice = std::u16string(version::LegalNotice) + u"\n" + version::LicenseNotice;
     info.url = version::HomePage;
     std::uint8_t percentUsed = 0;
     std::uint64_t availPhys = 0, totalPageFile = 0, availPageFile = 0, totalVirtual = 0,
@@ -90,7 +90,7 @@ void AboutBox::onSysInfo() {
 }
 
 void AboutBox::onUrlClick() {
-    if (openUrl_) openUrl_(info_.url);
+    if (openUrl_ && !info_.url.empty()) openUrl_(info_.url);
 }
 
 }  // namespace tansaku

@@ -50,7 +50,9 @@ target_include_directories(hikyaku INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL
 
 # The library shows its interface and nothing else: the rooms linked into it (window
 # services, encodings, socket layer) stay private, so they never clash with a host's own.
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map [=[
+# file(CONFIGURE) writes the script only when its text changes, so that re-configuring
+# does not relink the library.
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map CONTENT [=[
 HIKYAKU_1 {
   global:
     HikyakuSendEmail;
@@ -70,29 +72,30 @@ HIKYAKU_1 {
   local:
     *;
 };
-]=])
+]=] @ONLY)
 target_link_options(hikyaku PRIVATE
     "LINKER:--version-script=${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map" "LINKER:--no-undefined")
 set_property(TARGET hikyaku APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/hikyaku.map)
 
 # libhikyaku-gui.so: the Widgets half (the Qt window services, the send dialog, the
-# QApplication), beside the library in the same folder, where the library looks for it
-# (gui_side_plugin.cpp). Not a library to link: it has one export, and no soname.
+# QApplication), in the private folder hikyaku/ beside the library, where the library looks
+# for it (gui_side_plugin.cpp). Not a library to link: it has one export, and no soname.
 add_library(hikyaku_gui MODULE gui_plugin_entry.cpp)
 target_link_libraries(hikyaku_gui PRIVATE hikyaku_forms tansaku_ui Qt6::Widgets)
 set_target_properties(hikyaku_gui PROPERTIES
     OUTPUT_NAME hikyaku-gui
     PREFIX lib
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/hikyaku
     SKIP_BUILD_RPATH ON
     INSTALL_RPATH "")
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/hikyaku-gui.map [=[
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/hikyaku-gui.map CONTENT [=[
 HIKYAKU_GUI_1 {
   global:
     HikyakuGuiSide1;
   local:
     *;
 };
-]=])
+]=] @ONLY)
 target_link_options(hikyaku_gui PRIVATE
     "LINKER:--version-script=${CMAKE_CURRENT_BINARY_DIR}/hikyaku-gui.map" "LINKER:--no-undefined")
 set_property(TARGET hikyaku_gui APPEND PROPERTY LINK_DEPENDS
@@ -106,7 +109,7 @@ set(HIKYAKU_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Hikyaku)
 
 install(TARGETS hikyaku EXPORT HikyakuTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hikyaku NAMELINK_COMPONENT hikyaku)
-install(TARGETS hikyaku_gui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT hikyaku)
+install(TARGETS hikyaku_gui LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/hikyaku COMPONENT hikyaku)
 install(FILES cls_send_email.h send_outcome.h hikyaku.h ${CMAKE_SOURCE_DIR}/mail/smtp/send_request.h
     ${CMAKE_SOURCE_DIR}/mail/smtp/send_options.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/hikyaku COMPONENT hikyaku)
@@ -123,8 +126,12 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/HikyakuConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/HikyakuConfigVersion.cmake
     DESTINATION ${HIKYAKU_CMAKE_DIR} COMPONENT hikyaku)
 
-# pkg-config: relocatable, the prefix is found from the .pc file's own folder.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+# pkg-config: relocatable, the prefix is found from the .pc file's own folder; a
+# distribution's package (debian/rules) turns that off for plain system paths, which
+# pkg-config then leaves out of the flags.
+option(HIKYAKU_PC_RELOCATABLE "hikyaku.pc finds its prefix from its own folder" ON)
+if(NOT HIKYAKU_PC_RELOCATABLE OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}"
+   OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
     set(HIKYAKU_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
     set(HIKYAKU_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
     set(HIKYAKU_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
