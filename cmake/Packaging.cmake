@@ -25,6 +25,14 @@ configure_file(${TANSAKU_PACKAGING_DIR}/${TANSAKU_APP_ID}.metainfo.xml.in
 install(FILES ${CMAKE_BINARY_DIR}/share/metainfo/${TANSAKU_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT tansaku)
 
+# --- manual pages, English and Japanese (docs/man/, written by hand) ------------------
+foreach(page tansaku hikyaku)
+    install(FILES ${CMAKE_SOURCE_DIR}/docs/man/${page}.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${page})
+    install(FILES ${CMAKE_SOURCE_DIR}/docs/man/${page}.ja.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 RENAME ${page}.1 COMPONENT ${page})
+endforeach()
+
 # --- icons: the drawing, and PNG sizes of the hicolor theme rendered from it ----------
 set(TANSAKU_ICON_SVG ${TANSAKU_PACKAGING_DIR}/icons/tansaku.svg)
 install(FILES ${TANSAKU_ICON_SVG}

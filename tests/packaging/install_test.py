@@ -56,7 +56,9 @@ class InstalledTree(unittest.TestCase):
                     "lib/cmake/Hikyaku/HikyakuConfig.cmake",
                     "lib/pkgconfig/hikyaku.pc", "include/hikyaku/cls_send_email.h",
                     "share/hikyaku/components/Hikyaku.clsSendEmail.component",
-                    "share/icons/hicolor/scalable/apps/tansaku.svg"]
+                    "share/icons/hicolor/scalable/apps/tansaku.svg",
+                    "share/man/man1/tansaku.1", "share/man/ja/man1/tansaku.1",
+                    "share/man/man1/hikyaku.1", "share/man/ja/man1/hikyaku.1"]
         expected += ["share/icons/hicolor/{0}x{0}/apps/tansaku.png".format(s) for s in ICON_SIZES]
         pages = os.path.join(SOURCE, "app", "help", "pages")
         expected += ["share/tansaku/help/" + p for p in os.listdir(pages) if p.endswith(".html")]

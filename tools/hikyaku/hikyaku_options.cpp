@@ -59,8 +59,10 @@ std::u16string usageText() {
         u"               [--timeout SECONDS] [--popup FLAG] [--gui | --no-gui]\n"
         u"               [--starttls | --tls] [--user NAME [--password-file FILE]] [--ca-file "
         u"FILE]\n"
-        u"       hikyaku --register | --unregister | --help\n");
+        u"       hikyaku --register | --unregister | --help | --version\n");
 }
+
+std::u16string versionText() { return u"hikyaku " HIKYAKU_VERSION u"\n"; }
 
 std::u16string helpText() {
     return usageText() +
@@ -99,6 +101,7 @@ std::u16string helpText() {
            std::u16string(registrationHelp()) +
            std::u16string(
                u"  --help              この説明\n"
+               u"  --version           版を出す\n"
                u"\n"
                u"終了ステータス (送信結果):\n"
                u"   0  送信しました (データ終了行にサーバーが 2xx で応答)\n"
@@ -160,6 +163,10 @@ ParseResult parseArguments(const std::vector<std::u16string>& arguments) {
         };
         if (name == u"--help" || name == u"-h") {
             if (!flag(Action::Help)) return fail(name + u" は値をとりません");
+            continue;
+        }
+        if (name == u"--version") {
+            if (!flag(Action::Version)) return fail(name + u" は値をとりません");
             continue;
         }
         if (name == u"--register" || name == u"--unregister") {

@@ -20,7 +20,7 @@ constexpr int ExitNoInput = 66;       // --body-file or --password-file cannot b
 constexpr int ExitCannotRecord = 73;  // --register / --unregister failed
 
 enum class WindowChoice { Automatic, Gui, NoGui };
-enum class Action { Send, Help, Register, Unregister };
+enum class Action { Send, Help, Version, Register, Unregister };
 
 struct Options {
     Action action = Action::Send;
@@ -40,6 +40,7 @@ ParseResult parseArguments(const std::vector<std::u16string>& arguments);
 
 std::u16string usageText();
 std::u16string helpText();
+std::u16string versionText();  // "hikyaku 1.0.0" and a line end
 
 // LF and CR LF line ends become CR LF.
 std::u16string toCrLf(std::u16string_view text);

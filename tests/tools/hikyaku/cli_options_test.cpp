@@ -125,6 +125,7 @@ TEST(pkgCliOptions, ActionsWithoutAMail) {
     const Case cases[] = {{args({"--help"}), Action::Help},
                           {args({"-h"}), Action::Help},
                           {args({"--server", "x", "--help"}), Action::Help},
+                          {args({"--version"}), Action::Version},
                           {args({"--register"}), Action::Register},
                           {args({"--unregister"}), Action::Unregister}};
     for (const Case& c : cases) {
