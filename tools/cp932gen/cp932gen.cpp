@@ -1,4 +1,4 @@
-// Writes the code page 932 tables (mail/encoding/cp932_table.cpp) from the C library's
+// Writes the code page 932 tables (base/text/cp932_table.cpp) from the C library's
 // CP932 converter, which follows the Windows mapping: the IBM extension rows FA-FC for
 // the characters that appear twice, U+00A5 to 5C and U+203E to 7E. Five single bytes
 // that the converter lacks are added here: 80 <-> U+0080 and A0, FD, FE, FF <->
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         "\"CP932\"\n// (glibc %s), Microsoft's mapping of Windows code page 932, "
         "with the five single\n// bytes that converter lacks added by the generator "
         "(80, A0, FD, FE, FF). Do not edit.\n// clang-format off\n\n"
-        "#include \"mail/encoding/cp932_table.h\"\n\nnamespace hikyaku::cp932::table {\n\n",
+        "#include \"base/text/cp932_table.h\"\n\nnamespace hikyaku::cp932::table {\n\n",
         gnu_get_libc_version());
     std::fprintf(out, "const char16_t kSingle[256] = {");
     for (int b = 0; b < 256; ++b) std::fprintf(out, "%s0x%04X,", b % 8 ? " " : "\n    ", single[b]);
