@@ -2,67 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include "app/panel/panel_figures.h"
+#include "app/panel/panel_items.h"
 
 namespace tansaku::panel {
 namespace {
-
-// One line of the report: a caption and the label whose text follows it, or a caption
-// alone (a section head, or the empty line between sections).
-struct Line {
-    std::u16string_view caption;
-    bool hasLabel;
-    Label label;
-};
-
-constexpr Line Text(std::u16string_view caption) {
-    return {caption, false, Label::OperatingSystem};
-}
-constexpr Line Value(std::u16string_view caption, Label label) { return {caption, true, label}; }
-
-constexpr Line ReportTemplate[] = {
-    Text(u"[システム情報]"),
-    Value(u"コンピュータ名：", Label::ComputerName),
-    Value(u"OS：", Label::OperatingSystem),
-    Value(u"OSバージョン：", Label::WindowsVersion),
-    Value(u"プロセッサのタイプ：", Label::ProcessorType),
-    Value(u"プロセッサの数：", Label::Processors),
-    Value(u"物理メモリの全容量：", Label::TotalPhys),
-    Value(u"プロセッサのレベル：", Label::ProcessorLevel),
-    Value(u"プロセッサのリビジョン：", Label::ProcessorRevision),
-    Value(u"Windowsディレクトリ：", Label::WindowsDirectory),
-    Value(u"Systemディレクトリ：", Label::SystemDirectory),
-    Value(u"Temporaryディレクトリ：", Label::TemporaryDirectory),
-    Value(u"キーボードタイプ：", Label::Keyboard),
-    Value(u"Functionキーの数：", Label::FunctionKeys),
-    Value(u"画面サイズ：", Label::ScreenResolution),
-    Text(u""),
-    Text(u"[ネットワーク情報]"),
-    Value(u"ネットワークアダプタ：", Label::NetworkAdapter),
-    Value(u"MACアドレス：", Label::NetworkMACAddress),
-    Value(u"IPアドレス：", Label::NetworkIPAddress),
-    Value(u"サブネットマスク：", Label::NetworkSubNetMasks),
-    Value(u"デフォルトゲートウェイ：", Label::NetworkDefaultGatewayAddress),
-    Value(u"DNSサーバー：", Label::NetworkDNSAddress),
-    Value(u"ホスト名：", Label::NetworkHostName),
-    Value(u"ドメイン名：", Label::NetworkDomainName),
-    Value(u"プライマリWINSサーバー：", Label::NetworkPrimaryWINSAddress),
-    Value(u"セカンダリWINSサーバー：", Label::NetworkSecondaryWINSAddress),
-    Value(u"DHCPサーバー：", Label::NetworkDHCPAddress),
-    Value(u"リース取得日：", Label::NetworkGetLease),
-    Value(u"リース期限：", Label::NetworkExpireLease),
-    Text(u""),
-    Text(u"[起動情報]"),
-    Value(u"ユーザ名：", Label::UserName),
-    Value(u"参加ネットワーク：", Label::MicrosoftNetwork),
-    Value(u"稼動時間：", Label::TickCount),
-    Value(u"使用中のメモリ：", Label::MemoryLoad),
-    Value(u"物理メモリ：", Label::AvailPhys),
-    Value(u"ページファイル：", Label::AvailPageFile),
-    Value(u"仮想メモリ：", Label::AvailVirtual),
-    Value(u"通常使うプリンタ：", Label::DefaultPrinter),
-    Text(u""),
-    Text(u"[ドライブ情報]"),
-};
 
 void appendJsonString(std::u16string& out, std::u16string_view text) {
     out.push_back(u'"');
@@ -120,50 +66,129 @@ void appendBytes(std::u16string& out, double bytes) {
 }  // namespace
 
 std::u16string PcInfoReport(const PanelTexts& texts, std::u16string_view driveText) {
+    // Each frame under its head, an empty line after it; the drive list comes last.
     std::u16string report;
-    for (const Line& line : ReportTemplate) {
-        report += line.caption;
-        if (line.hasLabel) report += texts[line.label];
+    for (const PanelFrame& frame : PanelFrames()) {
+        report.append(frame.reportHead).append(u"\r\n");
+        for (const PanelItem& item : PanelItems()) {
+            if (item.frame != frame.frame) continue;
+            report.append(item.caption).append(texts[item.label]).append(u"\r\n");
+        }
         report += u"\r\n";
     }
+    report.append(DriveFrame.reportHead).append(u"\r\n");
     report += driveText;
     return report;
 }
 
-std::u16string PcInfoJson(const PanelTexts& texts, const std::vector<DriveInfo>& drives) {
-    std::u16string json = u"{\n";
-    for (std::size_t i = 0; i < LabelCount; ++i) {
-        const auto label = static_cast<Label>(i);
-        json += u"  ";
-        appendJsonName(json, LabelName(label).substr(3));
-        appendJsonString(json, texts[label]);
-        json += u",\n";
+namespace {
+
+// One JSON object, either as --json writes it (a member a line, two blanks in) or as one
+// line of JSON Lines.
+class ObjectWriter {
+  public:
+    ObjectWriter(std::u16string& out, bool oneLine) : out_(out), oneLine_(oneLine) {
+        out_ += oneLine_ ? u"{" : u"{\n";
     }
-    json += u"  \"Drives\": [";
+    std::u16string& member(std::u16string_view name) {
+        if (!first_) out_ += oneLine_ ? u", " : u",\n";
+        if (!oneLine_) out_ += u"  ";
+        first_ = false;
+        appendJsonName(out_, name);
+        return out_;
+    }
+    void end() { out_ += oneLine_ ? u"}\n" : u"\n}\n"; }
+
+  private:
+    std::u16string& out_;
+    bool oneLine_;
+    bool first_ = true;
+};
+
+void appendFigure(std::u16string& out, std::optional<std::uint64_t> figure) {
+    if (!figure) {
+        out += u"null";
+        return;
+    }
+    const std::string digits = std::to_string(*figure);
+    out.append(digits.begin(), digits.end());
+}
+
+void appendDrives(std::u16string& out, const std::vector<DriveInfo>& drives, bool oneLine) {
+    out += u"[";
     for (std::size_t i = 0; i < drives.size(); ++i) {
         const DriveInfo& drive = drives[i];
-        json += i == 0 ? u"\n    {" : u",\n    {";
-        appendJsonName(json, u"Root");
-        appendJsonString(json, drive.root);
-        json += u", ";
-        appendJsonName(json, u"Type");
-        appendJsonString(json, DriveTypeName(drive.typeCode));
-        json += u", ";
-        appendJsonName(json, u"VolumeName");
-        appendOptional(json, drive.volumeName);
-        json += u", ";
-        appendJsonName(json, u"FileSystem");
-        appendOptional(json, drive.fileSystemName);
-        json += u", ";
-        appendJsonName(json, u"TotalBytes");
-        appendBytes(json, drive.totalBytes);
-        json += u", ";
-        appendJsonName(json, u"FreeBytes");
-        appendBytes(json, drive.freeBytes);
-        json += u"}";
+        if (i > 0) out += u",";
+        out += oneLine ? (i > 0 ? u" {" : u"{") : u"\n    {";
+        appendJsonName(out, u"Root");
+        appendJsonString(out, drive.root);
+        out += u", ";
+        appendJsonName(out, u"Type");
+        appendJsonString(out, DriveTypeName(drive.typeCode));
+        out += u", ";
+        appendJsonName(out, u"VolumeName");
+        appendOptional(out, drive.volumeName);
+        out += u", ";
+        appendJsonName(out, u"FileSystem");
+        appendOptional(out, drive.fileSystemName);
+        out += u", ";
+        appendJsonName(out, u"TotalBytes");
+        appendBytes(out, drive.totalBytes);
+        out += u", ";
+        appendJsonName(out, u"FreeBytes");
+        appendBytes(out, drive.freeBytes);
+        out += u"}";
     }
-    json += drives.empty() ? u"]\n}\n" : u"\n  ]\n}\n";
+    out += oneLine || drives.empty() ? u"]" : u"\n  ]";
+}
+
+std::u16string pcInfoJson(const PanelTexts& texts, const std::vector<DriveInfo>& drives,
+                          const MailOrigin* mail) {
+    std::u16string json;
+    const bool oneLine = mail != nullptr;
+    ObjectWriter object(json, oneLine);
+    appendFigure(object.member(u"SchemaVersion"), JsonSchemaVersion);
+    if (mail) {
+        appendOptional(object.member(u"Date"), mail->Date);
+        appendOptional(object.member(u"From"), mail->From);
+        appendOptional(object.member(u"Message-ID"), mail->MessageId);
+    }
+    for (std::size_t i = 0; i < LabelCount; ++i) {
+        const auto label = static_cast<Label>(i);
+        appendJsonString(object.member(ItemOf(label).JsonKey()), texts[label]);
+    }
+    const PanelFigures figures = FiguresOf(texts);
+    for (const FigureField& field : FigureFields)
+        appendFigure(object.member(field.key), figures.*field.member);
+    appendDrives(object.member(u"Drives"), drives, oneLine);
+    object.end();
     return json;
+}
+
+}  // namespace
+
+std::u16string_view ReportCaption(Label label) { return ItemOf(label).caption; }
+
+std::vector<std::u16string_view> ReportSectionHeads() {
+    std::vector<std::u16string_view> heads;
+    for (const PanelFrame& frame : PanelFrames()) heads.push_back(frame.reportHead);
+    heads.push_back(DriveFrame.reportHead);
+    return heads;
+}
+
+std::u16string PcInfoJson(const PanelTexts& texts, const std::vector<DriveInfo>& drives) {
+    return pcInfoJson(texts, drives, nullptr);
+}
+
+std::u16string PcInfoDrivesJson(const std::vector<DriveInfo>& drives) {
+    std::u16string json;
+    appendDrives(json, drives, true);
+    return json;
+}
+
+std::u16string PcInfoJsonLine(const PanelTexts& texts, const std::vector<DriveInfo>& drives,
+                              const MailOrigin& mail) {
+    return pcInfoJson(texts, drives, &mail);
 }
 
 }  // namespace tansaku::panel

@@ -62,8 +62,6 @@ std::u16string usageText() {
         u"       hikyaku --register | --unregister | --help | --version\n");
 }
 
-std::u16string versionText() { return u"hikyaku " HIKYAKU_VERSION u"\n"; }
-
 std::u16string helpText() {
     return usageText() +
            std::u16string(
@@ -101,7 +99,7 @@ std::u16string helpText() {
            std::u16string(registrationHelp()) +
            std::u16string(
                u"  --help              この説明\n"
-               u"  --version           版を出す\n"
+               u"  --version           版を出します\n"
                u"\n"
                u"終了ステータス (送信結果):\n"
                u"   0  送信しました (データ終了行にサーバーが 2xx で応答)\n"
@@ -131,6 +129,11 @@ std::u16string helpText() {
                u"  66  --body-file を読めません。または --password-file を読めないか、\n"
                u"      所有者以外も読み書きできます\n"
                u"  73  --register / --unregister で登録を書けません\n");
+}
+
+std::u16string versionText() {
+    constexpr std::string_view release = HIKYAKU_VERSION;
+    return u"hikyaku " + std::u16string(release.begin(), release.end()) + u"\n";
 }
 
 ParseResult parseArguments(const std::vector<std::u16string>& arguments) {

@@ -40,7 +40,8 @@ ParseResult parseArguments(const std::vector<std::u16string>& arguments);
 
 std::u16string usageText();
 std::u16string helpText();
-std::u16string versionText();  // "hikyaku 1.0.0" and a line end
+// "hikyaku" and the release, one line.
+std::u16string versionText();
 
 // LF and CR LF line ends become CR LF.
 std::u16string toCrLf(std::u16string_view text);
