@@ -99,7 +99,11 @@ class ReadReports(unittest.TestCase):
         records = [json.loads(line) for line in lines]
         for record in records:
             validator.validate(record)
-        self.assertEqual([r["ComputerName"] for r in records], ["PC-01", "PC-02", "PC-03", "PC-04"])
+        # Maildir files are read in the order of their names, and Python's mailbox names them
+        # after the time without zero-padding the microseconds: the order of these four is
+        # not the order they were added in.
+        self.assertEqual(sorted(r["ComputerName"] for r in records),
+                         ["PC-01", "PC-02", "PC-03", "PC-04"])
         first = records[0]
         self.assertEqual(first["From"], "山田太郎 <taro@example.jp>")
         self.assertEqual(first["Message-ID"], "<PC-01.{}@example.jp>".format(BASE))
@@ -139,8 +143,9 @@ class ReadReports(unittest.TestCase):
             self.assertEqual(json.loads(record["Drives"])[0]["Root"],
                              self.machine["Drives"][0]["Root"])
         # A name a spreadsheet would run as a formula is shown as text.
-        self.assertEqual(dict(zip(header, body[0]))["ComputerName"], "'=cmd|' /C calc'!A0")
-        self.assertEqual(dict(zip(header, body[1]))["ComputerName"], "PC-02")
+        # (In the order of the Maildir's file names, which is not the order they were added.)
+        self.assertEqual(sorted(dict(zip(header, row))["ComputerName"] for row in body),
+                         ["'=cmd|' /C calc'!A0", "PC-02"])
 
     def test_latest_keeps_the_newest_report_of_each_computer(self):
         mails = [report_mail(self.report, "PC-02", BASE + 300),
