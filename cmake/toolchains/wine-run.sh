@@ -17,6 +17,14 @@ shift
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The build is 64-bit: its programs run on Wine's 64-bit loader even where 32-bit Wine is
+# installed too. Plain "wine" then starts the 32-bit loader, and Wine's own tools
+# (regsvr32, reg, cscript) run as 32-bit programs, which see the 32-bit registry view.
+wine=wine
+if [ -x /usr/lib/wine/wine64 ]; then
+    wine=/usr/lib/wine/wine64
+    export WINELOADER=$wine
+fi
 
 if [ ! -f "$prefix/.tansaku-ready" ]; then
     mkdir -p "$(dirname "$prefix")"
@@ -24,8 +32,8 @@ if [ ! -f "$prefix/.tansaku-ready" ]; then
     flock 9
     if [ ! -f "$prefix/.tansaku-ready" ]; then
         rm -rf "$prefix"
-        if ! env -u DISPLAY -u WAYLAND_DISPLAY wine wineboot --init >/dev/null 2>&1 ||
-            ! wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; then
+        if ! env -u DISPLAY -u WAYLAND_DISPLAY "$wine" wineboot --init >/dev/null 2>&1 ||
+            ! "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; then
             echo "wine-run: could not make the Wine prefix $prefix" >&2
             exit 125
         fi
@@ -36,7 +44,7 @@ if [ ! -f "$prefix/.tansaku-ready" ]; then
     exec 9>&-
 fi
 
-wine "$@" | tr -d '\r'
+"$wine" "$@" | tr -d '\r'
 status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then
     echo "wine-run: exit status $status" >&2
