@@ -101,6 +101,7 @@ void SettingsDialog::onLoad() {
     const MailSecurityRecord security = ReadMailSecurity();
     view_.setSecurityMode(security.Security);
     view_.setUserName(security.UserName);
+    view_.setMailCharset(security.Charset);
     storeAvailable_ = secrets_ && secrets_->available();
     passwordUnread_ = false;
     view_.setSecretStoreAvailable(storeAvailable_);
@@ -148,6 +149,13 @@ void SettingsDialog::save() {
             return;
         }
     }
+    // The user name is a value of the file too, and comes back with the same limit.
+    if (hikyaku::cp932::encode(TrimSettingsText(view_.userName())).size() > ProfileValueLimit) {
+        ui::services().messageBox(
+            {tooLongMessage(u"ユーザー名"), title(), ui::MessageIcon::Exclamation});
+        view_.focusUserName();
+        return;
+    }
 
     for (const FieldRule& rule : Rules) MailSettings.*rule.member = values.*rule.member;
     // A failed write shows its own box and the others still go ahead.
@@ -174,6 +182,9 @@ void SettingsDialog::saveSecurity(const MailSettingsRecord& values) {
         WriteIniValue(Section, SmtpSecurityKey, MailSecurity.Security);
     }
     if (user != inFile.UserName) WriteIniValue(Section, SmtpUserKey, user);
+    MailSecurity.Charset = MailCharsetText(view_.mailCharset());
+    if (MailSecurity.Charset != inFile.Charset)
+        WriteIniValue(Section, MailCharsetKey, MailSecurity.Charset);
 
     // The password goes to the store under the saved server and user; an empty box
     // forgets what the store held for them.

@@ -211,9 +211,11 @@ std::int16_t SendJob::ConnectToServer() {
     setStatus(u"ソケットが生成されました！");
     Phase = PhaseConnecting;
     SocketAddress address;
+    // Said before the attempt starts: a name looked up at once names its first address
+    // (connecting()) from inside ConnectAsync, and that line must come after this one.
+    setStatus(Request.SmtpServer + u"に接続しています･･･");
     ConnectAsync(CreatedSocket, address, Request.SmtpServer, Request.SmtpPort, portConnect_);
     if (ended_) return 1;
-    setStatus(Request.SmtpServer + u"に接続しています･･･");
     startWatchdog();
     WaitWhile([this] { return Phase == PhaseConnecting && !ended_; });
     if (ended_) return 1;

@@ -99,12 +99,10 @@ class ReadReports(unittest.TestCase):
         records = [json.loads(line) for line in lines]
         for record in records:
             validator.validate(record)
-        # Maildir files are read in the order of their names, and Python's mailbox names them
-        # after the time without zero-padding the microseconds: the order of these four is
-        # not the order they were added in.
+        # Maildir files are read in the order of their names (the time of delivery first).
         self.assertEqual(sorted(r["ComputerName"] for r in records),
                          ["PC-01", "PC-02", "PC-03", "PC-04"])
-        first = records[0]
+        [first] = [r for r in records if r["ComputerName"] == "PC-01"]
         self.assertEqual(first["From"], "山田太郎 <taro@example.jp>")
         self.assertEqual(first["Message-ID"], "<PC-01.{}@example.jp>".format(BASE))
         self.assertEqual(first["Date"], email.utils.formatdate(BASE, localtime=False))
@@ -143,9 +141,11 @@ class ReadReports(unittest.TestCase):
             self.assertEqual(json.loads(record["Drives"])[0]["Root"],
                              self.machine["Drives"][0]["Root"])
         # A name a spreadsheet would run as a formula is shown as text.
-        # (In the order of the Maildir's file names, which is not the order they were added.)
-        self.assertEqual(sorted(dict(zip(header, row))["ComputerName"] for row in body),
-                         ["'=cmd|' /C calc'!A0", "PC-02"])
+        names = {row["Message-ID"]: row["ComputerName"]
+                 for row in (dict(zip(header, r)) for r in body)}
+        self.assertEqual(names, {"<=cmd|' /C calc'!A0.{}@example.jp>".format(BASE):
+                                 "'=cmd|' /C calc'!A0",
+                                 "<PC-02.{}@example.jp>".format(BASE + 60): "PC-02"})
 
     def test_latest_keeps_the_newest_report_of_each_computer(self):
         mails = [report_mail(self.report, "PC-02", BASE + 300),
@@ -191,6 +191,27 @@ class ReadReports(unittest.TestCase):
         self.assertTrue(any("bad-charset.eml: 知らない文字コードです: x-unknown" in line
                             for line in skipped))
         self.assertEqual(err[-1], "tansaku: 9 通を読み、3 件を書きました (読み飛ばし 6 通)。")
+
+    def test_a_pipe_is_read_as_it_comes(self):
+        """/dev/stdin (or a shell's <(...)) can be read only once: an mbox and a single
+        mail both arrive whole."""
+        box = mailbox.mbox(self.path("piped.mbox"))
+        box.add(report_mail(self.report, "PC-08", BASE))
+        box.add(report_mail(self.report, "PC-09", BASE))
+        box.close()
+        with open(self.path("piped.mbox"), "rb") as f:
+            mbox_bytes = f.read()
+        for name, data, expected in (("an mbox", mbox_bytes, ["PC-08", "PC-09"]),
+                                     ("one mail", report_mail(self.report, "PC-10", BASE),
+                                      ["PC-10"])):
+            with self.subTest(name):
+                result = subprocess.run([PROGRAM, "--read-reports", "/dev/stdin"], input=data,
+                                        capture_output=True, timeout=120,
+                                        env={**os.environ, "LC_ALL": "C.UTF-8"})
+                self.assertEqual(result.returncode, 0, result.stderr)
+                names = [json.loads(line)["ComputerName"]
+                         for line in result.stdout.decode("utf-8").splitlines()]
+                self.assertEqual(names, expected, result.stderr.decode("utf-8"))
 
     def test_bad_command_lines_give_usage_and_64(self):
         for args in (["--read-reports"], ["--csv"], ["--latest", "--json"], ["box"],

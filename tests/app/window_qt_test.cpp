@@ -22,12 +22,13 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/frm_system/frm_system.h"
 #include "app/frm_system/mail_component.h"
+#include "app/frm_system/system_window.h"
 #include "app/frm_system/system_window_qt.h"
 #include "app/help/help_system.h"
 #include "app/help/help_window.h"
 #include "app/panel/pc_info_report.h"
+#include "settings/about_box_qt.h"
 #include "settings/settings_file.h"
 #include "tests/app/fixture_machine.h"
 #include "tests/support/qt_app_environment.h"
@@ -47,7 +48,7 @@ class AppWindowQt : public ::testing::Test {
         ASSERT_TRUE(temp.isValid());
         MailSettings = {u"smtp.example.jp", u"25", u"taro@example.jp", u"hanako@example.jp",
                         u"PC情報"};
-        frmSystem::Parts parts;
+        SystemWindow::Parts parts;
         parts.makeSystem = [this] { return testapp::systemOf(machine); };
         parts.readDrives = [] {
             return std::vector<DriveInfo>{{u"/", 3, u"", u"ext4", 20'000'000'000.0, 1'025.0}};
@@ -56,7 +57,7 @@ class AppWindowQt : public ::testing::Test {
             return CreateSendEmailComponent(search, error);
         };
         parts.endProgram = [this] { ++programEnds; };
-        window = std::make_unique<frmSystem>(
+        window = std::make_unique<SystemWindow>(
             [](SystemWindowEvents& events) { return std::make_unique<SystemWindowQt>(events); },
             std::move(parts));
     }
@@ -67,7 +68,7 @@ class AppWindowQt : public ::testing::Test {
         QCoreApplication::processEvents();
     }
 
-    frmSystemWindow& form() { return static_cast<SystemWindowQt&>(window->view()).form(); }
+    frmSystem& form() { return static_cast<SystemWindowQt&>(window->view()).form(); }
     template <typename T>
     T* child(const char* name) {
         return form().findChild<T*>(QString::fromLatin1(name));
@@ -89,7 +90,7 @@ class AppWindowQt : public ::testing::Test {
     testapp::FixtureMachine machine;
     ComponentSearch search;
     int programEnds = 0;
-    std::unique_ptr<frmSystem> window;
+    std::unique_ptr<SystemWindow> window;
 };
 
 QStringList captions(QWidget& form) {
@@ -156,7 +157,7 @@ TEST_F(AppWindowQt, TheFrameHoldsEveryCaptionValueAndTip) {
                                              "宛先：",
                                              "送信者：",
                                              "件名："}));
-    // Every value label carries its design name, is selectable and shows its text.
+    // Every value label carries its control name, is selectable and shows its text.
     for (std::size_t i = 0; i < panel::LabelCount; ++i) {
         const auto label = static_cast<Label>(i);
         const QString name = QString::fromStdU16String(std::u16string(panel::LabelName(label)));
@@ -333,6 +334,31 @@ TEST_F(AppWindowQt, HelpOpensRaisesShowsLinkedPagesAndQuitsWithTheWindow) {
     form().close();
     EXPECT_EQ(OpenHelpWindow(), nullptr);
     EXPECT_EQ(programEnds, 1);
+}
+
+// The about box, opened from the menu, shows the memory figure of the main window's probes
+// (the fixture machine's 536,330,240 bytes).
+TEST_F(AppWindowQt, TheAboutBoxShowsTheMemoryTheWindowsProbesGive) {
+    window->Show();
+    QString memoryLine;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<frmAbout*>(top);
+            if (!box || !box->isVisible()) continue;
+            poll.stop();
+            memoryLine = box->lblDisclaimer->text();
+            box->close();
+        }
+    });
+    poll.start(10);
+    // Never a hang: whatever is modal after 10 seconds is closed.
+    QTimer::singleShot(10000, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isModal() && top->isVisible()) top->close();
+    });
+    child<QMenu>("mnuFile")->actions()[3]->trigger();  // ﾊﾞｰｼﾞｮﾝ情報(&A)...
+    EXPECT_EQ(memoryLine, QStringLiteral("Windowsが使用できる物理ﾒﾓﾘ: 523,760 KB"));
 }
 
 TEST_F(AppWindowQt, AMissingHelpFileShowsTheNotFoundPage) {
