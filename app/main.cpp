@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/start_up/program_folder.h"
 #include "app/start_up/start_up.h"
 #include "app/terminal/command_line.h"
 #include "app/terminal/read_reports.h"
@@ -21,14 +20,11 @@ void write(std::FILE* stream, const QString& text) {
     tansaku::WriteUtf8(stream, text.toStdU16String());
 }
 
-// Main's steps before the window; false after the start-up box has been shown.
+// The program's steps before the window or a face; false after the start-up box.
 bool prepare(const tansaku::CommandLine& line) {
     std::optional<std::filesystem::path> settings;
     if (line.settingsFile) settings = line.settingsFile->toStdString();
-    std::u16string error;
-    if (tansaku::PrepareProgramState(tansaku::ProgramFolder(), settings, error)) return true;
-    tansaku::ShowStartUpError(error);
-    return false;
+    return tansaku::PrepareProgram(settings);
 }
 
 }  // namespace

@@ -17,20 +17,16 @@
 #include "app/frm_system/picture_icons.h"
 #include "app/frm_system/system_window_qt.h"
 #include "app/start_up/app_font.h"
-#include "app/start_up/program_folder.h"
 #include "app/start_up/start_up.h"
 #include "probes/linux/screen_source.h"
 
 namespace {
 
-// Main's steps before the window; false after the start-up box has been shown.
+// The program's steps before the window or a face; false after the start-up box.
 bool prepare(const tansaku::CommandLine& line) {
     std::optional<std::filesystem::path> settings;
     if (line.settingsFile) settings = line.settingsFile->toStdString();
-    std::u16string error;
-    if (tansaku::PrepareProgramState(tansaku::ProgramFolder(), settings, error)) return true;
-    tansaku::ShowStartUpError(error);
-    return false;
+    return tansaku::PrepareProgram(settings);
 }
 
 // For the start-up benchmark: ends the program once the first paint of a window is done.

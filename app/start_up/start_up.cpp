@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/help/help_system.h"
+#include "app/start_up/program_folder.h"
 #include "base/window/window_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_file.h"
@@ -53,6 +54,13 @@ void ShowStartUpError(const std::u16string& description) {
     services.messageBox({u"アプリケーションエラー！\r\n" + description,
                          u"返信 - " + std::u16string(ApplicationTitle),
                          ui::MessageIcon::Exclamation});
+}
+
+bool PrepareProgram(const std::optional<fs::path>& settingsFile) {
+    std::u16string error;
+    if (PrepareProgramState(ProgramFolder(), settingsFile, error)) return true;
+    ShowStartUpError(error);
+    return false;
 }
 
 }  // namespace tansaku

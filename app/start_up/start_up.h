@@ -27,4 +27,8 @@ std::filesystem::path HelpFileLocation(const std::filesystem::path& programFolde
 // "返信 - Tansaku", exclamation icon.
 void ShowStartUpError(const std::u16string& description);
 
+// Main's steps before the window or a terminal face: PrepareProgramState for the program's
+// folder, its start-up box on a failure (then false).
+bool PrepareProgram(const std::optional<std::filesystem::path>& settingsFile);
+
 }  // namespace tansaku
