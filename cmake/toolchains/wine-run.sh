@@ -18,14 +18,22 @@ export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# Debian's wine command takes the 32-bit loader whenever wine32 is installed as well, and
+# that runs Wine's own programs (regsvr32, reg, cscript) as 32-bit ones, which can neither
+# load the 64-bit DLLs of this build nor see their keys: the 64-bit loader, where there is one.
+wine=wine
+if [ -x /usr/lib/wine/wine64 ]; then
+    wine=/usr/lib/wine/wine64
+fi
+
 if [ ! -f "$prefix/.tansaku-ready" ]; then
     mkdir -p "$(dirname "$prefix")"
     exec 9>"$prefix.lock"
     flock 9
     if [ ! -f "$prefix/.tansaku-ready" ]; then
         rm -rf "$prefix"
-        if ! env -u DISPLAY -u WAYLAND_DISPLAY wine wineboot --init >/dev/null 2>&1 ||
-            ! wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; then
+        if ! env -u DISPLAY -u WAYLAND_DISPLAY "$wine" wineboot --init >/dev/null 2>&1 ||
+            ! "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; then
             echo "wine-run: could not make the Wine prefix $prefix" >&2
             exit 125
         fi
@@ -36,7 +44,7 @@ if [ ! -f "$prefix/.tansaku-ready" ]; then
     exec 9>&-
 fi
 
-wine "$@" | tr -d '\r'
+"$wine" "$@" | tr -d '\r'
 status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then
     echo "wine-run: exit status $status" >&2
