@@ -2,11 +2,13 @@
 // --read-reports).
 
 #include <QCoreApplication>
-#include <QDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "app/start_up/program_folder.h"
 #include "app/start_up/start_up.h"
 #include "app/terminal/command_line.h"
 #include "app/terminal/read_reports.h"
@@ -20,23 +22,17 @@ void write(std::FILE* stream, const QString& text) {
     tansaku::WriteUtf8(stream, text.toStdU16String());
 }
 
-// The program's steps before the window or a face; false after the start-up box.
-bool prepare(const tansaku::CommandLine& line) {
-    std::optional<std::filesystem::path> settings;
-    if (line.settingsFile) settings = line.settingsFile->toStdString();
-    return tansaku::PrepareProgram(settings);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace tansaku;
+    RememberStartName(argc > 0 ? argv[0] : nullptr);
 
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromUtf8(argv[i]);
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     // Paths on the command line are taken from the folder the program was started in,
     // before Main makes the program's own folder current.
-    const CommandLineResult parsed = ParseCommandLine(arguments, QDir::currentPath());
+    std::error_code ec;
+    const CommandLineResult parsed = ParseCommandLine(arguments, std::filesystem::current_path(ec));
     if (!parsed.commandLine) {
         write(stderr, QStringLiteral("tansaku: ") + parsed.error + u'\n' + UsageText());
         return ExitUsage;
@@ -70,7 +66,7 @@ int main(int argc, char** argv) {
         line.mode == Mode::Window ? hikyaku::ProbeDisplay() : hikyaku::DisplayChoice{};
     if (line.mode != Mode::Window || !display.usable) {
         QCoreApplication application(qtArgc, qtArgv);
-        if (!prepare(line)) return 1;
+        if (!PrepareProgram(line.settingsFile, true)) return 1;
         switch (line.mode) {
             case Mode::Json:
                 return RunJson();
@@ -96,7 +92,7 @@ int main(int argc, char** argv) {
     std::u16string error;
     if (StartWindow(start, status, error)) return status;
     QCoreApplication application(qtArgc, qtArgv);
-    if (!prepare(line)) return 1;
+    if (!PrepareProgram(line.settingsFile, true)) return 1;
     const int reportStatus = RunReport();
     write(stderr, QStringLiteral("tansaku: ") + QString::fromStdU16String(error) +
                       QStringLiteral("レポートを書きました。\n"));

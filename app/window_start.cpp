@@ -13,21 +13,15 @@
 #include <memory>
 #include <string>
 
-#include "app/frm_system/frm_system.h"
 #include "app/frm_system/picture_icons.h"
+#include "app/frm_system/system_window.h"
 #include "app/frm_system/system_window_qt.h"
 #include "app/start_up/app_font.h"
+#include "app/start_up/program_folder.h"
 #include "app/start_up/start_up.h"
 #include "probes/linux/screen_source.h"
 
 namespace {
-
-// The program's steps before the window or a face; false after the start-up box.
-bool prepare(const tansaku::CommandLine& line) {
-    std::optional<std::filesystem::path> settings;
-    if (line.settingsFile) settings = line.settingsFile->toStdString();
-    return tansaku::PrepareProgram(settings);
-}
 
 // For the start-up benchmark: ends the program once the first paint of a window is done.
 class QuitAfterFirstPaint final : public QObject {
@@ -45,6 +39,8 @@ class QuitAfterFirstPaint final : public QObject {
 extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     using namespace tansaku;
     const CommandLine& line = *start->line;
+    // This module's own record of the program's start, as main keeps one for the program.
+    RememberStartName(start->programName);
     // Qt reads only the program name and the platform: the command line is ours.
     static char* qtArgv[4] = {start->programName, nullptr, nullptr, nullptr};
     static int qtArgc = 1;
@@ -72,9 +68,9 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     QApplication::setQuitOnLastWindowClosed(false);
     UseJapaneseFont(application);
     UseJapaneseQtTexts(application);
-    if (!prepare(line)) return 1;
+    if (!PrepareProgram(line.settingsFile, false)) return 1;
 
-    frmSystem window(
+    SystemWindow window(
         [](SystemWindowEvents& events) { return std::make_unique<SystemWindowQt>(events); });
     window.Show();
     // For the start-up benchmark: end as soon as the loaded window has been shown.

@@ -12,9 +12,11 @@
 // Below the five fields the dialog has a group for secure mail: how the connection is
 // protected (SmtpSecurity), who logs in (SmtpUser) and the password, which goes to the
 // desktop's secret store and never into the settings file. Without a store the group
-// says so, the password box stays empty and disabled, and each send asks for it.
+// says so, the password box stays empty and disabled, and each send asks for it. Below
+// it, the form of the mail (MailCharset): the classic Japanese one or UTF-8.
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,6 +39,10 @@ inline constexpr std::array<SettingsField, 5> SettingsFields = {
     SettingsField::SmtpServer, SettingsField::SmtpPort, SettingsField::From, SettingsField::To,
     SettingsField::Subject};
 
+// Whether a (trimmed) port text is a port the dialog saves: decimal digits for a number
+// from 1 to 65535.
+bool IsSettingsPort(std::u16string_view text);
+
 // Removes leading and trailing spaces: U+0020 and the ideographic space U+3000, which a
 // Japanese input method types in full-width mode. A field is blank when nothing is left.
 std::u16string TrimSettingsText(std::u16string_view text);
@@ -56,6 +62,10 @@ class SettingsDialogView {
     virtual std::u16string userName() const = 0;
     virtual void setPassword(const SecretText& password) = 0;
     virtual SecretText password() const = 0;
+    // The form of the mail: "iso-2022-jp", "utf-8", or an unknown text from the file,
+    // which the view keeps as an entry of its own.
+    virtual void setMailCharset(const std::u16string& charset) = 0;
+    virtual std::u16string mailCharset() const = 0;
     // false: no secret store answers; the view says so and disables the password box.
     virtual void setSecretStoreAvailable(bool available) = 0;
     // The about box, modal above the dialog; returns when it has closed.
@@ -82,7 +92,7 @@ class SettingsDialog final : public SettingsDialogEvents {
     // empty). help: opens the help window at its contents and returns at once.
     // secrets: the desktop's secret store (null: none).
     SettingsDialog(SettingsDialogView& view, MailFieldsTarget& mainWindow,
-                   std::u16string defaultIniPath, std::function<void()> help,
+                   std::filesystem::path defaultIniPath, std::function<void()> help,
                    SecretStore* secrets = nullptr);
 
     void onLoad() override;
@@ -98,7 +108,7 @@ class SettingsDialog final : public SettingsDialogEvents {
 
     SettingsDialogView& view_;
     MailFieldsTarget& mainWindow_;
-    std::u16string defaultIniPath_;
+    std::filesystem::path defaultIniPath_;
     std::function<void()> help_;
     SecretStore* secrets_;
     bool storeAvailable_ = false;

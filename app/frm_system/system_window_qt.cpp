@@ -23,6 +23,7 @@
 #include "app/frm_system/picture_icons.h"
 #include "app/panel/panel_items.h"
 #include "app/start_up/app_font.h"
+#include "settings/settings_file.h"
 
 namespace tansaku {
 
@@ -35,9 +36,9 @@ QString q(const std::u16string& text) { return QString::fromStdU16String(text); 
 std::size_t at(Label label) { return static_cast<std::size_t>(label); }
 std::size_t at(MailField field) { return static_cast<std::size_t>(field); }
 
-// The smallest client area, 10,065 by 7,500 twips at 15 twips a pixel.
-constexpr int DesignWidth = 671;
-constexpr int DesignHeight = 500;
+// The smallest client area, in pixels at 96 dpi.
+constexpr int MinimumWidth = 671;
+constexpr int MinimumHeight = 500;
 
 }  // namespace
 
@@ -118,7 +119,7 @@ void ValueLabel::fit() {
 MailTextBox::MailTextBox(SystemWindowEvents& events, MailField field, QWidget* parent)
     : QLineEdit(parent), events_(events), field_(field) {
     // Room for far more than the 65,000 characters a focus selects.
-    setMaxLength(1 << 20);
+    setMaxLength(MailFieldLength);
 }
 
 void MailTextBox::focusInEvent(QFocusEvent* event) {
@@ -137,9 +138,9 @@ void MailTextBox::focusInEvent(QFocusEvent* event) {
     }
 }
 
-// --- frmSystemWindow ----------------------------------------------------------------------
+// --- frmSystem ----------------------------------------------------------------------
 
-frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
+frmSystem::frmSystem(SystemWindowEvents& events) : events_(events) {
     setObjectName(QStringLiteral("frmSystem"));
     setAttribute(Qt::WA_QuitOnClose, false);  // the logic ends the program
 
@@ -349,15 +350,16 @@ frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
     StatusBar1->addPermanentWidget(StatusPanel3);
     clock_ = new QTimer(this);
     clock_->setTimerType(Qt::PreciseTimer);
-    connect(clock_, &QTimer::timeout, this, &frmSystemWindow::tick);
+    connect(clock_, &QTimer::timeout, this, &frmSystem::tick);
     tick();
 
-    resize(std::max(sizeHint().width(), DesignWidth), std::max(sizeHint().height(), DesignHeight));
+    resize(std::max(sizeHint().width(), MinimumWidth),
+           std::max(sizeHint().height(), MinimumHeight));
 }
 
-frmSystemWindow::~frmSystemWindow() = default;
+frmSystem::~frmSystem() = default;
 
-void frmSystemWindow::tick() {
+void frmSystem::tick() {
     const QDateTime now = QDateTime::currentDateTime();
     StatusPanel2->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
     StatusPanel3->setText(now.toString(QStringLiteral("H:mm:ss")));
@@ -365,7 +367,7 @@ void frmSystemWindow::tick() {
     clock_->start(1000 - now.time().msec() + 5);
 }
 
-void frmSystemWindow::centreOnScreen() {
+void frmSystem::centreOnScreen() {
     QScreen* screen = this->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
@@ -375,7 +377,7 @@ void frmSystemWindow::centreOnScreen() {
          area.top() + area.height() / 2 - window.height() / 2);
 }
 
-void frmSystemWindow::closeEvent(QCloseEvent* event) {
+void frmSystem::closeEvent(QCloseEvent* event) {
     event->accept();
     if (unloaded_) return;
     unloaded_ = true;
@@ -385,7 +387,7 @@ void frmSystemWindow::closeEvent(QCloseEvent* event) {
 // --- SystemWindowQt -----------------------------------------------------------------------
 
 SystemWindowQt::SystemWindowQt(SystemWindowEvents& events)
-    : form_(std::make_unique<frmSystemWindow>(events)) {}
+    : form_(std::make_unique<frmSystem>(events)) {}
 
 SystemWindowQt::~SystemWindowQt() = default;
 

@@ -4,10 +4,12 @@
 
 #include <QString>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "app/help/help_system.h"
 #include "app/start_up/program_folder.h"
+#include "app/terminal/terminal_face.h"
 #include "base/window/window_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_file.h"
@@ -24,10 +26,7 @@ bool PrepareProgramState(const fs::path& programFolder, const std::optional<fs::
                     .toStdU16String();
         return false;
     }
-    IniFilePath =
-        settingsFile
-            ? QString::fromStdString(settingsFile->string()).toStdU16String()
-            : SettingsFileLocation(QString::fromStdString(programFolder.string()).toStdU16String());
+    IniFilePath = settingsFile ? *settingsFile : SettingsFileLocation(programFolder);
     const std::u16string section = u"Tansaku";
     MailSettings.SmtpServer = ReadIniValue(section, u"SmtpServer");
     MailSettings.SmtpPort = ReadIniValue(section, u"SmtpPort");
@@ -56,9 +55,13 @@ void ShowStartUpError(const std::u16string& description) {
                          ui::MessageIcon::Exclamation});
 }
 
-bool PrepareProgram(const std::optional<fs::path>& settingsFile) {
+bool PrepareProgram(const std::optional<fs::path>& settingsFile, bool terminal) {
     std::u16string error;
-    if (PrepareProgramState(ProgramFolder(), settingsFile, error)) return true;
+    if (PrepareProgramState(ProgramFolder(), settingsFile, error)) {
+        if (const std::u16string problem = SettingsFileProblem(); terminal && !problem.empty())
+            WriteUtf8(stderr, u"tansaku: " + problem + u"\n");
+        return true;
+    }
     ShowStartUpError(error);
     return false;
 }

@@ -28,7 +28,8 @@ std::filesystem::path HelpFileLocation(const std::filesystem::path& programFolde
 void ShowStartUpError(const std::u16string& description);
 
 // Main's steps before the window or a terminal face: PrepareProgramState for the program's
-// folder, its start-up box on a failure (then false).
-bool PrepareProgram(const std::optional<std::filesystem::path>& settingsFile);
+// folder, its start-up box on a failure (then false). A terminal face also says on
+// standard error why a settings file was not read (the window shows no box for it).
+bool PrepareProgram(const std::optional<std::filesystem::path>& settingsFile, bool terminal);
 
 }  // namespace tansaku

@@ -23,6 +23,14 @@ void processPendingOnce() { tansaku::ui::services().processPendingMessages(); }
 
 void SetSendWindowFactory(SendWindowFactory f) { factory() = std::move(f); }
 
+std::u16string PortProblem(std::u16string_view port) {
+    // A number past 65535 must not wrap round to another port (68061 would be 2525).
+    const auto number = ReadWholeNumber(port);
+    if (number && *number >= 1 && *number <= 65535) return {};
+    return u"ポート番号「" + std::u16string(port) +
+           u"」は使えません。1～65535 の番号を指定してください。";
+}
+
 bool PopupsOn(const std::u16string& flag) {
     const auto value = ReadNumber(flag);
     return value && *value == 1.0;
@@ -151,6 +159,7 @@ void SendJob::startSending() {
     // Nothing goes out for a request that could write commands or headers of its own or
     // names an attachment that cannot be read.
     std::u16string problem = CheckOptions(Request.Options);
+    if (problem.empty()) problem = PortProblem(Request.SmtpPort);
     if (problem.empty()) problem = CheckRequest(Request);
     if (!problem.empty()) return refuseRequest(problem);
     std::u16string composeError;
@@ -202,9 +211,11 @@ std::int16_t SendJob::ConnectToServer() {
     setStatus(u"ソケットが生成されました！");
     Phase = PhaseConnecting;
     SocketAddress address;
+    // Said before the attempt starts: a name looked up at once names its first address
+    // (connecting()) from inside ConnectAsync, and that line must come after this one.
+    setStatus(Request.SmtpServer + u"に接続しています･･･");
     ConnectAsync(CreatedSocket, address, Request.SmtpServer, Request.SmtpPort, portConnect_);
     if (ended_) return 1;
-    setStatus(Request.SmtpServer + u"に接続しています･･･");
     startWatchdog();
     WaitWhile([this] { return Phase == PhaseConnecting && !ended_; });
     if (ended_) return 1;

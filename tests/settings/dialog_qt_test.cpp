@@ -66,7 +66,7 @@ QString textOf(QWidget* widget) {
     return {};
 }
 
-TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
+TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndPlace) {
     struct Row {
         QWidget* widget;
         const char* name;
@@ -115,6 +115,13 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
         {form.txtPassword, "txtPassword", "",
          "ログインのパスワードです。設定ファイルではなくデスクトップのキーリングに保存します",
          form.frameSecurity, 1500, 780, 2835},
+        // The form of the mail, below it.
+        {form.frameFormat, "frameFormat", "メールの形式", "", &form, 90, 4200, 4485},
+        {form.lblCharset, "lblCharset", "文字コード：", "", form.frameFormat, 120, 270, 1050},
+        {form.cboCharset, "cboCharset", "",
+         "ISO-2022-JPは従来の日本語のメールです。UTF-8は丸数字や絵文字、添付ファイルの名前も、"
+         "そのままの形で相手に届きます",
+         form.frameFormat, 1500, 210, 2835},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -150,9 +157,9 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(form.cmdButton[i]->property("Index").toInt(), i);
     EXPECT_FALSE(form.cmdHelp->icon().isNull());
 
-    // The client area keeps the design's proportions, grown down by the secure-mail
-    // group only, and every control lies inside it.
-    EXPECT_EQ(form.size(), QSize(form.px(5760), form.px(2595 + 1635)));
+    // The client area keeps its proportions, grown down by the secure-mail group and the
+    // form of the mail only, and every control lies inside it.
+    EXPECT_EQ(form.size(), QSize(form.px(5760), form.px(2595 + 1635 + 630)));
     EXPECT_GE(form.frameSecurity->y(), form.px(2595) - form.px(15));
     EXPECT_EQ(form.txtPassword->echoMode(), QLineEdit::Password);
     EXPECT_GE(form.px(1440), 96);  // at least one inch per 1440 twips at 96 dpi
@@ -163,10 +170,10 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
 }
 
 TEST_F(SettingsDialogForm, TabOrderIsTheFiveBoxesThenSaveCancelVersionHelpThenTheGroup) {
-    std::vector<QWidget*> expected = {form.txtSmtpServer, form.txtSmtpPort,  form.txtTo,
-                                      form.txtFrom,       form.txtSubject,   form.cmdButton[0],
-                                      form.cmdButton[1],  form.cmdButton[2], form.cmdHelp,
-                                      form.cboSecurity,   form.txtUser,      form.txtPassword};
+    std::vector<QWidget*> expected = {
+        form.txtSmtpServer, form.txtSmtpPort,  form.txtTo,        form.txtFrom, form.txtSubject,
+        form.cmdButton[0],  form.cmdButton[1], form.cmdButton[2], form.cmdHelp, form.cboSecurity,
+        form.txtUser,       form.txtPassword,  form.cboCharset};
     std::vector<QWidget*> order;
     QWidget* widget = form.txtSmtpServer;
     do {
@@ -336,6 +343,36 @@ TEST_F(SettingsDialogForm, BlankFieldGetsTheFocusAndTheDialogStaysOpen) {
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text),
               "宛先アドレスを指定してください。");
+    EXPECT_EQ(folder.bytes(), original);
+}
+
+// The boxes take what the main window's take (Qt's own default stops at 32,767), and a
+// value too long for the file is refused with its box, the focus in it.
+TEST_F(SettingsDialogForm, BoxesTakeAMillionCharactersAndALongValueIsRefusedInItsBox) {
+    for (QLineEdit* box : {form.txtSmtpServer, form.txtSmtpPort, form.txtFrom, form.txtTo,
+                           form.txtSubject, form.txtUser}) {
+        EXPECT_EQ(box->maxLength(), tansaku::MailFieldLength) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(tansaku::MailFieldLength, 1048576);
+    const QString pasted(40000, u'b');
+    whileShown([&] {
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.txtTo->setFocus();
+        form.txtTo->selectAll();
+        form.txtTo->insert(pasted);  // as a paste does
+        EXPECT_EQ(form.txtTo->text(), pasted);
+        form.txtSubject->setFocus();
+        QTest::mouseClick(form.cmdButton[0], Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), form.txtTo);
+        form.unload();
+    });
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(
+        QString::fromStdU16String(services.boxes[0].text),
+        "「宛先アドレス」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。");
     EXPECT_EQ(folder.bytes(), original);
 }
 
