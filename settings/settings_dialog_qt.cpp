@@ -376,6 +376,8 @@ std::u16string SettingsDialogQt::userName() const {
     return form_->txtUser->text().toStdU16String();
 }
 
+void SettingsDialogQt::focusUserName() { form_->txtUser->setFocus(Qt::OtherFocusReason); }
+
 void SettingsDialogQt::setPassword(const SecretText& password) {
     form_->txtPassword->setText(QString::fromStdU16String(password.text()));
 }

@@ -124,6 +124,7 @@ class SettingsDialogQt final : public SettingsDialogView {
     std::u16string mailCharset() const override;
     void setUserName(const std::u16string& user) override;
     std::u16string userName() const override;
+    void focusUserName() override;
     void setPassword(const SecretText& password) override;
     SecretText password() const override;
     void setSecretStoreAvailable(bool available) override;

@@ -18,8 +18,6 @@
 namespace tansaku {
 namespace {
 
-QString q(const std::u16string& text) { return QString::fromStdU16String(text); }
-
 std::u16string descriptionOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

@@ -374,7 +374,9 @@ TEST(ProbesLinuxNames, UserNameWithinTheTimeLimit) {
         const auto name = userName(tree.roots(), lookup, std::chrono::milliseconds(300));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         EXPECT_EQ(name, std::optional<std::string>(c.expected));
-        if (c.delayMs == 0) EXPECT_EQ(*onCallersThread, c.onCallersThread);
+        if (c.delayMs == 0) {
+            EXPECT_EQ(*onCallersThread, c.onCallersThread);
+        }
     }
     ::unsetenv("LOGNAME");
     FixtureTree tree;
@@ -678,7 +680,9 @@ TEST(ProbesLinuxLeases, TheFileForTheInterfaceFirst) {
         SCOPED_TRACE(c.iface);
         const auto lease = findLease(tree.roots(), c.iface, 99);
         ASSERT_EQ(lease.has_value(), c.server != nullptr);
-        if (lease) EXPECT_EQ(lease->server, c.server);
+        if (lease) {
+            EXPECT_EQ(lease->server, c.server);
+        }
     }
 }
 

@@ -38,7 +38,7 @@ std::u16string portText(std::uint16_t port) {
 
 struct Options {
     std::u16string server = u"127.0.0.1";
-    std::u16string security, user, password, caFile, charset;
+    std::u16string security = {}, user = {}, password = {}, caFile = {}, charset = {};
 };
 
 int send(std::uint16_t port, const Options& o) {
