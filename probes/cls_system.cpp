@@ -126,21 +126,30 @@ std::uint8_t clsSystem::HiByte(std::int16_t wParam) { return hiByte(wParam); }
 std::uint8_t clsSystem::LoByte(std::int16_t wParam) { return loByte(wParam); }
 
 std::u16string clsSystem::TempDir() {
-    NameBuffer buffer = blankNameBuffer();
-    const auto returned = platform_->GetTempPathA(kNameBufferSize, buffer.data());
-    return directoryText(returned, buffer, platform_->PathSeparator());
+    return readDirectory(
+        [this](std::string& buffer) {
+            return platform_->GetTempPathA(static_cast<std::uint32_t>(buffer.size()),
+                                           buffer.data());
+        },
+        platform_->PathSeparator());
 }
 
 std::u16string clsSystem::SystemDir() {
-    NameBuffer buffer = blankNameBuffer();
-    const auto returned = platform_->GetSystemDirectoryA(buffer.data(), kNameBufferSize);
-    return directoryText(returned, buffer, platform_->PathSeparator());
+    return readDirectory(
+        [this](std::string& buffer) {
+            return platform_->GetSystemDirectoryA(buffer.data(),
+                                                  static_cast<std::uint32_t>(buffer.size()));
+        },
+        platform_->PathSeparator());
 }
 
 std::u16string clsSystem::WinDir() {
-    NameBuffer buffer = blankNameBuffer();
-    const auto returned = platform_->GetWindowsDirectoryA(buffer.data(), kNameBufferSize);
-    return directoryText(returned, buffer, platform_->PathSeparator());
+    return readDirectory(
+        [this](std::string& buffer) {
+            return platform_->GetWindowsDirectoryA(buffer.data(),
+                                                   static_cast<std::uint32_t>(buffer.size()));
+        },
+        platform_->PathSeparator());
 }
 
 std::u16string clsSystem::ComputerName() {

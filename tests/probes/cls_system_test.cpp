@@ -97,14 +97,40 @@ TEST(ProbesClsSystem, DirectoriesFollowTheBufferRules) {
     Probes p;
     p.platform->tempPath = "C:\\WINDOWS\\TEMP\\";
     p.platform->windowsPath = "C:\\WINDOWS";
-    p.platform->systemPath = std::string(50, 'x');  // 50 bytes and the NUL: too long for 50
+    p.platform->systemPath = std::string(49, 'x');  // just fits the first buffer of 50
     EXPECT_EQ(p.system.TempDir(), u"C:\\WINDOWS\\TEMP\\");
     EXPECT_EQ(p.system.WinDir(), u"C:\\WINDOWS\\");
-    EXPECT_EQ(p.system.SystemDir(), u"\\");
-    p.platform->systemPath = std::string(49, 'x');  // just fits
     EXPECT_EQ(p.system.SystemDir(), std::u16string(49, u'x') + u"\\");
     p.platform->tempPath.reset();
     EXPECT_EQ(p.system.TempDir(), u"");
+}
+
+// A temporary folder under a long user profile does not fit 50 bytes: the probe asks
+// again with the size the platform names and shows the whole path.
+TEST(ProbesClsSystem, DirectoriesLongerThanTheFirstBufferAreReadWhole) {
+    const std::string longTemp = "C:\\Users\\yamada.taro.0123456789\\AppData\\Local\\Temp\\";
+    const std::string cases[] = {std::string(50, 'x'), longTemp, std::string(300, 'y') + " z"};
+    for (const std::string& path : cases) {
+        Probes p;
+        p.platform->tempPath = path;
+        p.platform->systemPath = path;
+        p.platform->windowsPath = path;
+        std::u16string expected(path.begin(), path.end());
+        if (expected.back() != u'\\') expected += u'\\';
+        EXPECT_EQ(p.system.TempDir(), expected) << path;
+        EXPECT_EQ(p.system.SystemDir(), expected) << path;
+        EXPECT_EQ(p.system.WinDir(), expected) << path;
+    }
+}
+
+// A platform that keeps asking for more than any path can need gets no endless loop.
+TEST(ProbesClsSystem, DirectoryThatNeverFitsGivesTheSeparator) {
+    class Growing : public ScriptedPlatform {
+      public:
+        std::uint32_t GetTempPathA(std::uint32_t size, char*) override { return size + 1; }
+    };
+    Probes p(std::make_unique<Growing>());
+    EXPECT_EQ(p.system.TempDir(), u"\\");
 }
 
 TEST(ProbesClsSystem, NamesThatDoNotFitAreEmpty) {
@@ -231,8 +257,8 @@ TEST(ProbesClsSystem, ScreenPrinterAndVolume) {
 
 TEST(ProbesClsSystem, NetworkInfoWithoutAdaptersStillReportsParameters) {
     Probes p;
-    p.platform->adapters.sizeResult = win::ERROR_NO_DATA;
-    p.platform->params.sizeResult = win::ERROR_BUFFER_OVERFLOW;
+    p.platform->adapters.sizeResult = win::kErrorNoData;
+    p.platform->params.sizeResult = win::kErrorBufferOverflow;
     std::strcpy(p.platform->params.info.HostName.data(), "pc01");
     std::strcpy(p.platform->params.info.DnsServerList.IpAddress.data(), "192.168.0.1");
     std::u16string t[13];

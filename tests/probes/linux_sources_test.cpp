@@ -316,7 +316,9 @@ TEST(ProbesLinuxNames, DirectoriesAndComputerName) {
         {"/var/tmp", u"/var/tmp/"},
         {"/var/tmp/", u"/var/tmp/"},
         {"/home/太郎/tmp", u"/home/太郎/tmp/"},
-        {"/run/user/1000/a-rather-long-folder-name/for/temporary/files", u"/"},  // too long
+        // longer than the first buffer of 50 bytes: read whole
+        {"/run/user/1000/a-rather-long-folder-name/for/temporary/files",
+         u"/run/user/1000/a-rather-long-folder-name/for/temporary/files/"},
     };
     for (const auto& c : cases) {
         if (c.tmpdir == nullptr) {
