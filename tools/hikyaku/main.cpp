@@ -76,7 +76,8 @@ int runProgram(const std::vector<std::u16string>& arguments) {
     // The job makes the library's folder current, so relative paths must be resolved now.
     r.SmtpFile = absoluteAttachments(r.SmtpFile, currentFolder());
 
-    const std::shared_ptr<void> sendScope = prepareSend(options.window);
+    const SendReadiness readiness = prepareSend(options.window);
+    if (readiness.refused) return *readiness.refused;
 
     clsSendEmail mail;
     mail.put_Security(r.Options.Security);

@@ -84,7 +84,7 @@ int recordRegistration(bool registering) {
     return 0;
 }
 
-std::shared_ptr<void> prepareSend(WindowChoice choice) {
+SendReadiness prepareSend(WindowChoice choice) {
     // A window only on a display that has answered: Qt would end the program on one that
     // does not.
     const DisplayChoice display = choice == WindowChoice::NoGui ? DisplayChoice{} : ProbeDisplay();
@@ -94,10 +94,10 @@ std::shared_ptr<void> prepareSend(WindowChoice choice) {
     // Without a window the program runs under a QCoreApplication of its own. With one,
     // the component makes the QApplication itself, from its Widgets half, which it loads
     // only then: so that a send without a window never loads Qt Widgets or Gui.
-    if (gui) return nullptr;
+    if (gui) return {};
     static char* qtArgv[2] = {programName, nullptr};
     static int qtArgc = 1;
-    return std::make_shared<QCoreApplication>(qtArgc, qtArgv);
+    return {std::make_shared<QCoreApplication>(qtArgc, qtArgv), std::nullopt};
 }
 
 }  // namespace hikyaku::cli

@@ -97,9 +97,28 @@ int recordRegistration(bool registering) {
     return ExitUsage;
 }
 
-std::shared_ptr<void> prepareSend(WindowChoice) {
-    // The component shows its own send window: Windows always has a desktop to show it on.
-    return nullptr;
+namespace {
+// The job needs its send window, a top-level window. A process without a usable desktop (a
+// session that has none, a display driver that did not load) can make none: it is tried
+// with a hidden window of the same kind, never shown.
+bool canMakeWindows() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (probe == nullptr) return false;
+    DestroyWindow(probe);
+    return true;
+}
+}  // namespace
+
+SendReadiness prepareSend(WindowChoice) {
+    // The component shows its own send window, also with --no-gui.
+    if (!canMakeWindows()) {
+        writeError(
+            u"hikyaku: 送信ウィンドウを作れません "
+            u"(使えるデスクトップがありません)。メールは送っていません\n");
+        return {nullptr, ExitUnavailable};
+    }
+    return {};
 }
 
 }  // namespace hikyaku::cli
