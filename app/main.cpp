@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tansaku: the PC information window, and its terminal face (--report, --json, --send,
 // --read-reports).
 

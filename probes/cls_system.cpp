@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/cls_system.h"
 
 #include <algorithm>

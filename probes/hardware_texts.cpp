@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/hardware_texts.h"
 
 #include "probes/probe_text.h"

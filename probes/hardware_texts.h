@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Display texts of the machine probes: keyboard, processor, screen size and clock.
 // Pure functions of the values the platform reports.

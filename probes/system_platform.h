@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What clsSystem asks of the platform: one call per probe, shaped like the Win32 call it
 // stands for. The Linux implementation is probes/linux/linux_platform.h; tests supply

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window as Qt widgets. Controls are named (objectName) as the logic knows them:
 // Frame1-Frame5, lblTitle (the captions, told apart by their "Index" property), the 35

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Tansaku without a window: the report, the JSON form and the send from a terminal.
 // Each reads the machine as the main window's load does and writes to standard output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/window/display_probe.h"
 
 #include <dlfcn.h>

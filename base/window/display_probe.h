@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether a window can be shown in this process, decided by opening the display as the
 // toolkit would. Qt ends the whole process when it cannot open the display it chose (a

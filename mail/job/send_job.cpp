@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/job/send_job.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/drive_source.h"
 
 #include <limits.h>

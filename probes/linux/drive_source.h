@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drives of a Linux machine: the mount points of its real file systems, as the drive
 // calls of drive_platform.h answer them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/linux_platform.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The probes' platform on Linux: each call reads the machine through the sources of this
 // folder, below the given roots, and answers in the Win32 shapes clsSystem expects.

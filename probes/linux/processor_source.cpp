@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/processor_source.h"
 
 #include <sys/utsname.h>

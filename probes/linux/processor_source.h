@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The processor on Linux: count and active mask from the online CPU list, type from the
 // architecture (x86-64 gives 8664, as the platform reports 64-bit processors), level =

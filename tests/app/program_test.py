@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The built tansaku program from a terminal: --report, --json, --send to a real SMTP
 server (aiosmtpd on 127.0.0.1), the program without a display, a bad option, and a send
 when the mail component cannot be found."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's Qt view under the offscreen platform: its controls, elided values,
 // the mail boxes' focus by Tab, Shift+Tab and click, the menu with the help window, and
 // a send from the button to a real SMTP server (aiosmtpd on 127.0.0.1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsSystem over a scripted platform: what each probe makes of the platform's answers.
 #include "probes/cls_system.h"
 

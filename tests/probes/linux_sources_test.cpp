@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux sources against small machine trees (tests/probes/fixtures), copied into a
 // temporary folder so that a test can change them.
 #include <gtest/gtest.h>

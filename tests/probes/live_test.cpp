@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The probes on this machine, each checked against an independent reading: getconf,
 // uname, hostname, id, ip, findmnt/blkid and files read by another program.
 #include <gtest/gtest.h>

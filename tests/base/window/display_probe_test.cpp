@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a display can be opened: decided by connecting, never by the name alone.
 
 #include "base/window/display_probe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole send job through clsSendEmail::SendEmail, against a scripted SMTP server on
 // 127.0.0.1, with a recording send window and recording window services.
 

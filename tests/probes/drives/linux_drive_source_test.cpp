@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux drive source on a fixture machine: a mount table, the kernel's list of file
 // systems and a sysfs tree in a temporary folder; the calls that touch a mount (statvfs,
 // the label) answered by the test, so a mount can fail or hang.
