@@ -75,6 +75,55 @@ class Program(unittest.TestCase):
         self.assertTrue(drives.startswith("Disk /"), drives[:40])
         self.assertEqual(len(text.split("[ドライブ情報]")[0].split("\r\n")), 42)
 
+    def run_in_chroot(self, args, with_proc):
+        """The program in a root of its own, as after `chroot` into a bare system: /usr
+        and the program's tree bound in, nothing mounted at "/" in sight, /proc mounted
+        or not. None when this machine lets nobody make a mount namespace."""
+        tree = os.path.dirname(os.path.dirname(os.path.abspath(PROGRAM)))
+        root = self.path("root")
+        script = "\n".join([
+            "set -e",
+            'R="$1"; T="$2"; shift 2',
+            'mkdir -p "$R/usr" "$R/proc" "$R/tmp" "$R$T"',
+            'for d in bin lib lib64 sbin; do [ -e "/$d" ] && ln -s "usr/$d" "$R/$d"; done',
+            'mount --bind /usr "$R/usr"',
+            'mount --bind "$T" "$R$T"',
+            '[ -n "$WITH_PROC" ] && mount -t proc proc "$R/proc"',
+            'exec chroot "$R" "$@"',
+        ])
+        env = dict(self.env)
+        if with_proc:
+            env["WITH_PROC"] = "1"
+        command = ["sh", "-c", script, "chroot", root, tree, PROGRAM, *args]
+        # As root a mount namespace is enough; otherwise one inside a user namespace.
+        prefix = ["unshare", "--mount", "--pid", "--fork"]
+        if os.geteuid() != 0:
+            prefix[1:1] = ["--user", "--map-root-user"]
+        if not shutil.which("unshare") or subprocess.run(
+                prefix + ["true"], capture_output=True).returncode != 0:
+            return None
+        return subprocess.run(prefix + command, env=env, capture_output=True, timeout=120)
+
+    def test_in_a_chroot_the_root_file_system_is_a_drive(self):
+        for with_proc in (False, True):
+            with self.subTest(with_proc=with_proc):
+                shutil.rmtree(self.path("root"), ignore_errors=True)
+                result = self.run_in_chroot(["--report"], with_proc)
+                if result is None:
+                    self.skipTest("no mount namespace can be made here")
+                self.assertStatus(result, 0)
+                drives = result.stdout.decode("utf-8").split("[ドライブ情報]\r\n", 1)[1]
+                self.assertTrue(drives.startswith("Disk /\r\n"), drives[:40])
+                lines = drives.split("\r\n")
+                self.assertRegex(lines[4], r"^  Total Space: [0-9,.]+(MB|KB)$")
+                self.assertNotEqual(lines[2], "  File System: -")
+                shutil.rmtree(self.path("root"), ignore_errors=True)
+                result = self.run_in_chroot(["--json"], with_proc)
+                self.assertStatus(result, 0)
+                data = json.loads(result.stdout.decode("utf-8"))
+                self.assertEqual(data["Drives"][0]["Root"], "/")
+                self.assertGreater(data["Drives"][0]["TotalBytes"], 0)
+
     def test_json_holds_the_same_values(self):
         result = self.run_program("--json")
         self.assertStatus(result, 0)
