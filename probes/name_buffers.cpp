@@ -6,9 +6,13 @@ namespace tansaku::probes {
 
 namespace {
 // Blanks go before the cut, so only those after the platform's NUL are removed.
-std::u16string bufferAnswer(const NameBuffer& buffer) {
+std::u16string bufferAnswer(std::string_view buffer) {
     const std::u16string whole = ansiField(buffer.data(), buffer.size());
     return trimNull(trimTrailingBlanks(whole));
+}
+
+std::u16string bufferAnswer(const NameBuffer& buffer) {
+    return bufferAnswer(std::string_view(buffer.data(), buffer.size()));
 }
 }  // namespace
 
@@ -18,7 +22,7 @@ NameBuffer blankNameBuffer() {
     return buffer;
 }
 
-std::u16string directoryText(std::uint32_t returned, const NameBuffer& buffer, char16_t separator) {
+std::u16string directoryText(std::uint32_t returned, std::string_view buffer, char16_t separator) {
     if (returned == 0) return {};
     std::u16string text = bufferAnswer(buffer);
     if (text.empty() || text.back() != separator) text.push_back(separator);

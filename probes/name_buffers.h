@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tansaku::probes {
 
@@ -18,8 +19,13 @@ NameBuffer blankNameBuffer();
 
 // TempDir, SystemDir, WinDir: empty when the call returned 0; otherwise the answer with
 // `separator` appended unless it already ends in one. An answer too long for the buffer
-// leaves the blanks, so the text is the separator alone.
-std::u16string directoryText(std::uint32_t returned, const NameBuffer& buffer, char16_t separator);
+// leaves the blanks, so the text is the separator alone; the probes therefore ask again
+// with the size the platform named (directoryProbe).
+std::u16string directoryText(std::uint32_t returned, std::string_view buffer, char16_t separator);
+inline std::u16string directoryText(std::uint32_t returned, const NameBuffer& buffer,
+                                    char16_t separator) {
+    return directoryText(returned, std::string_view(buffer.data(), buffer.size()), separator);
+}
 
 // ComputerName, UserName: empty when the call returned 0, else the answer.
 std::u16string nameText(int returned, const NameBuffer& buffer);

@@ -124,6 +124,12 @@ class Program(unittest.TestCase):
                 self.assertEqual(data["Drives"][0]["Root"], "/")
                 self.assertGreater(data["Drives"][0]["TotalBytes"], 0)
 
+    def test_a_long_temporary_directory_is_shown_whole(self):
+        folder = self.path("一時フォルダ", "x" * 80)
+        os.makedirs(folder)
+        self.env["TMPDIR"] = folder
+        self.assertIn("Temporaryディレクトリ：" + folder + "/\r\n", self.report())
+
     def test_json_holds_the_same_values(self):
         result = self.run_program("--json")
         self.assertStatus(result, 0)

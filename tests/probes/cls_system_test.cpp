@@ -97,14 +97,24 @@ TEST(ProbesClsSystem, DirectoriesFollowTheBufferRules) {
     Probes p;
     p.platform->tempPath = "C:\\WINDOWS\\TEMP\\";
     p.platform->windowsPath = "C:\\WINDOWS";
-    p.platform->systemPath = std::string(50, 'x');  // 50 bytes and the NUL: too long for 50
+    p.platform->systemPath = std::string(49, 'x');  // just fits the first 50 bytes
     EXPECT_EQ(p.system.TempDir(), u"C:\\WINDOWS\\TEMP\\");
     EXPECT_EQ(p.system.WinDir(), u"C:\\WINDOWS\\");
-    EXPECT_EQ(p.system.SystemDir(), u"\\");
-    p.platform->systemPath = std::string(49, 'x');  // just fits
     EXPECT_EQ(p.system.SystemDir(), std::u16string(49, u'x') + u"\\");
     p.platform->tempPath.reset();
     EXPECT_EQ(p.system.TempDir(), u"");
+}
+
+// A path of 50 bytes or more is asked for again with the size the platform named.
+TEST(ProbesClsSystem, LongDirectoriesAreShownWhole) {
+    Probes p;
+    const std::string longTemp = "C:\\Users\\" + std::string(60, 't') + "\\Temp\\";
+    p.platform->tempPath = longTemp;
+    p.platform->systemPath = std::string(50, 's');  // 50 bytes and the NUL: one too many
+    p.platform->windowsPath = "C:\\" + std::string(300, 'w');
+    EXPECT_EQ(p.system.TempDir(), std::u16string(longTemp.begin(), longTemp.end()));
+    EXPECT_EQ(p.system.SystemDir(), std::u16string(50, u's') + u"\\");
+    EXPECT_EQ(p.system.WinDir(), u"C:\\" + std::u16string(300, u'w') + u"\\");
 }
 
 TEST(ProbesClsSystem, NamesThatDoNotFitAreEmpty) {
