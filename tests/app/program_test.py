@@ -299,6 +299,48 @@ class Program(unittest.TestCase):
                 else:
                     self.assertEqual(peer.messages, [])
 
+    def test_send_without_settings_names_the_file_and_the_empty_keys(self):
+        ini = self.path("mail.ini")
+        rows = [  # name, file contents (None: no file), what the line names
+            ("no settings file", None, "（ありません）の [Tansaku] で SmtpServer、SmtpPort、From、To が空"),
+            ("only the server", "[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort=25\r\n",
+             " の [Tansaku] で From、To が空"),
+            ("a blank recipient", "[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort=25\r\n"
+             "From=taro@example.jp\r\nTo=  \r\n", " の [Tansaku] で To が空"),
+        ]
+        for name, contents, named in rows:
+            with self.subTest(name), socket.socket() as listener:
+                if os.path.exists(ini):
+                    os.remove(ini)
+                if contents is not None:
+                    with open(ini, "wb") as f:
+                        f.write(contents.encode("cp932"))
+                listener.bind(("127.0.0.1", 0))
+                listener.listen(1)
+                listener.setblocking(False)
+                result = self.run_detached("--send", "--settings", ini)
+                self.assertStatus(result, 12)
+                [line] = result.stderr.decode("utf-8").splitlines()
+                self.assertEqual(line, "tansaku: 設定ファイル " + ini + named + "のため、送信しませんでした。"
+                                 "設定ダイアログで保存するか、--settings で別の設定ファイルを指定してください。")
+                with self.assertRaises(BlockingIOError, msg="the program connected"):
+                    listener.accept()
+
+    def test_send_to_a_server_that_never_answers_says_it_timed_out(self):
+        # The kernel takes the connection; nobody ever greets.
+        with socket.socket() as listener:
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            settings = ("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\n"
+                        "From=taro@example.jp\r\nTo=hanako@example.jp\r\nSubject=PC\r\n"
+                        ).format(listener.getsockname()[1])
+            with open(self.path("silent.ini"), "wb") as f:
+                f.write(settings.encode("cp932"))
+            result = self.run_detached("--send", "--settings", "silent.ini")
+        self.assertStatus(result, 1)
+        lines = result.stderr.decode("utf-8").splitlines()
+        self.assertEqual(lines[-1], "メール送信: タイムアウトが発生しました！", lines)
+
     def test_send_without_the_component_says_so(self):
         # A copy of the program with no library beside it and no registration.
         os.makedirs(self.path("alone", "bin"))
