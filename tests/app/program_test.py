@@ -89,7 +89,7 @@ class Program(unittest.TestCase):
             'mount --bind /usr "$R/usr"',
             'mount --bind "$T" "$R$T"',
             '[ -n "$WITH_PROC" ] && mount -t proc proc "$R/proc"',
-            'exec chroot "$R" "$@"',
+            'chroot "$R" "$@"',  # a child of the shell, not the namespace's first process
         ])
         env = dict(self.env)
         if with_proc:
@@ -107,6 +107,9 @@ class Program(unittest.TestCase):
     def test_in_a_chroot_the_root_file_system_is_a_drive(self):
         for with_proc in (False, True):
             with self.subTest(with_proc=with_proc):
+                if not with_proc and "ASAN_OPTIONS" in os.environ:
+                    # The sanitizers read their options and the threads from /proc.
+                    continue
                 shutil.rmtree(self.path("root"), ignore_errors=True)
                 result = self.run_in_chroot(["--report"], with_proc)
                 if result is None:
