@@ -17,7 +17,7 @@
 #include "app/start_up/start_up.h"
 #include "app/terminal/command_line.h"
 #include "app/terminal/terminal_face.h"
-#include "mail/job/display_probe.h"
+#include "base/window/display_probe.h"
 
 namespace {
 

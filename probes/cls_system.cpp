@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 #include "probes/bas_microsoft_network.h"
 #include "probes/bas_network_info.h"
 #include "probes/hardware_texts.h"

@@ -1,6 +1,6 @@
 #include "probes/probe_text.h"
 
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 
 namespace tansaku::probes {
 

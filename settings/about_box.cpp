@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "app/ui/window_services.h"
-#include "probes/cls_system.h"
+#include "base/window/window_services.h"
 #include "settings/settings_file.h"
 #include "tansaku_version.h"
 
@@ -44,7 +43,7 @@ std::u16string VersionText(int major, int minor, int revision) {
     return u"Version " + decimal(major) + u"." + decimal(minor) + u"." + decimal(revision);
 }
 
-AboutInfo ProgramAboutInfo() {
+AboutInfo ProgramAboutInfo(std::uint64_t totalPhysicalBytes) {
     AboutInfo info;
     info.title = ApplicationTitle;
     info.major = version::Major;
@@ -52,12 +51,7 @@ AboutInfo ProgramAboutInfo() {
     info.revision = version::Revision;
     info.legalNotice = version::LegalNotice;
     info.url = version::HomePage;
-    std::uint8_t percentUsed = 0;
-    std::uint64_t availPhys = 0, totalPageFile = 0, availPageFile = 0, totalVirtual = 0,
-                  availVirtual = 0;
-    probes::clsSystem system;
-    system.MemoryInfo(percentUsed, info.totalPhysicalBytes, availPhys, totalPageFile, availPageFile,
-                      totalVirtual, availVirtual);
+    info.totalPhysicalBytes = totalPhysicalBytes;
     return info;
 }
 

@@ -32,9 +32,9 @@ std::u16string PhysicalMemoryText(std::uint64_t totalPhysicalBytes);
 
 std::u16string VersionText(int major, int minor, int revision);
 
-// The program's own: title, version and notice from the build, the web page, the total
-// physical memory from the probes.
-AboutInfo ProgramAboutInfo();
+// The program's own: title, version and notice from the build, the web page; the total
+// physical memory as the caller read it from the probes.
+AboutInfo ProgramAboutInfo(std::uint64_t totalPhysicalBytes);
 
 class AboutBoxView {
   public:

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 
 namespace tansaku {
 

@@ -1,6 +1,6 @@
 // ShowSettingsDialog and ShowAboutBox: the two windows with the parts of this machine
-// (the settings file beside the program, the help window, the probes, the desktop's
-// browser, the system-information tool).
+// (the settings file beside the program, the desktop's browser, the system-information
+// tool) and what the program hands them (the help call, the memory figure).
 
 #include "settings/dialogs.h"
 
@@ -8,7 +8,6 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "app/help/help_system.h"
 #include "settings/about_box.h"
 #include "settings/about_box_qt.h"
 #include "settings/secret_store.h"
@@ -18,20 +17,20 @@
 
 namespace tansaku {
 
-void ShowSettingsDialog(QWidget* parent, MailFieldsTarget& mainWindow) {
+void ShowSettingsDialog(QWidget* parent, MailFieldsTarget& mainWindow, const DialogsHost& host) {
     const std::u16string folder = QCoreApplication::applicationDirPath().toStdU16String();
-    SettingsDialogQt view(parent, [](QWidget* dialog) { ShowAboutBox(dialog); });
+    SettingsDialogQt view(parent, [&host](QWidget* dialog) { ShowAboutBox(dialog, host); });
     const std::unique_ptr<SecretStore> secrets = DesktopSecretStore();
-    SettingsDialog dialog(view, mainWindow, SettingsFileLocation(folder), HelpContents,
+    SettingsDialog dialog(view, mainWindow, SettingsFileLocation(folder), host.showHelp,
                           secrets.get());
     view.setEvents(dialog);
     view.showModal();
 }
 
-void ShowAboutBox(QWidget* parent) {
+void ShowAboutBox(QWidget* parent, const DialogsHost& host) {
     AboutBoxQt view(parent);
     AboutBox box(
-        view, ProgramAboutInfo(),
+        view, ProgramAboutInfo(host.totalPhysicalBytes ? host.totalPhysicalBytes() : 0),
         [](const std::u16string& url) {
             // A browser that cannot be found or started is not reported.
             QDesktopServices::openUrl(QUrl(QString::fromStdU16String(url)));

@@ -2,6 +2,9 @@
 // The two windows the main window opens from its settings button and its about menu
 // item: the mail settings dialog and the about box, each shown modally.
 
+#include <cstdint>
+#include <functional>
+
 #include "settings/settings_file.h"
 
 class QWidget;
@@ -15,10 +18,17 @@ class MailFieldsTarget {
     virtual void setMailFields(const MailSettingsRecord& settings) = 0;
 };
 
+// What the two windows take from the program that opens them. Either may be empty: no
+// help then, and no memory figure.
+struct DialogsHost {
+    std::function<void()> showHelp;                     // the help window at its contents page
+    std::function<std::uint64_t()> totalPhysicalBytes;  // the about box's memory figure
+};
+
 // frmSetting, modal above `parent` (may be null).
-void ShowSettingsDialog(QWidget* parent, MailFieldsTarget& mainWindow);
+void ShowSettingsDialog(QWidget* parent, MailFieldsTarget& mainWindow, const DialogsHost& host);
 
 // frmAbout, modal above `parent` (may be null).
-void ShowAboutBox(QWidget* parent);
+void ShowAboutBox(QWidget* parent, const DialogsHost& host);
 
 }  // namespace tansaku

@@ -3,7 +3,7 @@
 #include <QString>
 #include <utility>
 
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_file.h"
 

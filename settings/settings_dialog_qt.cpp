@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 
 namespace tansaku {
 

@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "app/ui/window_services.h"
-#include "mail/encoding/cp932.h"
-#include "mail/encoding/file_names.h"
+#include "base/text/cp932.h"
+#include "base/text/file_names.h"
+#include "base/window/window_services.h"
 #include "settings/profile_text.h"
 
 namespace tansaku {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 #include "settings/settings_file.h"
 
 namespace tansaku {

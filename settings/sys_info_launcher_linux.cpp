@@ -8,7 +8,7 @@
 #include <QString>
 #include <cstdlib>
 
-#include "mail/encoding/file_names.h"
+#include "base/text/file_names.h"
 #include "settings/settings_file.h"
 #include "settings/sys_info_launcher.h"
 

@@ -11,7 +11,7 @@
 #include "app/panel/panel_load.h"
 #include "app/panel/pc_info_report.h"
 #include "app/start_up/program_folder.h"
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_file.h"
 
@@ -104,11 +104,24 @@ void frmSystem::setMailFields(const MailSettingsRecord& settings) {
     view_->setMailField(MailField::SmtpSubject, settings.Subject);
 }
 
+DialogsHost frmSystem::dialogsHost() {
+    return {HelpContents, [this]() -> std::uint64_t {
+                // Asked when the about box opens, as the box has always read it.
+                if (!system_) system_ = parts_.makeSystem();
+                std::uint8_t percentUsed = 0;
+                std::uint64_t totalPhys = 0, availPhys = 0, totalPageFile = 0, availPageFile = 0,
+                              totalVirtual = 0, availVirtual = 0;
+                system_->MemoryInfo(percentUsed, totalPhys, availPhys, totalPageFile, availPageFile,
+                                    totalVirtual, availVirtual);
+                return totalPhys;
+            }};
+}
+
 void frmSystem::onButton(int index) {
     if (index == 0) {
         send();
     } else if (index == 1) {
-        ShowSettingsDialog(view_->dialogParent(), *this);
+        ShowSettingsDialog(view_->dialogParent(), *this, dialogsHost());
     }
 }
 
@@ -173,7 +186,7 @@ void frmSystem::onMenuItem(int index) {
             HelpContents();
             break;
         case 3:
-            ShowAboutBox(view_->dialogParent());
+            ShowAboutBox(view_->dialogParent(), dialogsHost());
             break;
         default:
             break;

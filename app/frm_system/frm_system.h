@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/drives/drive_list.h"
 #include "app/frm_system/mail_component.h"
 #include "app/frm_system/system_window_view.h"
 #include "probes/cls_system.h"
+#include "probes/drives/drive_list.h"
 #include "settings/dialogs.h"
 #include "settings/secret_store.h"
 
@@ -57,6 +57,8 @@ class frmSystem final : public SystemWindowEvents, public MailFieldsTarget {
   private:
     void load();
     void send();
+    // The help call and the memory figure, for the settings dialog and the about box.
+    DialogsHost dialogsHost();
 
     Parts parts_;
     std::unique_ptr<SystemWindowView> view_;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "mail/job/component_registry.h"
+#include "mail/component/component_registry.h"
 
 #ifndef TANSAKU_INSTALL_LIBDIR
 #define TANSAKU_INSTALL_LIBDIR "lib"

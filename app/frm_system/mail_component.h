@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "mail/job/component_client.h"
+#include "mail/component/component_client.h"
 
 namespace tansaku {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 
 namespace tansaku {
 

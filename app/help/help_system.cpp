@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "app/help/help_window.h"
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 
 namespace tansaku {
 

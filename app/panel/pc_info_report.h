@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/drives/drive_list.h"
 #include "app/panel/panel_labels.h"
+#include "probes/drives/drive_list.h"
 
 namespace tansaku::panel {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/help/help_system.h"
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_file.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/drives/drive_list.h"
 #include "app/panel/panel_labels.h"
 #include "probes/cls_system.h"
+#include "probes/drives/drive_list.h"
 #include "settings/settings_file.h"
 
 namespace tansaku {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text/cp932.h"
+#include "base/text/file_names.h"
 #include "mail/encoding/bas_smtp.h"
-#include "mail/encoding/cp932.h"
-#include "mail/encoding/file_names.h"
 
 namespace {
 
@@ -148,7 +148,6 @@ void iconvCp932(benchmark::State& state, const std::u16string& text) {
 // The same text through the C library's converter, for the ratio.
 void BM_IconvCp932Base64Lines(benchmark::State& state) { iconvCp932(state, base64Lines()); }
 
-
 // A file's base64 text in lines of 76, as an attachment is composed.
 void BM_AppendFileBase64Lines(benchmark::State& state) {
     std::u16string path = hikyaku::fileNameText(randomPath());
@@ -162,7 +161,6 @@ void BM_AppendFileBase64Lines(benchmark::State& state) {
 
 // The C library's converter in the same process, for the ratio.
 void BM_IconvCp932(benchmark::State& state) { iconvCp932(state, japaneseText()); }
-
 
 void BM_ConvertToJis(benchmark::State& state) {
     const auto& text = japaneseText();

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/text/file_names.h"
 #include "mail/encoding/bas_smtp.h"
-#include "mail/encoding/file_names.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
+#include "base/text/large_buffer.h"
 #include "mail/encoding/file_pieces.h"
-#include "mail/encoding/large_buffer.h"
 
 namespace hikyaku {
 namespace {

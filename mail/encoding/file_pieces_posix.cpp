@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "mail/encoding/file_names.h"
+#include "base/text/file_names.h"
 #include "mail/encoding/file_pieces.h"
 
 namespace hikyaku {

@@ -1,6 +1,6 @@
 #include "mail/job/bas_send_email.h"
 
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 #include "mail/job/send_job.h"
 #include "mail/net/bas_wsock.h"
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 #include "mail/job/bas_send_email.h"
 
 namespace hikyaku {

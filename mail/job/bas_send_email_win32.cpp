@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 #include "mail/job/bas_send_email.h"
 
 namespace hikyaku {

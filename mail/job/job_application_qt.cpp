@@ -1,8 +1,8 @@
 #include <QCoreApplication>
 #include <string>
 
-#include "mail/job/display_probe.h"
-#include "mail/job/gui_side.h"
+#include "base/window/display_probe.h"
+#include "mail/forms/gui_side.h"
 #include "mail/job/job_application.h"
 
 namespace hikyaku {

@@ -37,8 +37,8 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/window_services.h"
-#include "mail/job/send_window_view.h"
+#include "base/window/window_services.h"
+#include "mail/forms/send_window_view.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/smtp/compose_message.h"
 #include "mail/smtp/job_phase.h"

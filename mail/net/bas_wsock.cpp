@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 #include "mail/net/tls_session.h"
 
 namespace hikyaku {

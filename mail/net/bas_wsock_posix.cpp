@@ -16,9 +16,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/ui/window_services.h"
-#include "mail/encoding/cp932.h"
-#include "mail/encoding/file_names.h"
+#include "base/text/cp932.h"
+#include "base/text/file_names.h"
+#include "base/window/window_services.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/net/socket_notices.h"
 #include "mail/net/text_number.h"

@@ -18,9 +18,9 @@
 #include <atomic>
 #include <string>
 
-#include "app/ui/window_services.h"
-#include "mail/encoding/cp932.h"
-#include "mail/encoding/file_names.h"
+#include "base/text/cp932.h"
+#include "base/text/file_names.h"
+#include "base/window/window_services.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/net/socket_notices_win32.h"
 #include "mail/net/text_number.h"

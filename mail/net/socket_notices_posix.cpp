@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "mail/encoding/file_names.h"
+#include "base/text/file_names.h"
 #include "mail/net/socket_notices.h"
 #include "mail/net/tls_session.h"
 

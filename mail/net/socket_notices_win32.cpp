@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "mail/encoding/file_names.h"
+#include "base/text/file_names.h"
 #include "mail/net/tls_session.h"
 
 namespace hikyaku::notices {

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mail/encoding/file_names.h"
+#include "base/text/file_names.h"
 #include "mail/net/tls_session.h"
 
 namespace hikyaku::tls {

@@ -4,10 +4,10 @@
 #include <functional>
 #include <random>
 
+#include "base/text/file_names.h"
+#include "base/text/large_buffer.h"
 #include "mail/encoding/bas_smtp.h"
-#include "mail/encoding/file_names.h"
 #include "mail/encoding/file_pieces.h"
-#include "mail/encoding/large_buffer.h"
 #include "mail/smtp/compose_parts.h"
 
 namespace hikyaku {

@@ -1,7 +1,7 @@
 #include "mail/smtp/message_stream.h"
 
+#include "base/text/cp932.h"
 #include "mail/encoding/bas_smtp.h"
-#include "mail/encoding/cp932.h"
 #include "mail/smtp/compose_parts.h"
 
 namespace hikyaku {

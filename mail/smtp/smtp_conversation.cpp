@@ -5,9 +5,9 @@
 #include <climits>
 #include <exception>
 
+#include "base/text/cp932.h"
+#include "base/text/file_names.h"
 #include "mail/encoding/bas_smtp.h"
-#include "mail/encoding/cp932.h"
-#include "mail/encoding/file_names.h"
 #include "mail/encoding/secure_wipe.h"
 #include "mail/smtp/message_stream.h"
 #include "mail/smtp/send_options.h"

@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ui/window_services.h"
+#include "base/window/window_services.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/smtp/job_phase.h"
 #include "mail/smtp/smtp_reply.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 
 namespace hikyaku {
 

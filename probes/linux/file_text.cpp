@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 
 namespace tansaku::probes::linuxfs {
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "app/help/help_system.h"
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "settings/settings_file.h"
 #include "tests/support/qt_app_environment.h"
 

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "settings/about_box_qt.h"
 #include "tansaku_version.h"
 #include "tests/settings/dialog_test_support.h"
@@ -51,8 +51,8 @@ TEST(VersionText, MajorMinorRevisionInPlainDecimal) {
     EXPECT_EQ(tansaku::VersionText(10, 0, 15), u"Version 10.0.15");
 }
 
-TEST(ProgramAboutInfo, TakesTheBuildsVersionNoticeAndPageAndThisMachinesMemory) {
-    const AboutInfo info = tansaku::ProgramAboutInfo();
+TEST(ProgramAboutInfo, TakesTheBuildsVersionNoticeAndPageAndTheCallersMemory) {
+    const AboutInfo info = tansaku::ProgramAboutInfo(536281088);
     EXPECT_EQ(info.title, u"Tansaku");
     EXPECT_EQ(info.major, tansaku::version::Major);
     EXPECT_EQ(info.minor, tansaku::version::Minor);
@@ -61,7 +61,7 @@ TEST(ProgramAboutInfo, TakesTheBuildsVersionNoticeAndPageAndThisMachinesMemory) 
     EXPECT_FALSE(info.legalNotice.empty());
     EXPECT_TRUE(info.url.starts_with(u"https://"))
         << QString::fromStdU16String(info.url).toStdString();
-    EXPECT_GT(info.totalPhysicalBytes, 1ULL << 20);  // this machine has more than a megabyte
+    EXPECT_EQ(info.totalPhysicalBytes, 536281088u);
 }
 
 // The box as the logic sees it, without widgets.

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "settings/about_box_qt.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_dialog_qt.h"
@@ -53,7 +53,7 @@ class SettingsDialogForm : public testing::Test {
     std::vector<QWidget*> aboutParents;
     SettingsDialogQt view{nullptr, [this](QWidget* parent) {
                               aboutParents.push_back(parent);
-                              tansaku::ShowAboutBox(parent);
+                              tansaku::ShowAboutBox(parent, {});
                           }};
     SettingsDialog dialog{view, mainWindow, u"", [this] { ++helpCalls; }};
     frmSetting& form = view.form();

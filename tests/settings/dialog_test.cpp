@@ -13,8 +13,8 @@
 #include <map>
 #include <optional>
 
-#include "app/ui/recording_services.h"
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
+#include "base/window/recording_services.h"
 #include "settings/about_box_qt.h"
 #include "settings/mail_security.h"
 #include "settings/settings_dialog.h"

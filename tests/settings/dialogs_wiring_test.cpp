@@ -8,12 +8,11 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
 
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "settings/about_box_qt.h"
 #include "settings/dialogs.h"
 #include "settings/settings_dialog_qt.h"
@@ -72,19 +71,20 @@ TEST(ShowAboutBox, TheLabelOpensTheProgramsPageAndTheButtonStartsATool) {
         QTest::mouseClick(box.cmdSysInfo, Qt::LeftButton);
         QTest::mouseClick(box.cmdOK, Qt::LeftButton);
     });
-    tansaku::ShowAboutBox(nullptr);
+    int memoryReads = 0;
+    tansaku::ShowAboutBox(nullptr, {{}, [&] {
+                                        ++memoryReads;
+                                        return std::uint64_t{536281088};
+                                    }});
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     qputenv("PATH", savedPath);
 
     EXPECT_TRUE(shown);
     ASSERT_EQ(browser.opened.size(), 1u);
     EXPECT_EQ(browser.opened[0], QUrl(QString::fromStdU16String(tansaku::version::HomePage)));
-    // This machine's memory: a figure with its groups, then the unit.
-    EXPECT_TRUE(QRegularExpression(
-                    QStringLiteral("^Windowsが使用できる物理ﾒﾓﾘ: [1-9][0-9]{0,2}(,[0-9]{3})* KB$"))
-                    .match(memoryLine)
-                    .hasMatch())
-        << memoryLine.toStdString();
+    // The memory figure the caller handed over, read once, with its groups and the unit.
+    EXPECT_EQ(memoryReads, 1);
+    EXPECT_EQ(memoryLine, QStringLiteral("Windowsが使用できる物理ﾒﾓﾘ: 523,712 KB"));
     QElapsedTimer clock;
     clock.start();
     while (!QFile::exists(folder.path("started")) && clock.elapsed() < 5000) QThread::msleep(20);
@@ -107,7 +107,8 @@ TEST(ShowSettingsDialog, EditsTheFileStartUpChoseAndUpdatesTheMainWindow) {
         dialog.txtSmtpServer->setText(QStringLiteral(" relay.example.jp "));
         QTest::mouseClick(dialog.cmdButton[0], Qt::LeftButton);
     });
-    tansaku::ShowSettingsDialog(nullptr, mainWindow);
+    int helpCalls = 0;
+    tansaku::ShowSettingsDialog(nullptr, mainWindow, {[&] { ++helpCalls; }, {}});
 
     EXPECT_EQ(loaded, "mail.example.jp");
     EXPECT_EQ(tansaku::IniFilePath, chosen);
@@ -117,6 +118,7 @@ TEST(ShowSettingsDialog, EditsTheFileStartUpChoseAndUpdatesTheMainWindow) {
     EXPECT_TRUE(folder.bytes().contains("SmtpServer=relay.example.jp\r\n"));
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text), "設定が変更されました！");
+    EXPECT_EQ(helpCalls, 0);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 #include "app/frm_system/send_password.h"
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_dialog_qt.h"

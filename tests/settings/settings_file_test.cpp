@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 
 namespace fs = std::filesystem;
 using tansaku::IniFilePath;

@@ -13,7 +13,7 @@
 #include <QThread>
 #include <set>
 
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "settings/settings_file.h"
 #include "tests/settings/dialog_test_support.h"
 

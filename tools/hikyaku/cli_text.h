@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "mail/encoding/file_names.h"
+#include "base/text/file_names.h"
 
 namespace hikyaku::cli {
 

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "mail/job/component_registry.h"
-#include "mail/job/display_probe.h"
-#include "mail/job/hikyaku.h"
+#include "base/window/display_probe.h"
+#include "mail/component/component_registry.h"
+#include "mail/component/hikyaku.h"
 #include "tools/hikyaku/cli_text.h"
 #include "tools/hikyaku/program_platform.h"
 

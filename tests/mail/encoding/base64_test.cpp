@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text/file_names.h"
 #include "enc_platform.h"
 #include "mail/encoding/bas_smtp.h"
-#include "mail/encoding/file_names.h"
 
 namespace {
 

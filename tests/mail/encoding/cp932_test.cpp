@@ -1,12 +1,12 @@
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "base/text/cp932_table.h"
 #include "enc_platform.h"
-#include "mail/encoding/cp932_table.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text/cp932.h"
 #include "enc_platform.h"
 #include "mail/encoding/bas_smtp.h"
-#include "mail/encoding/cp932.h"
 
 namespace {
 

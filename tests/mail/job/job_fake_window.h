@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "mail/job/send_window_view.h"
+#include "mail/forms/send_window_view.h"
 
 namespace jobtest {
 

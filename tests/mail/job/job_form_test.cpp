@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "job_scripted_server.h"
+#include "mail/forms/send_window_qt.h"
 #include "mail/job/cls_send_email.h"
 #include "mail/job/send_job.h"
-#include "mail/job/send_window_qt.h"
 #include "tests/support/qt_app_environment.h"
 
 using hikyaku::frmSendEmail;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/recording_services.h"
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
+#include "base/window/recording_services.h"
 #include "mail/job/bas_send_email.h"
 #include "mail/job/cls_send_email.h"
 #include "mail/job/send_job.h"

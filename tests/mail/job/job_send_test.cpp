@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/ui/recording_services.h"
+#include "base/text/cp932.h"
+#include "base/window/recording_services.h"
 #include "job_fake_window.h"
 #include "job_scripted_server.h"
-#include "mail/encoding/cp932.h"
 #include "mail/job/bas_send_email.h"
 #include "mail/job/cls_send_email.h"
 #include "mail/job/send_job.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "mail/net/bas_wsock.h"
 
 using tansaku::ui::MessageIcon;

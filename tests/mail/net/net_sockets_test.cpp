@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/net/socket_notices.h"
 #include "mail/net/tls_session.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ui/recording_services.h"
+#include "base/window/recording_services.h"
 #include "mail/net/bas_wsock.h"
 #include "mail/net/event_wait.h"
 #include "mail/net/socket_notices_win32.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text/file_names.h"
 #include "mail/encoding/bas_smtp.h"
-#include "mail/encoding/file_names.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "mail/encoding/cp932.h"
-#include "mail/encoding/file_names.h"
+#include "base/text/cp932.h"
+#include "base/text/file_names.h"
 #include "mail/smtp/compose_message.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "mail/encoding/cp932.h"
-#include "mail/encoding/file_names.h"
+#include "base/text/cp932.h"
+#include "base/text/file_names.h"
 #include "mail/smtp/compose_message.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "mail/encoding/file_names.h"
+#include "base/text/file_names.h"
 #include "tests/mail/encoding/utf16le.h"
 
 // The peers are here: a test that needs one runs in full.

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "mail/encoding/cp932.h"
+#include "base/text/cp932.h"
 
 namespace {
 

@@ -1,0 +1,7 @@
+#include "base/text/large_buffer.h"
+
+namespace hikyaku {
+
+void adviseLargeBuffer(void*, std::size_t) {}
+
+}  // namespace hikyaku

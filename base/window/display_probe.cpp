@@ -1,0 +1,106 @@
+#include "base/window/display_probe.h"
+
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QLibraryInfo>
+#include <QString>
+#include <cstdlib>
+#include <string_view>
+
+namespace hikyaku {
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// Opens and closes a connection with `connect` / `closeConnection` from `library`, as
+// the toolkit's plug-in will; false when the library or the display is not there.
+template <typename Open, typename Close, typename Failed>
+bool connects(const char* library, const char* open, const char* close, Open openCall,
+              Close closeCall, Failed failed) {
+    void* handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return false;
+    void* openSymbol = ::dlsym(handle, open);
+    void* closeSymbol = ::dlsym(handle, close);
+    bool ok = false;
+    if (openSymbol && closeSymbol) {
+        void* connection = openCall(openSymbol);
+        ok = connection && !failed(handle, connection);
+        if (connection) closeCall(closeSymbol, connection);
+    }
+    ::dlclose(handle);
+    return ok;
+}
+
+bool xDisplayOpens() {
+    if (environment("DISPLAY").empty()) return false;
+    using Connect = void* (*)(const char*, int*);
+    using Disconnect = void (*)(void*);
+    using HasError = int (*)(void*);
+    return connects(
+        "libxcb.so.1", "xcb_connect", "xcb_disconnect",
+        [](void* f) { return reinterpret_cast<Connect>(f)(nullptr, nullptr); },
+        [](void* f, void* c) { reinterpret_cast<Disconnect>(f)(c); },
+        [](void* handle, void* c) {
+            // xcb_connect never returns null: a failed connection is an error object.
+            void* hasError = ::dlsym(handle, "xcb_connection_has_error");
+            return !hasError || reinterpret_cast<HasError>(hasError)(c) != 0;
+        });
+}
+
+bool waylandDisplayOpens() {
+    if (environment("WAYLAND_DISPLAY").empty()) return false;
+    using Connect = void* (*)(const char*);
+    using Disconnect = void (*)(void*);
+    return connects(
+        "libwayland-client.so.0", "wl_display_connect", "wl_display_disconnect",
+        [](void* f) { return reinterpret_cast<Connect>(f)(nullptr); },
+        [](void* f, void* c) { reinterpret_cast<Disconnect>(f)(c); },
+        [](void*, void*) { return false; });
+}
+
+// Whether Qt has a platform plug-in whose file name starts with `prefix`.
+bool pluginInstalled(const char* prefix) {
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platforms"));
+    return !platforms.entryList({QString::fromLatin1(prefix) + QStringLiteral("*")}, QDir::Files)
+                .isEmpty();
+}
+
+bool opens(std::string_view platform) {
+    if (platform == "xcb") return pluginInstalled("libqxcb") && xDisplayOpens();
+    if (platform.starts_with("wayland")) {
+        return pluginInstalled("libqwayland") && waylandDisplayOpens();
+    }
+    return true;  // offscreen, minimal, vnc, eglfs...: nothing to open beforehand
+}
+
+}  // namespace
+
+DisplayChoice ProbeDisplay() {
+    // A platform the user named: Qt tries the names of a ";"-separated list in order,
+    // each with its options after ":".
+    const std::string named = environment("QT_QPA_PLATFORM");
+    if (!named.empty()) {
+        std::size_t start = 0;
+        while (start <= named.size()) {
+            std::size_t end = named.find(';', start);
+            if (end == std::string::npos) end = named.size();
+            const std::string entry = named.substr(start, end - start);
+            const std::string name = entry.substr(0, entry.find(':'));
+            if (!name.empty() && opens(name)) return {true, ""};
+            start = end + 1;
+        }
+        return {};
+    }
+    // Otherwise the platform is chosen here, so that Qt never picks one that fails.
+    if (opens("xcb")) return {true, "xcb"};
+    if (opens("wayland")) return {true, "wayland"};
+    return {};
+}
+
+}  // namespace hikyaku

@@ -1,0 +1,20 @@
+// The test double's real work on Win32: the thread's message queue and Win32 timers.
+// Modal display is counted only (it takes Qt dialogs).
+#include "base/window/recording_services.h"
+#include "base/window/timer_win32.h"
+#include "base/window/ui_win32.h"
+
+namespace tansaku::ui {
+
+void RecordingServices::processPendingMessages() {
+    ++pendingPasses;
+    win32::ProcessPendingUiMessages();
+}
+
+void RecordingServices::showModal(QDialog&) { ++modalShows; }
+
+std::unique_ptr<Timer> RecordingServices::createTimer() {
+    return std::make_unique<win32::Win32Timer>();
+}
+
+}  // namespace tansaku::ui

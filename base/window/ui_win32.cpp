@@ -1,0 +1,113 @@
+#include "base/window/ui_win32.h"
+
+#include <cstring>
+
+namespace tansaku::ui::win32 {
+
+namespace {
+
+int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool FontExists(HDC screen, const wchar_t* face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = SHIFTJIS_CHARSET;
+    wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+    bool found = false;
+    EnumFontFamiliesExW(screen, &wanted, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
+    return found;
+}
+
+HFONT MakeUiFont() {
+    // Japanese Windows' own user-interface faces, newest first, then the IPA Gothic that
+    // Wine finds on a Linux host; a system without any of them gets the stock GUI font.
+    static const wchar_t* const faces[] = {L"Yu Gothic UI", L"Meiryo UI", L"MS UI Gothic",
+                                           L"IPAPGothic", L"IPAGothic"};
+    HDC screen = GetDC(nullptr);
+    HFONT font = nullptr;
+    const int height = -MulDiv(9, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    for (const wchar_t* face : faces) {
+        if (!FontExists(screen, face)) continue;
+        font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, face);
+        if (font) break;
+    }
+    ReleaseDC(nullptr, screen);
+    if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    return font;
+}
+
+int TwipsToPixels(int twips, int index) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, index) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return MulDiv(twips, dpi > 0 ? dpi : 96, 1440);
+}
+
+}  // namespace
+
+std::u16string WindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, buffer.data(), length + 1);
+    return FromWide(buffer.data(), static_cast<std::size_t>(copied > 0 ? copied : 0));
+}
+
+HFONT UiFont() {
+    static const HFONT font = MakeUiFont();
+    return font;
+}
+
+DialogTemplate::DialogTemplate(DWORD style, DWORD extendedStyle) {
+    // DLGTEMPLATE, then the menu, class and title arrays (one zero word each), rounded
+    // up to whole DWORDs.
+    words_.assign((sizeof(DLGTEMPLATE) + 3 * sizeof(WORD) + sizeof(DWORD) - 1) / sizeof(DWORD), 0);
+    DLGTEMPLATE head{};
+    head.style = style;
+    head.dwExtendedStyle = extendedStyle;
+    std::memcpy(words_.data(), &head, sizeof head);
+}
+
+int TwipsToPixelsX(int twips) { return TwipsToPixels(twips, LOGPIXELSX); }
+
+int TwipsToPixelsY(int twips) { return TwipsToPixels(twips, LOGPIXELSY); }
+
+bool DispatchUiMessage(MSG& message) {
+    if (message.hwnd) {
+        // Keys for a dialog or its controls: the dialog manager's access keys and Tab.
+        HWND root = GetAncestor(message.hwnd, GA_ROOT);
+        wchar_t className[16] = {};
+        if (root && GetClassNameW(root, className, 16) && std::wcscmp(className, L"#32770") == 0 &&
+            IsDialogMessageW(root, &message)) {
+            return true;
+        }
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    return true;
+}
+
+void ProcessPendingUiMessages() {
+    // A handler that posts again at once could keep one pass going for ever: a pass
+    // handles at most what a busy queue holds in a moment.
+    constexpr int MostPerPass = 10000;
+    MSG message;
+    bool quit = false;
+    WPARAM quitCode = 0;
+    for (int handled = 0; handled < MostPerPass && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
+         ++handled) {
+        if (message.message == WM_QUIT) {
+            // The host's loop must still see it: taken out of the way, put back afterwards.
+            quit = true;
+            quitCode = message.wParam;
+            continue;
+        }
+        DispatchUiMessage(message);
+    }
+    if (quit) PostQuitMessage(static_cast<int>(quitCode));
+}
+
+}  // namespace tansaku::ui::win32

@@ -1,7 +1,0 @@
-#include "mail/encoding/large_buffer.h"
-
-namespace hikyaku {
-
-void adviseLargeBuffer(void*, std::size_t) {}
-
-}  // namespace hikyaku

@@ -1,0 +1,10 @@
+// The Widgets half linked into the program itself: always there.
+
+#include "mail/forms/gui_side.h"
+
+namespace hikyaku {
+
+const GuiSide* LoadGuiSide() { return &QtGuiSide(); }
+const GuiSide* LoadedGuiSide() { return &QtGuiSide(); }
+
+}  // namespace hikyaku
