@@ -98,6 +98,12 @@ std::u16string MissingSettingsText(const MailSettingsRecord& settings,
 }
 
 int RunSend() {
+    std::u16string error;
+    auto mail = CreateSendEmailComponent(DefaultComponentSearch(ProgramFolder()), error);
+    if (!mail) {
+        WriteUtf8(stderr, u"tansaku: " + error + u"\n");
+        return ExitUnavailable;
+    }
     const MailSettingsRecord& m = MailSettings;
     const std::u16string missing = MissingSettingsText(
         m, IniFilePath, QFileInfo::exists(QString::fromStdU16String(IniFilePath)));
@@ -106,12 +112,6 @@ int RunSend() {
         return hikyaku::OutcomeBadRequest;
     }
     const std::u16string report = reportOf(readThisMachine());
-    std::u16string error;
-    auto mail = CreateSendEmailComponent(DefaultComponentSearch(ProgramFolder()), error);
-    if (!mail) {
-        WriteUtf8(stderr, u"tansaku: " + error + u"\n");
-        return ExitUnavailable;
-    }
     SecretText password;
     if (!MailSecurity.UserName.empty() &&
         !terminalPassword({m.SmtpServer, MailSecurity.UserName}, password)) {

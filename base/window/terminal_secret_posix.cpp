@@ -28,12 +28,14 @@ bool ReadTerminalSecret(const std::u16string& question, std::u16string& answer) 
         ::close(tty);
         return false;
     }
-    const QByteArray text = QString::fromStdU16String(question).toUtf8() + ' ';
-    (void)!::write(tty, text.constData(), static_cast<std::size_t>(text.size()));
+    // Echo goes off before the question shows: an answer typed as soon as it appears is
+    // neither echoed nor thrown away by the flush (which drops only what came before).
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;  // the line end still shows, so the next output starts afresh
     ::tcsetattr(tty, TCSAFLUSH, &quiet);
+    const QByteArray text = QString::fromStdU16String(question).toUtf8() + ' ';
+    (void)!::write(tty, text.constData(), static_cast<std::size_t>(text.size()));
 
     std::string line;
     bool ended = false;
