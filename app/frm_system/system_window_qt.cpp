@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "app/frm_system/picture_icons.h"
+#include "app/panel/panel_items.h"
 #include "app/start_up/app_font.h"
 
 namespace tansaku {
@@ -166,15 +167,16 @@ frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
         title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         return title;
     };
-    auto frame = [this, central](const char* name, const QString& title) {
-        auto* box = new QGroupBox(title, central);
-        box->setObjectName(QString::fromLatin1(name));
+    auto frame = [this, central](std::u16string_view name, std::u16string_view title) {
+        auto* box = new QGroupBox(q(std::u16string(title)), central);
+        box->setObjectName(q(std::u16string(name)));
         return box;
     };
-    auto value = [this](Label label, QWidget* parent) {
+    auto value = [this](const panel::PanelItem& item, QWidget* parent) {
         auto* v = new ValueLabel(parent);
-        v->setObjectName(q(std::u16string(panel::LabelName(label))));
-        values[at(label)] = v;
+        v->setObjectName(q(std::u16string(item.name)));
+        if (!item.toolTip.empty()) v->setFixedToolTip(q(std::u16string(item.toolTip)));
+        values[at(item.label)] = v;
         return v;
     };
     // A grid of caption | value [| caption | value] rows.
@@ -186,48 +188,42 @@ frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
         g->setColumnStretch(1, 1);
         return g;
     };
-    auto pair = [](QWidget* first, QWidget* second, int firstStretch, int secondStretch) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(6);
-        row->addWidget(first, firstStretch);
-        row->addWidget(second, secondStretch);
-        return row;
+    // One frame of values, its items placed by their cells (panel_items.h).
+    auto valueFrame = [&](const panel::PanelFrame& info) {
+        QGroupBox* box = frame(info.objectName, info.title);
+        QGridLayout* g = grid(box);
+        const std::span<const panel::PanelItem> items = panel::PanelItems();
+        auto beside = [&](std::size_t i) {
+            return i < items.size() && items[i].frame == info.frame &&
+                   items[i].cell == panel::Cell::Beside;
+        };
+        int row = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const panel::PanelItem& item = items[i];
+            if (item.frame != info.frame || item.cell == panel::Cell::Beside) continue;
+            const int column = item.cell == panel::Cell::Right ? 2 : 0;
+            const int span = item.cell == panel::Cell::Row ? 3 : 1;
+            g->addWidget(caption(q(std::u16string(item.WindowCaption())), box), row, column);
+            if (beside(i + 1)) {
+                // The values that share this cell, side by side.
+                auto* cell = new QHBoxLayout;
+                cell->setSpacing(6);
+                cell->addWidget(value(item, box), item.stretch);
+                for (std::size_t j = i + 1; beside(j); ++j)
+                    cell->addWidget(value(items[j], box), items[j].stretch);
+                g->addLayout(cell, row, column + 1, 1, span);
+            } else {
+                g->addWidget(value(item, box), row, column + 1, 1, span);
+            }
+            if (item.cell != panel::Cell::Left) ++row;
+        }
+        g->setRowStretch(row, 1);
+        return box;
     };
 
-    QGroupBox* Frame2 = frame("Frame2", QStringLiteral("システム情報"));
-    {
-        QGridLayout* g = grid(Frame2);
-        int row = 0;
-        auto full = [&](const QString& text, Label label) {
-            g->addWidget(caption(text, Frame2), row, 0);
-            g->addWidget(value(label, Frame2), row, 1, 1, 3);
-            ++row;
-        };
-        full(QStringLiteral("コンピュータ名："), Label::ComputerName);
-        g->addWidget(caption(QStringLiteral("OS／バージョン："), Frame2), row, 0);
-        g->addLayout(
-            pair(value(Label::OperatingSystem, Frame2), value(Label::WindowsVersion, Frame2), 0, 1),
-            row++, 1, 1, 3);
-        g->addWidget(caption(QStringLiteral("プロセッサのタイプ／数："), Frame2), row, 0);
-        g->addLayout(
-            pair(value(Label::ProcessorType, Frame2), value(Label::Processors, Frame2), 1, 0), row,
-            1);
-        g->addWidget(caption(QStringLiteral("物理メモリの全容量："), Frame2), row, 2);
-        g->addWidget(value(Label::TotalPhys, Frame2), row++, 3);
-        full(QStringLiteral("プロセッサのレベル："), Label::ProcessorLevel);
-        full(QStringLiteral("プロセッサのリビジョン："), Label::ProcessorRevision);
-        full(QStringLiteral("Windowsディレクトリ："), Label::WindowsDirectory);
-        full(QStringLiteral("Systemディレクトリ："), Label::SystemDirectory);
-        full(QStringLiteral("Temporaryディレクトリ："), Label::TemporaryDirectory);
-        full(QStringLiteral("キーボードタイプ："), Label::Keyboard);
-        g->addWidget(caption(QStringLiteral("Functionキーの数："), Frame2), row, 0);
-        g->addWidget(value(Label::FunctionKeys, Frame2), row, 1);
-        g->addWidget(caption(QStringLiteral("画面サイズ："), Frame2), row, 2);
-        g->addWidget(value(Label::ScreenResolution, Frame2), row++, 3);
-        g->setRowStretch(row, 1);
-    }
+    QGroupBox* Frame2 = valueFrame(panel::PanelFrames()[0]);
 
-    QGroupBox* Frame1 = frame("Frame1", QStringLiteral("ドライブ情報："));
+    QGroupBox* Frame1 = frame(panel::DriveFrame.objectName, panel::DriveFrame.title);
     {
         auto* layout = new QVBoxLayout(Frame1);
         txtDrive = new QPlainTextEdit(Frame1);
@@ -239,58 +235,10 @@ frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
         layout->addWidget(txtDrive);
     }
 
-    QGroupBox* Frame4 = frame("Frame4", QStringLiteral("ネットワーク情報"));
-    {
-        QGridLayout* g = grid(Frame4);
-        int row = 0;
-        auto full = [&](const QString& text, Label label) {
-            g->addWidget(caption(text, Frame4), row, 0);
-            g->addWidget(value(label, Frame4), row, 1, 1, 3);
-            ++row;
-        };
-        full(QStringLiteral("ネットワークアダプタ："), Label::NetworkAdapter);
-        full(QStringLiteral("MACアドレス："), Label::NetworkMACAddress);
-        full(QStringLiteral("IPアドレス："), Label::NetworkIPAddress);
-        full(QStringLiteral("サブネットマスク："), Label::NetworkSubNetMasks);
-        full(QStringLiteral("デフォルトゲートウェイ："), Label::NetworkDefaultGatewayAddress);
-        full(QStringLiteral("DNSサーバー："), Label::NetworkDNSAddress);
-        full(QStringLiteral("ホスト名："), Label::NetworkHostName);
-        full(QStringLiteral("ドメイン名："), Label::NetworkDomainName);
-        g->addWidget(caption(QStringLiteral("WINSサーバー："), Frame4), row, 0);
-        ValueLabel* primary = value(Label::NetworkPrimaryWINSAddress, Frame4);
-        ValueLabel* secondary = value(Label::NetworkSecondaryWINSAddress, Frame4);
-        primary->setFixedToolTip(QStringLiteral("プライマリWINSサーバー"));
-        secondary->setFixedToolTip(QStringLiteral("セカンダリWINSサーバー"));
-        g->addLayout(pair(primary, secondary, 1, 1), row++, 1, 1, 3);
-        full(QStringLiteral("DHCPサーバー："), Label::NetworkDHCPAddress);
-        full(QStringLiteral("リース取得日："), Label::NetworkGetLease);
-        full(QStringLiteral("リース期限："), Label::NetworkExpireLease);
-        g->setRowStretch(row, 1);
-    }
+    QGroupBox* Frame4 = valueFrame(panel::PanelFrames()[1]);
+    QGroupBox* Frame3 = valueFrame(panel::PanelFrames()[2]);
 
-    QGroupBox* Frame3 = frame("Frame3", QStringLiteral("起動情報"));
-    {
-        QGridLayout* g = grid(Frame3);
-        int row = 0;
-        auto full = [&](const QString& text, Label label) {
-            g->addWidget(caption(text, Frame3), row, 0);
-            g->addWidget(value(label, Frame3), row, 1, 1, 3);
-            ++row;
-        };
-        full(QStringLiteral("ユーザ名："), Label::UserName);
-        full(QStringLiteral("参加ネットワーク："), Label::MicrosoftNetwork);
-        g->addWidget(caption(QStringLiteral("稼動時間："), Frame3), row, 0);
-        g->addWidget(value(Label::TickCount, Frame3), row, 1);
-        g->addWidget(caption(QStringLiteral("使用中のメモリ："), Frame3), row, 2);
-        g->addWidget(value(Label::MemoryLoad, Frame3), row++, 3);
-        full(QStringLiteral("物理メモリ："), Label::AvailPhys);
-        full(QStringLiteral("ページファイル："), Label::AvailPageFile);
-        full(QStringLiteral("仮想メモリ："), Label::AvailVirtual);
-        full(QStringLiteral("通常使うプリンタ："), Label::DefaultPrinter);
-        g->setRowStretch(row, 1);
-    }
-
-    QGroupBox* Frame5 = frame("Frame5", QStringLiteral("メール送信"));
+    QGroupBox* Frame5 = frame(u"Frame5", u"メール送信");
     {
         QGridLayout* g = grid(Frame5);
         auto box = [&](MailField field, const char* name, const QString& tip) {
@@ -453,10 +401,9 @@ void SystemWindowQt::centreOnScreen() {
 void SystemWindowQt::setLabel(Label label, const std::u16string& text) {
     ValueLabel* value = form_->values[at(label)];
     value->setFullText(q(text));
-    // The first of two values in one row takes no room while it is empty, so the second
+    // The first of two values in one cell takes no room while it is empty, so the second
     // starts under the other rows' values.
-    if (label == Label::OperatingSystem || label == Label::ProcessorType)
-        value->setVisible(!text.empty());
+    if (panel::ItemOf(label).collapsesWhenEmpty) value->setVisible(!text.empty());
 }
 
 std::u16string SystemWindowQt::label(Label label) const {

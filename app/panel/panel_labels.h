@@ -1,6 +1,7 @@
 #pragma once
 // The 35 value labels of the main window's information panel, in the order the load
-// fills them, and the texts they hold.
+// fills them (which is the JSON form's order too), and the texts they hold. Everything
+// else about a label is its row in panel_items.h.
 //
 //   Label        one value label (lblOperatingSystem ... lblNetworkExpireLease)
 //   LabelName    its control name, "lblComputerName"

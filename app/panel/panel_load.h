@@ -6,6 +6,7 @@
 //
 //   LoadPanel(system, [&](Label label, std::u16string text) { ... });
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,27 @@
 #include "probes/cls_system.h"
 
 namespace tansaku::panel {
+
+// What the six probe calls hand back, and the probes for the items that ask on their own
+// (each item's text is made from these by its row in panel_items.cpp). Texts start empty
+// and numbers at 0; a probe that stops half way leaves whatever it had written.
+struct ProbeAnswers {
+    explicit ProbeAnswers(probes::clsSystem& probes) : system(probes) {}
+
+    probes::clsSystem& system;
+
+    std::uint8_t btePercentUsed = 0;
+    std::uint64_t lngTotalPhys = 0, lngAvailPhys = 0, lngTotalPageFile = 0, lngAvailPageFile = 0,
+                  lngTotalVirtual = 0, lngAvailVirtual = 0;
+    std::u16string strProcessorType, strProcessorLevel, strProcessorRevision, strProcessorSpeed;
+    std::int32_t lngNumOfProcessors = 0, lngActiveProcessor = 0;
+    std::int16_t intMajor = 0, intMinor = 0;
+    std::u16string strPlatform, strBuild, strResolution, strNetworkType, strNetworkName;
+    std::u16string NetworkAdapter, NetworkMACAddress, NetworkIPAddress, NetworkSubNetMasks,
+        NetworkDefaultGatewayAddress, NetworkDNSAddress, NetworkHostName, NetworkDomainName,
+        NetworkDHCPAddress, NetworkPrimaryWINSAddress, NetworkSecondaryWINSAddress, NetworkGetLease,
+        NetworkExpireLease;
+};
 
 using FillLabel = std::function<void(Label, std::u16string)>;
 

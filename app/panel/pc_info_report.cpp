@@ -3,66 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/panel/panel_items.h"
+
 namespace tansaku::panel {
 namespace {
-
-// One line of the report: a caption and the label whose text follows it, or a caption
-// alone (a section head, or the empty line between sections).
-struct Line {
-    std::u16string_view caption;
-    bool hasLabel;
-    Label label;
-};
-
-constexpr Line Text(std::u16string_view caption) {
-    return {caption, false, Label::OperatingSystem};
-}
-constexpr Line Value(std::u16string_view caption, Label label) { return {caption, true, label}; }
-
-constexpr Line ReportTemplate[] = {
-    Text(u"[システム情報]"),
-    Value(u"コンピュータ名：", Label::ComputerName),
-    Value(u"OS：", Label::OperatingSystem),
-    Value(u"OSバージョン：", Label::WindowsVersion),
-    Value(u"プロセッサのタイプ：", Label::ProcessorType),
-    Value(u"プロセッサの数：", Label::Processors),
-    Value(u"物理メモリの全容量：", Label::TotalPhys),
-    Value(u"プロセッサのレベル：", Label::ProcessorLevel),
-    Value(u"プロセッサのリビジョン：", Label::ProcessorRevision),
-    Value(u"Windowsディレクトリ：", Label::WindowsDirectory),
-    Value(u"Systemディレクトリ：", Label::SystemDirectory),
-    Value(u"Temporaryディレクトリ：", Label::TemporaryDirectory),
-    Value(u"キーボードタイプ：", Label::Keyboard),
-    Value(u"Functionキーの数：", Label::FunctionKeys),
-    Value(u"画面サイズ：", Label::ScreenResolution),
-    Text(u""),
-    Text(u"[ネットワーク情報]"),
-    Value(u"ネットワークアダプタ：", Label::NetworkAdapter),
-    Value(u"MACアドレス：", Label::NetworkMACAddress),
-    Value(u"IPアドレス：", Label::NetworkIPAddress),
-    Value(u"サブネットマスク：", Label::NetworkSubNetMasks),
-    Value(u"デフォルトゲートウェイ：", Label::NetworkDefaultGatewayAddress),
-    Value(u"DNSサーバー：", Label::NetworkDNSAddress),
-    Value(u"ホスト名：", Label::NetworkHostName),
-    Value(u"ドメイン名：", Label::NetworkDomainName),
-    Value(u"プライマリWINSサーバー：", Label::NetworkPrimaryWINSAddress),
-    Value(u"セカンダリWINSサーバー：", Label::NetworkSecondaryWINSAddress),
-    Value(u"DHCPサーバー：", Label::NetworkDHCPAddress),
-    Value(u"リース取得日：", Label::NetworkGetLease),
-    Value(u"リース期限：", Label::NetworkExpireLease),
-    Text(u""),
-    Text(u"[起動情報]"),
-    Value(u"ユーザ名：", Label::UserName),
-    Value(u"参加ネットワーク：", Label::MicrosoftNetwork),
-    Value(u"稼動時間：", Label::TickCount),
-    Value(u"使用中のメモリ：", Label::MemoryLoad),
-    Value(u"物理メモリ：", Label::AvailPhys),
-    Value(u"ページファイル：", Label::AvailPageFile),
-    Value(u"仮想メモリ：", Label::AvailVirtual),
-    Value(u"通常使うプリンタ：", Label::DefaultPrinter),
-    Text(u""),
-    Text(u"[ドライブ情報]"),
-};
 
 void appendJsonString(std::u16string& out, std::u16string_view text) {
     out.push_back(u'"');
@@ -120,12 +64,17 @@ void appendBytes(std::u16string& out, double bytes) {
 }  // namespace
 
 std::u16string PcInfoReport(const PanelTexts& texts, std::u16string_view driveText) {
+    // Each frame under its head, an empty line after it; the drive list comes last.
     std::u16string report;
-    for (const Line& line : ReportTemplate) {
-        report += line.caption;
-        if (line.hasLabel) report += texts[line.label];
+    for (const PanelFrame& frame : PanelFrames()) {
+        report.append(frame.reportHead).append(u"\r\n");
+        for (const PanelItem& item : PanelItems()) {
+            if (item.frame != frame.frame) continue;
+            report.append(item.caption).append(texts[item.label]).append(u"\r\n");
+        }
         report += u"\r\n";
     }
+    report.append(DriveFrame.reportHead).append(u"\r\n");
     report += driveText;
     return report;
 }
@@ -135,7 +84,7 @@ std::u16string PcInfoJson(const PanelTexts& texts, const std::vector<DriveInfo>&
     for (std::size_t i = 0; i < LabelCount; ++i) {
         const auto label = static_cast<Label>(i);
         json += u"  ";
-        appendJsonName(json, LabelName(label).substr(3));
+        appendJsonName(json, ItemOf(label).JsonKey());
         appendJsonString(json, texts[label]);
         json += u",\n";
     }
