@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frm_system/frm_system.h"
 #include "app/frm_system/system_window_qt.h"
@@ -33,6 +35,33 @@ bool prepare(const tansaku::CommandLine& line) {
     if (tansaku::PrepareProgramState(tansaku::ProgramFolder(), settings, error)) return true;
     tansaku::ShowStartUpError(error);
     return false;
+}
+
+// The line that says why no window opened: a display named that did not answer, a
+// platform plug-in that is missing, or no display named at all.
+QString noWindowText(const hikyaku::DisplayChoice& display) {
+    const auto joined = [](const std::vector<std::string>& names) {
+        QStringList list;
+        for (const std::string& name : names) list << QString::fromLocal8Bit(name);
+        return list.join(QStringLiteral("、"));
+    };
+    const QString open = QStringLiteral("ウィンドウを開くには、");
+    if (!display.silent.empty()) {
+        return QStringLiteral("tansaku: ") + joined(display.silent) +
+               QStringLiteral(" のディスプレイが応答しないため、レポートを書きました。") + open +
+               QStringLiteral(
+                   "動いているディスプレイを DISPLAY (X) か WAYLAND_DISPLAY "
+                   "で指定してください。\n");
+    }
+    if (!display.withoutPlugin.empty()) {
+        return QStringLiteral("tansaku: Qt の ") + joined(display.withoutPlugin) +
+               QStringLiteral(" プラグインがないため、レポートを書きました。") + open +
+               QStringLiteral(
+                   "そのプラグインを入れてください (Debian では xcb は libqt6gui6、"
+                   "wayland は qt6-wayland)。\n");
+    }
+    return QStringLiteral("tansaku: ディスプレイがないため、レポートを書きました。") + open +
+           QStringLiteral("DISPLAY (X) か WAYLAND_DISPLAY のある環境で起動してください。\n");
 }
 
 }  // namespace
@@ -77,11 +106,7 @@ int main(int argc, char** argv) {
                 return RunSend();
             case Mode::Window: {
                 const int status = RunReport();
-                write(stderr,
-                      QStringLiteral(
-                          "tansaku: ディスプレイがないため、レポートを書きました。ウィンドウ"
-                          "を開くには、DISPLAY (X) か WAYLAND_DISPLAY のある環境で起動して"
-                          "ください。\n"));
+                write(stderr, noWindowText(display));
                 return status;
             }
             default:

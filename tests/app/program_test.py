@@ -181,6 +181,11 @@ class Program(unittest.TestCase):
             lines = result.stderr.decode("utf-8").splitlines()
             self.assertEqual(len(lines), 1, lines)
             self.assertIn("DISPLAY", lines[0])
+            if display:  # named, tried, silent: said so, not "no display"
+                self.assertTrue(lines[0].startswith(
+                    "tansaku: DISPLAY=:64999 のディスプレイが応答しないため"), lines[0])
+            else:
+                self.assertTrue(lines[0].startswith("tansaku: ディスプレイがないため"), lines[0])
 
     def test_bad_option_gives_usage_and_64(self):
         for args in (["--bogus"], ["--settings"], ["--report", "--send"], ["report"]):
