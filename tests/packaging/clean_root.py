@@ -84,9 +84,16 @@ def closure(packages, wanted):
 
 
 def package_files(name):
-    listing = subprocess.run(["dpkg-query", "-L", name], capture_output=True, text=True,
-                             check=True).stdout
-    return [line for line in listing.splitlines() if line.startswith("/")]
+    listing = subprocess.run(["dpkg-query", "-L", name], capture_output=True, text=True)
+    if listing.returncode != 0 and ":" not in name:
+        # Installed for a second architecture too (i386 beside amd64, for Wine): the
+        # machine's own one is the one the program runs with.
+        native = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
+                                text=True, check=True).stdout.strip()
+        listing = subprocess.run(["dpkg-query", "-L", name + ":" + native],
+                                 capture_output=True, text=True)
+    listing.check_returncode()
+    return [line for line in listing.stdout.splitlines() if line.startswith("/")]
 
 
 def place(source, target):
