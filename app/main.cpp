@@ -1,4 +1,5 @@
-// tansaku: the PC information window, and its terminal face (--report, --json, --send).
+// tansaku: the PC information window, and its terminal face (--report, --json, --send,
+// --read-reports).
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include "app/start_up/program_folder.h"
 #include "app/start_up/start_up.h"
 #include "app/terminal/command_line.h"
+#include "app/terminal/read_reports.h"
 #include "app/terminal/terminal_face.h"
 #include "base/window/display_probe.h"
 
@@ -86,6 +88,15 @@ int main(int argc, char** argv) {
     if (line.mode == Mode::Version) {
         write(stdout, VersionText());
         return 0;
+    }
+    if (line.mode == Mode::ReadReports) {
+        // Reads mail only: neither this machine nor the settings take part.
+        ReadReportsOptions options;
+        for (const QString& path : line.reportPaths)
+            options.paths.push_back(path.toLocal8Bit().toStdString());
+        options.csv = line.csv;
+        options.latest = line.latest;
+        return RunReadReports(options);
     }
 
     // Qt reads only the program name and the platform: the command line is ours.

@@ -2,7 +2,8 @@
 #
 #   cmake --install build [--prefix PREFIX]   the programs, Hikyaku and the help pages
 #                                             (installed by their rooms), the desktop
-#                                             entry, the icons and the metainfo
+#                                             entry, the icons and the metainfo, the
+#                                             report timer's units, the Ansible fact file
 #   (cd build && cpack -G DEB)                build/tansaku_<version>_<arch>.deb
 #
 # The application's desktop and AppStream id is TANSAKU_APP_ID (top-level CMakeLists.txt,
@@ -58,6 +59,26 @@ foreach(size IN LISTS TANSAKU_ICON_SIZES)
         COMPONENT tansaku)
 endforeach()
 add_custom_target(tansaku_icons ALL DEPENDS ${_icon_pngs})
+
+# --- for a fleet: the weekly report's systemd units and the Ansible fact file ----------
+# The service names the program and the help page by their installed paths, so it is
+# written at install time, when the prefix (the package's /usr too) is known. Installed
+# disabled: nothing here enables the timer.
+set(TANSAKU_FLEET_DIR ${TANSAKU_PACKAGING_DIR}/fleet)
+install(CODE "
+    set(_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    file(READ \"${TANSAKU_FLEET_DIR}/tansaku-report.service.in\" _unit)
+    string(REPLACE \"@BINDIR@\" \"\${_prefix}/${CMAKE_INSTALL_BINDIR}\" _unit \"\${_unit}\")
+    string(REPLACE \"@DATADIR@\" \"\${_prefix}/${CMAKE_INSTALL_DATADIR}\" _unit \"\${_unit}\")
+    set(_dir \"\$ENV{DESTDIR}\${_prefix}/lib/systemd/system\")
+    file(MAKE_DIRECTORY \"\${_dir}\")
+    message(STATUS \"Installing: \${_dir}/tansaku-report.service\")
+    file(WRITE \"\${_dir}/tansaku-report.service\" \"\${_unit}\")
+    " COMPONENT tansaku)
+install(FILES ${TANSAKU_FLEET_DIR}/tansaku-report.timer
+    DESTINATION lib/systemd/system COMPONENT tansaku)
+install(PROGRAMS ${TANSAKU_FLEET_DIR}/tansaku.fact
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/tansaku/ansible COMPONENT tansaku)
 
 # --- the Debian package ---------------------------------------------------------------
 set(CPACK_GENERATOR DEB)

@@ -18,9 +18,14 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev l
 # package's shared-library dependencies, the validators, an X server with its tools, a
 # private session and accessibility bus to find the windows' buttons, and the Japanese
 # font the windows are drawn with; a Secret Service (gnome-keyring) for the password test;
-# openssl for the mail tests' certificates; iproute2 (ip) for the live network adapter
-# check and locales for the locale definitions a test builds a decimal-comma locale from.
-test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd
+# openssl for the mail tests' certificates (python3-cryptography for those dated in the past
+# or the future, which Debian 12's openssl command cannot make); iproute2 (ip) for the live network adapter
+# check and locales for the locale definitions a test builds a decimal-comma locale from;
+# python3-jsonschema checks --json against its schema, ansible-core reads the fact file,
+# systemd (systemd-analyze) checks the report timer's units, util-linux (unshare) and
+# hostname give the fleet test its twenty host names.
+test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd python3-cryptography python3-jsonschema
+           ansible-core systemd util-linux hostname
            dbus-daemon python3-dbus python3-gi openssl iproute2 locales
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
            dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring
@@ -33,7 +38,7 @@ run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)
 # and hikyaku.exe send, openssl for the TLS tests' certificates, locales for the Japanese
 # locale that cscript reads its script in.
 windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools locales python3
-              python3-aiosmtpd openssl)
+              python3-aiosmtpd python3-cryptography openssl)
 
 wanted=("${build_pkgs[@]}")
 for what in "$@"; do

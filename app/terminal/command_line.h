@@ -5,6 +5,8 @@
 //   tansaku --report        the mailed report, UTF-8 with CR LF line ends
 //   tansaku --json          the same values as one JSON object
 //   tansaku --send          the report mailed with the saved settings (terminal send form)
+//   tansaku --read-reports [--csv] [--latest] PATH...
+//                           the reports in mail files, Maildir folders and mbox files
 //   --settings FILE         another settings file; --help; --version
 
 #include <QString>
@@ -13,7 +15,7 @@
 
 namespace tansaku {
 
-enum class Mode { Window, Report, Json, Send, Help, Version };
+enum class Mode { Window, Report, Json, Send, ReadReports, Help, Version };
 
 constexpr int ExitUsage = 64;        // bad command line
 constexpr int ExitUnavailable = 69;  // --send: the mail component cannot be created
@@ -22,6 +24,10 @@ struct CommandLine {
     Mode mode = Mode::Window;
     // --settings, made absolute against the folder the program was started in.
     std::optional<QString> settingsFile;
+    // --read-reports: its paths (made absolute like --settings), --csv and --latest.
+    QStringList reportPaths;
+    bool csv = false;
+    bool latest = false;
 };
 
 struct CommandLineResult {

@@ -13,6 +13,7 @@
 #include "app/panel/pc_info_report.h"
 #include "app/start_up/program_folder.h"
 #include "app/terminal/command_line.h"
+#include "app/terminal/credential_password.h"
 #include "mail/job/send_outcome.h"
 #include "settings/mail_security.h"
 #include "settings/secret_store.h"
@@ -49,8 +50,9 @@ MachineTexts readThisMachine() {
 }
 
 // The login password of a terminal send: TANSAKU_SMTP_PASSWORD when it is set (for
-// scripts; it is taken out of the environment at once), else the desktop's secret store,
-// else asked on the terminal without echo. False when none of these gives one.
+// scripts; it is taken out of the environment at once), else the service manager's
+// credential (a scheduled send), else the desktop's secret store, else asked on the
+// terminal without echo. False when none of these gives one.
 bool terminalPassword(const SecretKey& key, SecretText& password) {
     if (const char* given = std::getenv(PasswordVariable)) {
         QString text = QString::fromUtf8(given);
@@ -58,6 +60,18 @@ bool terminalPassword(const SecretKey& key, SecretText& password) {
         text.fill(QChar(u'\0'));
         qunsetenv(PasswordVariable);
         return true;
+    }
+    switch (CredentialPassword(std::getenv(CredentialsVariable), password)) {
+        case CredentialAnswer::Read:
+            return true;
+        case CredentialAnswer::Unreadable:
+            WriteUtf8(stderr, u"tansaku: $" +
+                                  QString::fromLatin1(CredentialsVariable).toStdU16String() + u"/" +
+                                  QString::fromLatin1(PasswordCredential).toStdU16String() +
+                                  u" を読めません。ほかの方法でパスワードを求めます。\n");
+            break;
+        case CredentialAnswer::Absent:
+            break;
     }
     const std::unique_ptr<SecretStore> store = DesktopSecretStore();
     return PasswordForSend(store.get(), key, password);

@@ -26,8 +26,9 @@ MachineTexts ReadMachine(probes::clsSystem& system,
 // Exit statuses: 0 for the report and JSON; the send outcome (or ExitUnavailable).
 int RunReport();
 int RunJson();
-// A send that logs in takes its password from TANSAKU_SMTP_PASSWORD, else the desktop's
-// secret store, else the terminal (asked without echo); with none of them it sends
+// A send that logs in takes its password from TANSAKU_SMTP_PASSWORD, else
+// $CREDENTIALS_DIRECTORY/smtp-password (a systemd credential), else the desktop's secret
+// store, else the terminal (asked without echo); with none of them it sends
 // nothing and returns 1. The password is never an argument.
 int RunSend();
 inline constexpr char PasswordVariable[] = "TANSAKU_SMTP_PASSWORD";

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/text/file_names.h"
 #include "base/window/window_services.h"
 #include "mail/net/tls_session.h"
 
@@ -58,9 +59,22 @@ std::u16string TlsErrorText(int code) {
             return u"TLS のハンドシェイク中にサーバーが接続を切りました。";
         case tls::TlsSetupFailed:
             return u"TLS を準備できませんでした（認証局のファイルを確かめてください）。";
+        case tls::TlsCertificateExpired:
+            return u"サーバーの証明書を検証できませんでした（有効期限が切れています）。";
+        case tls::TlsCertificateNotYetValid:
+            return u"サーバーの証明書を検証できませんでした（まだ有効になっていません）。";
+        case tls::TlsCertificateSelfSigned:
+            return u"サーバーの証明書を検証できませんでした（自己署名の証明書です）。";
         default:
             return SocketErrorText(code);
     }
+}
+
+std::u16string CaFileProblem(std::u16string_view caFile) {
+    const std::u16string reason = tls::CheckCaFile(platformFileName(caFile));
+    if (reason.empty()) return {};
+    return u"認証局のファイル「" + std::u16string(caFile) + u"」に使える証明書がありません（" +
+           reason + u"）。";
 }
 
 void ShowWarning(std::u16string_view text) { showBox(text, tansaku::ui::MessageIcon::Exclamation); }

@@ -138,6 +138,9 @@ int StartTlsAsync(SocketHandle socket, std::u16string_view serverName, std::u16s
                   NoticeSink& sink);
 // The Japanese text of a TLS error code, or of a socket error code (SocketErrorText).
 std::u16string TlsErrorText(int code);
+// Why the CA file cannot be used (it holds no certificate, or something that is not
+// one), as a sentence; empty when it can. Read before any connection is made.
+std::u16string CaFileProblem(std::u16string_view caFile);
 
 // Registers `socket` for `events` (a sum of SocketEvent) with `sink`, replacing any
 // earlier registration, and makes the socket non-blocking. `events` 0 or a null sink

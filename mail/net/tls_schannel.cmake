@@ -4,6 +4,8 @@
 if(WIN32)
     add_library(hikyaku_tls STATIC
         ${CMAKE_CURRENT_LIST_DIR}/tls_session.h
-        ${CMAKE_CURRENT_LIST_DIR}/tls_session_schannel.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/tls_session_schannel.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/host_name_match.h
+        ${CMAKE_CURRENT_LIST_DIR}/host_name_match.cpp)
     target_link_libraries(hikyaku_tls PUBLIC hikyaku_encoding secur32 crypt32 ws2_32)
 endif()

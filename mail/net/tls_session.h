@@ -8,7 +8,9 @@
 //
 //   createSession   a session for a socket: the server's certificate is verified against
 //                   the system's store plus an optional CA file, and against the server's
-//                   name (or IP address); TLS 1.2 at least
+//                   name (or IP address) in its alternative names only, never its common
+//                   name; TLS 1.2 at least
+//   CheckCaFile     whether a CA file holds certificates, before any connection
 //   handshake       one step of the handshake
 //   read / write    application data once the handshake is done
 //   pending         decrypted bytes already waiting (no socket notice will tell of them)
@@ -24,11 +26,14 @@ enum class Want { Nothing, Read, Write, Failed };
 // Error codes beside the socket library's (which stay below 12000). A notice's error part
 // carries them, and TlsErrorText words them.
 enum TlsError : int {
-    TlsHandshakeFailed = 20001,        // no protocol, cipher or version in common, or garbled
-    TlsCertificateNotTrusted = 20002,  // the chain does not lead to a trusted authority
-    TlsNameMismatch = 20003,           // the certificate does not name the server
-    TlsClosedInHandshake = 20004,      // the server closed the connection during the handshake
-    TlsSetupFailed = 20005,            // the CA file or the library could not be used
+    TlsHandshakeFailed = 20001,         // no protocol, cipher or version in common, or garbled
+    TlsCertificateNotTrusted = 20002,   // the chain does not lead to a trusted authority
+    TlsNameMismatch = 20003,            // the certificate does not name the server
+    TlsClosedInHandshake = 20004,       // the server closed the connection during the handshake
+    TlsSetupFailed = 20005,             // the CA file or the library could not be used
+    TlsCertificateExpired = 20006,      // the server's certificate is past its end date
+    TlsCertificateNotYetValid = 20007,  // the server's certificate is not valid yet
+    TlsCertificateSelfSigned = 20008,   // the server's certificate is signed by itself
 };
 
 class Session {
@@ -52,6 +57,11 @@ std::unique_ptr<Session> createSession(int socket, const std::string& serverName
                                        const std::string& caFile, int& error);
 
 // Whether `code` is one of the TLS layer's.
-inline bool IsTlsError(int code) { return code >= 20001 && code <= 20005; }
+inline bool IsTlsError(int code) { return code >= 20001 && code <= 20008; }
+
+// Why the CA file (a platform path) cannot serve as certificate authorities: empty when
+// it holds at least one certificate and nothing that is not one; otherwise a short
+// Japanese reason. Checked before any connection.
+std::u16string CheckCaFile(const std::string& caFile);
 
 }  // namespace hikyaku::tls

@@ -9,4 +9,7 @@ std::unique_ptr<Session> createSession(int, const std::string&, const std::strin
     return nullptr;
 }
 
+// Nothing reads the file: the secure connection fails at its start whatever it holds.
+std::u16string CheckCaFile(const std::string&) { return {}; }
+
 }  // namespace hikyaku::tls

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <pthread.h>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <string>
 
 #include "mail/net/bas_wsock.h"
 #include "mail/net/tls_session.h"
@@ -59,6 +61,23 @@ bool isAddress(const std::string& name) {
            inet_pton(AF_INET6, name.c_str(), buffer) == 1;
 }
 
+// The TLS error that words why verification refused the server's certificate.
+int verdictError(long verified) {
+    switch (verified) {
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return TlsNameMismatch;
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+            return TlsCertificateExpired;
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+            return TlsCertificateNotYetValid;
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+            return TlsCertificateSelfSigned;
+        default:
+            return TlsCertificateNotTrusted;
+    }
+}
+
 class OpenSslSession final : public Session {
   public:
     OpenSslSession(SSL_CTX* context, SSL* ssl) : context_(context), ssl_(ssl) {}
@@ -77,11 +96,8 @@ class OpenSslSession final : public Session {
         if (why == SSL_ERROR_WANT_READ) return Want::Read;
         if (why == SSL_ERROR_WANT_WRITE) return Want::Write;
         const long verified = SSL_get_verify_result(ssl_);
-        if (verified == X509_V_ERR_HOSTNAME_MISMATCH ||
-            verified == X509_V_ERR_IP_ADDRESS_MISMATCH) {
-            error = TlsNameMismatch;
-        } else if (verified != X509_V_OK) {
-            error = TlsCertificateNotTrusted;
+        if (verified != X509_V_OK) {
+            error = verdictError(verified);
         } else if (why == SSL_ERROR_ZERO_RETURN || why == SSL_ERROR_SYSCALL ||
                    ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
             error = TlsClosedInHandshake;
@@ -182,6 +198,9 @@ std::unique_ptr<Session> createSession(int socket, const std::string& serverName
     auto session = std::make_unique<OpenSslSession>(context, ssl);
     // The name the user gave is what the certificate must show: a DNS name (also sent as
     // SNI), or an address, which must appear as an IP address entry.
+    // Only the alternative names count, never the subject's common name (RFC 9525); an
+    // address must be an IP address entry.
+    X509_VERIFY_PARAM_set_hostflags(SSL_get0_param(ssl), X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
     bool named;
     if (isAddress(serverName)) {
         named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), serverName.c_str()) == 1;
@@ -195,6 +214,29 @@ std::unique_ptr<Session> createSession(int socket, const std::string& serverName
     }
     error = 0;
     return session;
+}
+
+std::u16string CheckCaFile(const std::string& caFile) {
+    BIO* file = BIO_new_file(caFile.c_str(), "r");
+    if (!file) {
+        ERR_clear_error();
+        return u"開けません";  // gone since it was found readable
+    }
+    STACK_OF(X509_INFO)* items = PEM_X509_INFO_read_bio(file, nullptr, nullptr, nullptr);
+    BIO_free(file);
+    // A file that does not parse to the end holds something that is not a certificate.
+    const bool garbled = ERR_peek_last_error() != 0;
+    ERR_clear_error();
+    int certificates = 0;
+    if (items) {
+        for (int i = 0; i < sk_X509_INFO_num(items); ++i) {
+            if (sk_X509_INFO_value(items, i)->x509) ++certificates;
+        }
+        sk_X509_INFO_pop_free(items, X509_INFO_free);
+    }
+    if (garbled) return u"PEM の証明書として読めないところがあります";
+    if (certificates == 0) return u"PEM の証明書を含みません";
+    return {};
 }
 
 }  // namespace hikyaku::tls

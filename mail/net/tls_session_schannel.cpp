@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/text/file_names.h"
+#include "mail/net/host_name_match.h"
 #include "mail/net/tls_session.h"
 
 namespace hikyaku::tls {
@@ -47,6 +48,10 @@ constexpr DWORD kIgnoreUnknownCa = 0x00000100;
 std::wstring wide(std::string_view utf8) {
     const std::u16string text = fileNameText(utf8);
     return std::wstring(text.begin(), text.end());
+}
+
+std::string narrow(const std::wstring& text) {
+    return Utf8Bytes(std::u16string(text.begin(), text.end()));
 }
 
 // The name as an address, when it is one: 4 or 16 bytes in network order.
@@ -160,6 +165,47 @@ bool namesAddress(PCCERT_CONTEXT cert, const std::vector<unsigned char>& address
     return found;
 }
 
+// Whether one of the certificate's DNS alternative names names the host. Only they count:
+// the policy of some systems would also take the subject's common name (RFC 9525: never).
+bool namesHost(PCCERT_CONTEXT cert, const std::wstring& host) {
+    PCERT_EXTENSION extension = CertFindExtension(
+        szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension, cert->pCertInfo->rgExtension);
+    if (!extension) return false;
+    CERT_ALT_NAME_INFO* names = nullptr;
+    DWORD size = 0;
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
+                             extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &names,
+                             &size))
+        return false;
+    const std::string wanted = narrow(host);
+    bool found = false;
+    for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
+        const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
+        found = entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME && entry.pwszDNSName &&
+                HostNameMatches(narrow(entry.pwszDNSName), wanted);
+    }
+    LocalFree(names);
+    return found;
+}
+
+// The TLS error for a chain the system does not accept, by what is wrong with it.
+int chainError(const CERT_CHAIN_CONTEXT* chain, DWORD errors, PCCERT_CONTEXT cert) {
+    const CERT_SIMPLE_CHAIN* simple = chain->cChain > 0 ? chain->rgpChain[0] : nullptr;
+    const bool alone =
+        simple && simple->cElement == 1 &&
+        (simple->rgpElement[0]->TrustStatus.dwInfoStatus & CERT_TRUST_IS_SELF_SIGNED);
+    if ((errors & CERT_TRUST_IS_UNTRUSTED_ROOT) && alone) return TlsCertificateSelfSigned;
+    if (errors & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN))
+        return TlsCertificateNotTrusted;
+    if (errors & CERT_TRUST_IS_NOT_TIME_VALID) {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        return CompareFileTime(&now, &cert->pCertInfo->NotBefore) < 0 ? TlsCertificateNotYetValid
+                                                                      : TlsCertificateExpired;
+    }
+    return TlsCertificateNotTrusted;
+}
+
 // 0, or the TlsError that says why the certificate is not good for this server.
 int checkServerCertificate(PCCERT_CONTEXT cert, const std::wstring& serverName,
                            HCERTSTORE caStore) {
@@ -200,8 +246,9 @@ int checkServerCertificate(PCCERT_CONTEXT cert, const std::wstring& serverName,
     errors &= ~static_cast<DWORD>(CERT_TRUST_REVOCATION_STATUS_UNKNOWN |
                                   CERT_TRUST_IS_OFFLINE_REVOCATION);
     if (errors != 0) {
+        const int error = chainError(chain, errors, cert);
         CertFreeCertificateChain(chain);
-        return TlsCertificateNotTrusted;
+        return error;
     }
 
     // The system's SSL policy checks the chain and a host name; an address is checked here
@@ -223,8 +270,10 @@ int checkServerCertificate(PCCERT_CONTEXT cert, const std::wstring& serverName,
     CertFreeCertificateChain(chain);
     if (!checked) return TlsCertificateNotTrusted;
     if (status.dwError == static_cast<DWORD>(CERT_E_CN_NO_MATCH)) return TlsNameMismatch;
+    if (status.dwError == static_cast<DWORD>(CERT_E_EXPIRED)) return TlsCertificateExpired;
     if (status.dwError != 0) return TlsCertificateNotTrusted;
     if (!address.empty() && !namesAddress(cert, address)) return TlsNameMismatch;
+    if (address.empty() && !namesHost(cert, serverName)) return TlsNameMismatch;
     return 0;
 }
 
@@ -482,7 +531,8 @@ class SchannelSession final : public Session {
         if (FAILED(rc)) {
             flush();
             if (rc == SEC_E_WRONG_PRINCIPAL) return TlsNameMismatch;
-            if (rc == SEC_E_UNTRUSTED_ROOT || rc == SEC_E_CERT_EXPIRED || rc == SEC_E_CERT_UNKNOWN)
+            if (rc == SEC_E_CERT_EXPIRED) return TlsCertificateExpired;
+            if (rc == SEC_E_UNTRUSTED_ROOT || rc == SEC_E_CERT_UNKNOWN)
                 return TlsCertificateNotTrusted;
             return TlsHandshakeFailed;
         }
@@ -663,6 +713,11 @@ bool acquireCredentials(CredHandle& credentials) {
 }
 
 }  // namespace
+
+std::u16string CheckCaFile(const std::string& caFile) {
+    if (!loadCaFile(caFile)) return u"PEM の証明書として読めないか、証明書を含みません";
+    return {};
+}
 
 std::unique_ptr<Session> createSession(int socket, const std::string& serverName,
                                        const std::string& caFile, int& error) {

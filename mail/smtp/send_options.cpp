@@ -1,5 +1,6 @@
 #include "mail/smtp/send_options.h"
 
+#include "mail/net/bas_wsock.h"
 #include "mail/smtp/readable_file.h"
 
 namespace hikyaku {
@@ -19,6 +20,9 @@ std::u16string CheckOptions(const SendOptions& options) {
     if (!options.CAFile.empty()) {
         if (!CanReadFile(options.CAFile))
             return u"認証局のファイル「" + options.CAFile + u"」を読めません。";
+        // Read now, so that a file of no use stops the job before the server hears of it.
+        if (std::u16string problem = CaFileProblem(options.CAFile); !problem.empty())
+            return problem;
     }
     return {};
 }

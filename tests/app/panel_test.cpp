@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "app/panel/panel_figures.h"
 #include "app/panel/panel_format.h"
 #include "app/panel/panel_load.h"
 #include "app/panel/pc_info_report.h"
@@ -268,7 +269,9 @@ TEST(AppReport, JsonReadsBackWithItsValuesAndDrives) {
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     const QJsonObject object = document.object();
-    EXPECT_EQ(object.size(), static_cast<int>(LabelCount) + 1);
+    // The version, the texts, their figures and the drives.
+    EXPECT_EQ(object.size(), static_cast<int>(LabelCount + std::size(FigureFields)) + 2);
+    EXPECT_EQ(object["SchemaVersion"].toInteger(), 1);
     EXPECT_EQ(object["ComputerName"].toString().toStdU16String(), texts[Label::ComputerName]);
     EXPECT_EQ(object["NetworkExpireLease"].toString(), QStringLiteral("<NetworkExpireLease>"));
     const QJsonArray list = object["Drives"].toArray();
@@ -287,4 +290,70 @@ TEST(AppReport, JsonReadsBackWithItsValuesAndDrives) {
         QJsonDocument::fromJson(QString::fromStdU16String(PcInfoJson(texts, {})).toUtf8());
     EXPECT_TRUE(none.object()["Drives"].isArray());
     EXPECT_TRUE(none.object()["Drives"].toArray().isEmpty());
+}
+
+TEST(AppFigures, FiguresComeFromTheTextsTheWindowShows) {
+    struct Case {
+        Label label;
+        std::u16string text;
+        std::optional<std::uint64_t> PanelFigures::*member;
+        std::optional<std::uint64_t> figure;
+    };
+    const Case cases[] = {
+        {Label::TotalPhys, u"24,680,700KB", &PanelFigures::TotalPhysBytes, 25'273'036'800ULL},
+        {Label::TotalPhys, u"0KB", &PanelFigures::TotalPhysBytes, 0},
+        {Label::TotalPhys, u"24,680,700", &PanelFigures::TotalPhysBytes, std::nullopt},
+        {Label::TotalPhys, u"KB", &PanelFigures::TotalPhysBytes, std::nullopt},
+        {Label::TotalPhys, u",1KB", &PanelFigures::TotalPhysBytes, std::nullopt},
+        // The largest KB figure fits; one more does not, and gives no figure, not a wrap.
+        {Label::TotalPhys, u"18,014,398,509,481,983KB", &PanelFigures::TotalPhysBytes,
+         18'446'744'073'709'550'592ULL},
+        {Label::TotalPhys, u"18,014,398,509,481,984KB", &PanelFigures::TotalPhysBytes,
+         std::nullopt},
+        {Label::AvailPhys, u"1,024KB(利用可能)/2,048KB(全体)", &PanelFigures::AvailPhysBytes,
+         1'048'576},
+        {Label::AvailPageFile, u"0KB(利用可能)/0KB(全体)", &PanelFigures::TotalPageFileBytes, 0},
+        {Label::AvailVirtual, u"3KB(利用可能)/7KB(全体)", &PanelFigures::TotalVirtualBytes, 7'168},
+        {Label::AvailVirtual, u"3KB(利用可能)/7KB", &PanelFigures::AvailVirtualBytes, std::nullopt},
+        {Label::MemoryLoad, u"37 %", &PanelFigures::MemoryLoadPercent, 37},
+        {Label::MemoryLoad, u"37", &PanelFigures::MemoryLoadPercent, std::nullopt},
+        {Label::Processors, u"8", &PanelFigures::ProcessorCount, 8},
+        {Label::Processors, u"", &PanelFigures::ProcessorCount, std::nullopt},
+        {Label::Processors, u"８", &PanelFigures::ProcessorCount, std::nullopt},
+        {Label::TickCount, u"1日2時3分4秒", &PanelFigures::UptimeSeconds, 93'784},
+        {Label::TickCount, u"1,234日0時0分0秒", &PanelFigures::UptimeSeconds, 106'617'600},
+        {Label::TickCount, u"1日2時3分", &PanelFigures::UptimeSeconds, std::nullopt},
+        {Label::TickCount, u"1日2時3分4秒x", &PanelFigures::UptimeSeconds, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        PanelTexts texts;
+        texts[c.label] = c.text;
+        EXPECT_EQ(FiguresOf(texts).*c.member, c.figure) << utf8(c.text);
+    }
+    // Without a total line, the total named on the available line stands in.
+    PanelTexts texts;
+    texts[Label::AvailPhys] = u"1KB(利用可能)/2KB(全体)";
+    EXPECT_EQ(FiguresOf(texts).TotalPhysBytes, 2'048u);
+    texts[Label::TotalPhys] = u"4KB";
+    EXPECT_EQ(FiguresOf(texts).TotalPhysBytes, 4'096u);
+}
+
+TEST(AppReport, JsonLineIsOneObjectWithTheMailFirstAndNullFigures) {
+    PanelTexts texts = fixtureTexts();
+    texts[Label::TickCount] = u"不明";
+    const MailOrigin mail{u"Fri, 18 Dec 2026 09:00:00 +0900", u"\"山田\" <taro@example.jp>",
+                          std::nullopt};
+    const std::u16string line = PcInfoJsonLine(texts, {{u"/", 3, u"", u"ext4", 2048, 1024}}, mail);
+    ASSERT_TRUE(line.ends_with(u"}\n"));
+    EXPECT_EQ(line.find(u'\n'), line.size() - 1);  // one line
+    EXPECT_TRUE(
+        line.starts_with(u"{\"SchemaVersion\": 1, \"Date\": \"Fri, 18 Dec 2026 09:00:00 "
+                         u"+0900\", \"From\": \"\\\"山田\\\" <taro@example.jp>\", "
+                         u"\"Message-ID\": null, "))
+        << utf8(line);
+    const QJsonObject object =
+        QJsonDocument::fromJson(QString::fromStdU16String(line).toUtf8()).object();
+    EXPECT_EQ(object.size(), static_cast<int>(LabelCount + std::size(FigureFields)) + 5);
+    EXPECT_TRUE(object["UptimeSeconds"].isNull());
+    EXPECT_EQ(object["Drives"].toArray()[0].toObject()["TotalBytes"].toInteger(), 2048);
 }

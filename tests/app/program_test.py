@@ -20,6 +20,8 @@ from smtp_peer import SmtpPeer  # noqa: E402
 from tls_peer import PASSWORD, USER, TlsPeer, make_authority, make_server_certificate  # noqa
 
 PROGRAM = os.environ["TANSAKU_PROGRAM"]
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                      "tansaku-report.schema.json")
 
 # Lines whose values move between two runs (uptime, memory in use, free space).
 MOVING = ("稼動時間：", "使用中のメモリ：", "物理メモリ：", "ページファイル：", "仮想メモリ：",
@@ -140,7 +142,12 @@ class Program(unittest.TestCase):
         report = self.report()
         self.assertIn("コンピュータ名：" + data["ComputerName"] + "\r\n", report)
         self.assertIn("ユーザ名：" + data["UserName"] + "\r\n", report)
-        self.assertEqual(len(data), 36)
+        self.assertEqual(len(data), 46)  # the version, 35 texts, 9 figures, the drives
+        self.assertEqual(data["SchemaVersion"], 1)
+        # The figures are those of the texts beside them.
+        self.assertEqual(data["ProcessorCount"], int(data["Processors"]))
+        self.assertEqual(data["TotalPhysBytes"],
+                         int(data["TotalPhys"].removesuffix("KB").replace(",", "")) * 1024)
         self.assertIsInstance(data["Drives"], list)
         self.assertGreaterEqual(len(data["Drives"]), 1)
         for drive in data["Drives"]:
@@ -149,6 +156,26 @@ class Program(unittest.TestCase):
             self.assertIsInstance(drive["TotalBytes"], int)
             self.assertIsInstance(drive["FreeBytes"], int)
             self.assertIn("Disk " + drive["Root"] + "\r\n", report)
+
+    def test_json_matches_the_shipped_schema(self):
+        import jsonschema
+        with open(SCHEMA, encoding="utf-8") as f:
+            schema = json.load(f)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        result = self.run_program("--json")
+        self.assertStatus(result, 0)
+        data = json.loads(result.stdout.decode("utf-8"))
+        jsonschema.Draft202012Validator(schema).validate(data)
+        # The schema names every key the program writes, and each one's meaning.
+        self.assertEqual(set(schema["required"]) | {"Date", "From", "Message-ID"},
+                         set(schema["properties"]))
+        for name, entry in schema["properties"].items():
+            self.assertTrue(entry.get("description"), name)
+        # An undocumented key or a text where a number belongs is refused.
+        for bad in ({**data, "Extra": ""}, {**data, "UptimeSeconds": "12"},
+                    {**data, "SchemaVersion": 2}):
+            with self.assertRaises(jsonschema.ValidationError):
+                jsonschema.validate(bad, schema, cls=jsonschema.Draft202012Validator)
 
     def test_send_mails_the_report_with_the_saved_settings(self):
         with SmtpPeer() as peer:
@@ -209,7 +236,7 @@ class Program(unittest.TestCase):
         with open(self.path("secure.ini"), "wb") as f:
             f.write(settings.encode("cp932"))
         # No secret store to ask (no session bus), and no terminal (a session of its own).
-        for name in ("DBUS_SESSION_BUS_ADDRESS", "TANSAKU_SMTP_PASSWORD"):
+        for name in ("DBUS_SESSION_BUS_ADDRESS", "TANSAKU_SMTP_PASSWORD", "CREDENTIALS_DIRECTORY"):
             self.env.pop(name, None)
         self.env["XDG_RUNTIME_DIR"] = self.path("no-runtime")
 
@@ -348,6 +375,41 @@ class Program(unittest.TestCase):
         self.assertStatus(result, 1)
         lines = result.stderr.decode("utf-8").splitlines()
         self.assertEqual(lines[-1], "メール送信: タイムアウトが発生しました！", lines)
+
+    def test_send_takes_the_password_from_the_service_credential(self):
+        os.mkdir(self.path("certs"))
+        authority = make_authority(self.path("certs"), "test-ca")
+        server = make_server_certificate(self.path("certs"), "server", authority,
+                                         ["DNS:localhost", "IP:127.0.0.1"])
+        rows = [  # name, what the credential folder holds as smtp-password, outcome
+            ("the password with its line end", (PASSWORD + "\n").encode(), 0),
+            ("the password without a line end", PASSWORD.encode(), 0),
+            ("a wrong password", b"wrong\n", 14),
+            ("no such credential: the other sources, none here", None, 1),
+            ("a credential that cannot be read: said, then the other sources", "folder", 1),
+        ]
+        for number, (name, content, outcome) in enumerate(rows):
+            with self.subTest(name), TlsPeer("starttls", server, login=True) as peer:
+                self.secure_settings(peer.port, "starttls",
+                                     "SmtpCAFile={}\r\n".format(authority[0]))
+                credentials = self.path("credentials-{}".format(number))
+                os.mkdir(credentials)
+                if content == "folder":
+                    os.mkdir(os.path.join(credentials, "smtp-password"))
+                elif content is not None:
+                    with open(os.path.join(credentials, "smtp-password"), "wb") as f:
+                        f.write(content)
+                self.env["CREDENTIALS_DIRECTORY"] = credentials
+                result = self.run_detached("--send", "--settings", "secure.ini")
+                self.assertStatus(result, outcome)
+                stderr = result.stderr.decode("utf-8")
+                self.assertNotIn(PASSWORD, stderr + result.stdout.decode("utf-8"))
+                self.assertEqual("smtp-password を読めません" in stderr, content == "folder")
+                if outcome == 0:
+                    self.assertEqual(peer.logins, [USER.encode()])
+                    self.assertEqual(len(peer.messages), 1)
+                else:
+                    self.assertEqual(peer.messages, [])
 
     def test_send_without_the_component_says_so(self):
         # A copy of the program with no library beside it and no registration.

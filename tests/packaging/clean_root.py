@@ -86,8 +86,8 @@ def closure(packages, wanted):
 def package_files(name):
     listing = subprocess.run(["dpkg-query", "-L", name], capture_output=True, text=True)
     if listing.returncode != 0 and ":" not in name:
-        # Installed for a second architecture too (i386 beside amd64, for Wine): the
-        # machine's own one is the one the program runs with.
+        # A package installed for a second architecture too (zlib1g and zlib1g:i386 where
+        # 32-bit Wine is installed) must be named with the machine's own.
         native = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
                                 text=True, check=True).stdout.strip()
         listing = subprocess.run(["dpkg-query", "-L", name + ":" + native],

@@ -59,7 +59,7 @@ std::u16string usageText() {
         u"               [--timeout SECONDS] [--popup FLAG] [--gui | --no-gui]\n"
         u"               [--starttls | --tls] [--user NAME [--password-file FILE]] [--ca-file "
         u"FILE]\n"
-        u"       hikyaku --register | --unregister | --help\n");
+        u"       hikyaku --register | --unregister | --help | --version\n");
 }
 
 std::u16string helpText() {
@@ -99,6 +99,7 @@ std::u16string helpText() {
            std::u16string(registrationHelp()) +
            std::u16string(
                u"  --help              この説明\n"
+               u"  --version           版を出します\n"
                u"\n"
                u"終了ステータス (送信結果):\n"
                u"   0  送信しました (データ終了行にサーバーが 2xx で応答)\n"
@@ -127,6 +128,11 @@ std::u16string helpText() {
                u"  64  コマンドラインの誤り (必須のオプションがない、値が不正)\n"
                u"  66  --body-file を読めません\n"
                u"  73  --register / --unregister で登録を書けません\n");
+}
+
+std::u16string versionText() {
+    constexpr std::string_view release = HIKYAKU_VERSION;
+    return u"hikyaku " + std::u16string(release.begin(), release.end()) + u"\n";
 }
 
 ParseResult parseArguments(const std::vector<std::u16string>& arguments) {
@@ -159,6 +165,10 @@ ParseResult parseArguments(const std::vector<std::u16string>& arguments) {
         };
         if (name == u"--help" || name == u"-h") {
             if (!flag(Action::Help)) return fail(name + u" は値をとりません");
+            continue;
+        }
+        if (name == u"--version") {
+            if (!flag(Action::Version)) return fail(name + u" は値をとりません");
             continue;
         }
         if (name == u"--register" || name == u"--unregister") {

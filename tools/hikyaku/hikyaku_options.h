@@ -19,7 +19,7 @@ constexpr int ExitNoInput = 66;       // --body-file cannot be read
 constexpr int ExitCannotRecord = 73;  // --register / --unregister failed
 
 enum class WindowChoice { Automatic, Gui, NoGui };
-enum class Action { Send, Help, Register, Unregister };
+enum class Action { Send, Help, Version, Register, Unregister };
 
 struct Options {
     Action action = Action::Send;
@@ -39,6 +39,8 @@ ParseResult parseArguments(const std::vector<std::u16string>& arguments);
 
 std::u16string usageText();
 std::u16string helpText();
+// "hikyaku" and the release, one line.
+std::u16string versionText();
 
 // LF and CR LF line ends become CR LF.
 std::u16string toCrLf(std::u16string_view text);

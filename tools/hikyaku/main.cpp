@@ -27,6 +27,9 @@ int runProgram(const std::vector<std::u16string>& arguments) {
         case Action::Help:
             writeOutput(helpText());
             return 0;
+        case Action::Version:
+            writeOutput(versionText());
+            return 0;
         case Action::Register:
         case Action::Unregister:
             return recordRegistration(options.action == Action::Register);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <string>
+#include <vector>
 
 using hikyaku::SendOptions;
 
@@ -36,6 +38,46 @@ TEST(SmtpSendOptions, SecurityValuesAndTheirChecks) {
         const std::string label(c.options.Security.begin(), c.options.Security.end());
         EXPECT_EQ(c.options.extended(), c.extended) << label;
         EXPECT_EQ(!hikyaku::CheckOptions(c.options).empty(), c.refused) << label;
+    }
+}
+
+// A CA file is read before any connection: one that holds no certificate, or anything
+// that is not one, is refused with the reason.
+TEST(SmtpSendOptions, ACaFileOfNoUseIsRefusedWithItsReason) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file = [&dir](const char* name, const QByteArray& bytes) {
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path.toStdU16String();
+    };
+    struct Case {
+        const char* what;
+        std::u16string path;
+        const char16_t* reason;  // nullptr: accepted
+    };
+    std::vector<Case> cases = {
+        {"empty", file("empty.pem", {}), u"PEM の証明書を含みません"},
+        {"text", file("text.pem", "hello\n"), u"PEM の証明書を含みません"},
+        {"not a certificate inside",
+         file("garbage.pem",
+              "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n"),
+         u"読めないところがあります"},
+    };
+    // The system's bundle is a good file (ca-certificates, which the tests install).
+    if (QFile::exists(QStringLiteral("/etc/ssl/certs/ca-certificates.crt")))
+        cases.push_back({"the system's bundle", u"/etc/ssl/certs/ca-certificates.crt", nullptr});
+    for (const Case& c : cases) {
+        const std::u16string problem = hikyaku::CheckOptions({u"starttls", u"", u"", c.path});
+        if (!c.reason) {
+            EXPECT_TRUE(problem.empty()) << c.what;
+            continue;
+        }
+        EXPECT_NE(problem.find(u"使える証明書がありません"), std::u16string::npos) << c.what;
+        EXPECT_NE(problem.find(c.reason), std::u16string::npos) << c.what;
+        EXPECT_NE(problem.find(c.path), std::u16string::npos) << c.what;
     }
 }
 

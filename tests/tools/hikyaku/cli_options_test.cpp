@@ -125,6 +125,8 @@ TEST(pkgCliOptions, ActionsWithoutAMail) {
     const Case cases[] = {{args({"--help"}), Action::Help},
                           {args({"-h"}), Action::Help},
                           {args({"--server", "x", "--help"}), Action::Help},
+                          {args({"--version"}), Action::Version},
+                          {args({"--server", "x", "--version"}), Action::Version},
                           {args({"--register"}), Action::Register},
                           {args({"--unregister"}), Action::Unregister}};
     for (const Case& c : cases) {
@@ -157,6 +159,7 @@ TEST(pkgCliOptions, RefusesBadCommandLines) {
         {kRequired + args({"--gui", "--no-gui"}), "--gui"},
         {kRequired + args({"--subject"}), "--subject"},
         {kRequired + args({"--no-gui=1"}), "--no-gui"},
+        {args({"--version=1"}), "--version"},
         {kRequired + args({"--verbose"}), "--verbose"},
         {kRequired + args({"stray"}), "stray"},
         {kRequired + args({"--starttls", "--tls"}), "--tls"},

@@ -145,6 +145,13 @@ class OwnStatuses(Base):
         for status in list(range(15)) + [64, 66]:
             self.assertRegex(text, r"\n +{}  \S".format(status))
 
+    def test_version_names_the_program_and_its_release(self):
+        result = self.run_program(["--version"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout.decode("utf-8"), r"^hikyaku \d+\.\d+\.\d+\r?\n$")
+        self.assertEqual(result.stderr, b"")
+        self.assertFalse(os.path.exists(self.record))
+
     def test_usage_errors_are_64(self):
         for args in ([], ["--server", "h", "--from", "a", "--to", "b", "--port", "x"],
                      ["--件名"]):

@@ -257,6 +257,12 @@ class ProgramOwnStatuses(Base):
             self.assertIn(os.path.basename(name), result.stderr.decode("utf-8"))
         self.assertEqual(self.peer.helos, [])
 
+    def test_version_names_the_program_and_its_release(self):
+        result = run(["--version"])
+        self.assertStatus(result, 0)
+        self.assertRegex(result.stdout.decode("utf-8"), r"^hikyaku \d+\.\d+\.\d+\r?\n$")
+        self.assertEqual(result.stderr, b"")
+
     def test_help_lists_every_outcome(self):
         result = run(["--help"])
         self.assertStatus(result, 0)

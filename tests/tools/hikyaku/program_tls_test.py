@@ -4,6 +4,7 @@ was given, and the password shows nowhere. Run against the Linux program or hiky
 under Wine (program_under_test.py)."""
 
 import base64
+import datetime
 import os
 import subprocess
 import sys
@@ -15,7 +16,7 @@ from program_under_test import (STATUS_ON_STANDARD_ERROR, WINDOWS, command,  # n
                                 native_path)
 from smtp_peer import spaced, unpadded  # noqa: E402
 from tls_peer import (PASSWORD, USER, ClosingPeer, TlsPeer, make_authority,  # noqa: E402
-                      make_server_certificate)
+                      make_dated_certificate, make_server_certificate)
 
 
 class Certificates:
@@ -31,6 +32,24 @@ class Certificates:
         self.stranger_server = make_server_certificate(d, "stranger", stranger, names)
         self.other_name = make_server_certificate(d, "other", self.authority,
                                                   ["DNS:mail.example.org"])
+        # Its common name is "localhost", its one alternative name an address: it does not
+        # name the host localhost (only the alternative names count).
+        self.common_name_only = make_server_certificate(d, "localhost", self.authority,
+                                                        ["IP:127.0.0.1"])
+        now = datetime.datetime.now(datetime.timezone.utc)
+        day = datetime.timedelta(days=1)
+        self.expired = make_dated_certificate(d, "expired", self.authority, names,
+                                              now - 3 * day, now - day)
+        self.not_yet_valid = make_dated_certificate(d, "future", self.authority, names,
+                                                    now + day, now + 3 * day)
+        self.self_signed = make_dated_certificate(d, "self", None, names, now - day, now + day)
+        with open(os.path.join(d, "empty.pem"), "wb"):
+            pass
+        self.empty_ca = os.path.join(d, "empty.pem")
+        self.garbage_ca = os.path.join(d, "garbage.pem")
+        with open(self.garbage_ca, "wb") as f:
+            f.write(b"-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n"
+                    b"-----END CERTIFICATE-----\n")
 
 
 CERTS = None
@@ -47,12 +66,12 @@ def tearDownModule():
 
 class Base(unittest.TestCase):
     def run_program(self, port, *extra, server="127.0.0.1", env=None, body="本文です。\n2 行目",
-                    ca=True):
+                    ca=True, ca_file=None):
         args = command(["--server", server, "--port", str(port), "--from", "taro@example.jp",
                 "--to", "hanako@example.jp", "--subject", "暗号化の試験", "--body", body,
                 "--timeout", "20", "--no-gui"] + list(extra))
         if ca:
-            args += ["--ca-file", native_path(CERTS.authority[0])]
+            args += ["--ca-file", native_path(ca_file or CERTS.authority[0])]
         full_env = dict(os.environ)
         full_env.pop("DISPLAY", None)
         full_env.pop("WAYLAND_DISPLAY", None)
@@ -157,6 +176,48 @@ class SecureConnectionFails(Base):
                     # Nothing of the mail went out, in plain text or otherwise.
                     self.assertEqual(getattr(peer, "messages", []), [])
                     self.assertNotIn("MAIL FROM", err)
+
+
+class CertificateVerdicts(Base):
+    """Each reason a certificate is refused is named in the status; the outcome is 13."""
+
+    def test_each_reason_is_named(self):
+        cases = [
+            # (what, certificate, --server, words of the status)
+            ("common name only", CERTS.common_name_only, "localhost", "サーバー名と一致しません"),
+            ("wrong host name", CERTS.other_name, "127.0.0.1", "サーバー名と一致しません"),
+            ("expired", CERTS.expired, "127.0.0.1", "有効期限が切れています"),
+            ("not yet valid", CERTS.not_yet_valid, "127.0.0.1", "まだ有効になっていません"),
+            ("self-signed", CERTS.self_signed, "127.0.0.1", "自己署名"),
+            ("unknown authority", CERTS.stranger_server, "127.0.0.1",
+             "信頼できる認証局のものではありません"),
+        ]
+        for what, certificate, server, words in cases:
+            with self.subTest(what):
+                with TlsPeer("tls", certificate) as peer:
+                    status, err = self.run_program(peer.port, "--tls", server=server)
+                    self.assertEqual(status, 13, err)
+                    self.assertEqual(peer.messages, [])
+                    if STATUS_ON_STANDARD_ERROR:
+                        self.assertIn(words, err)
+
+    def test_the_common_name_counts_for_nothing_beside_the_alternative_names(self):
+        # The same certificate is good for the address it names.
+        with TlsPeer("tls", CERTS.common_name_only) as peer:
+            status, err = self.run_program(peer.port, "--tls", server="127.0.0.1")
+            self.assertEqual(status, 0, err)
+
+
+class UnusableCaFile(Base):
+    def test_an_empty_or_garbage_ca_file_is_refused_before_connecting(self):
+        for what, ca_file in (("empty", CERTS.empty_ca), ("garbage", CERTS.garbage_ca)):
+            with self.subTest(what):
+                with ClosingPeer(silent=True) as peer:
+                    status, err = self.run_program(peer.port, "--starttls", ca_file=ca_file)
+                    self.assertEqual(status, 12, err)
+                    self.assertEqual(peer.accepted, 0)
+                    if STATUS_ON_STANDARD_ERROR:
+                        self.assertIn("証明書がありません", err)
 
 
 class PasswordRules(Base):

@@ -44,6 +44,47 @@ def make_server_certificate(folder, name, authority, alt_names):
     return cert, key
 
 
+def make_dated_certificate(folder, name, authority, alt_names, not_before, not_after):
+    """A server certificate valid from `not_before` to `not_after` (datetimes), signed by
+    `authority`, or by its own key when `authority` is None (self-signed). The openssl
+    command of Debian 12 cannot set dates in the past or the future, the cryptography
+    module can."""
+    import ipaddress
+
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import rsa
+    from cryptography.x509.oid import NameOID
+
+    key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+    subject = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, name)])
+    if authority is None:
+        issuer, signing_key = subject, key
+    else:
+        with open(authority[0], "rb") as f:
+            issuer = x509.load_pem_x509_certificate(f.read()).subject
+        with open(authority[1], "rb") as f:
+            signing_key = serialization.load_pem_private_key(f.read(), password=None)
+    entries = []
+    for entry in alt_names:
+        kind, value = entry.split(":", 1)
+        entries.append(x509.DNSName(value) if kind == "DNS"
+                       else x509.IPAddress(ipaddress.ip_address(value)))
+    certificate = (x509.CertificateBuilder().subject_name(subject).issuer_name(issuer)
+                   .public_key(key.public_key()).serial_number(x509.random_serial_number())
+                   .not_valid_before(not_before).not_valid_after(not_after)
+                   .add_extension(x509.SubjectAlternativeName(entries), critical=False)
+                   .sign(signing_key, hashes.SHA256()))
+    cert, key_file = os.path.join(folder, name + ".pem"), os.path.join(folder, name + ".key")
+    with open(cert, "wb") as f:
+        f.write(certificate.public_bytes(serialization.Encoding.PEM))
+    with open(key_file, "wb") as f:
+        f.write(key.private_bytes(serialization.Encoding.PEM,
+                                  serialization.PrivateFormat.TraditionalOpenSSL,
+                                  serialization.NoEncryption()))
+    return cert, key_file
+
+
 def server_context(certificate):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(*certificate)
@@ -117,6 +158,7 @@ class ClosingPeer:
         self.sock.bind(("127.0.0.1", 0))
         self.sock.listen(4)
         self.port = self.sock.getsockname()[1]
+        self.accepted = 0
         self.thread = threading.Thread(target=self._serve, daemon=True)
 
     def _serve(self):
@@ -125,6 +167,7 @@ class ClosingPeer:
                 conn, _ = self.sock.accept()
             except OSError:
                 return
+            self.accepted += 1
             if self.silent:
                 self.held.append(conn)
                 continue

@@ -14,6 +14,9 @@ Servers (environment variable: port):
   TLS_PEER_GREET    sends two lines in one burst right after the handshake, then the
                     closing alert, and keeps the connection open until the client closes
   TLS_PEER_EXPIRED  the echo server with a certificate of the same chain that has expired
+  TLS_PEER_FUTURE   the same, with a certificate valid only from 2090
+  TLS_PEER_CN_ONLY  the same, with a certificate whose common name is localhost and whose
+                    only alternative name is 127.0.0.1
   TLS_PEER_SELF     the echo server with a self-signed certificate (localhost, 127.0.0.1)
   TLS_PEER_DROP     the same two lines, then closes the connection without the alert
   TLS_PEER_HANGUP   reads the client's first bytes and closes: no handshake
@@ -110,6 +113,19 @@ def make_certificates(folder):
             "-startdate", "20200101000000Z", "-enddate", "20201231000000Z",
             "-extfile", "server.ext", "-notext", cwd=folder)
 
+    # The same again, valid only from 2090.
+    key("future.key")
+    openssl("req", "-new", "-key", "future.key", "-out", "future.csr",
+            "-subj", "/CN=Hikyaku Future Test Server " + tag, cwd=folder)
+    openssl("ca", "-batch", "-config", "ca.cnf", "-cert", "intermediate.pem",
+            "-keyfile", "intermediate.key", "-in", "future.csr", "-out", "future.pem",
+            "-startdate", "20900101000000Z", "-enddate", "20901231000000Z",
+            "-extfile", "server.ext", "-notext", cwd=folder)
+
+    # Common name "localhost", but its one alternative name is the address 127.0.0.1.
+    signed("cn-only", "/CN=localhost", "intermediate",
+           server_extensions.replace("DNS:localhost,IP:127.0.0.1,IP:::1", "IP:127.0.0.1"))
+
     # A self-signed server certificate, as small private servers have.
     key("self.key", signs=True)
     openssl("req", "-x509", "-new", "-key", "self.key", "-out", "self.pem", "-days", "3650",
@@ -118,7 +134,9 @@ def make_certificates(folder):
             cwd=folder)
 
     for chain, parts in (("chain.pem", ("server.pem", "intermediate.pem")),
-                         ("expired-chain.pem", ("expired.pem", "intermediate.pem"))):
+                         ("expired-chain.pem", ("expired.pem", "intermediate.pem")),
+                         ("future-chain.pem", ("future.pem", "intermediate.pem")),
+                         ("cn-only-chain.pem", ("cn-only.pem", "intermediate.pem"))):
         with open(os.path.join(folder, chain), "w") as out:
             for name in parts:
                 with open(os.path.join(folder, name)) as f:
@@ -358,6 +376,10 @@ def main():
         env["TLS_PEER_ECHO"] = str(serve(listen(32768), echo_handler(context, endings)))
         env["TLS_PEER_EXPIRED"] = str(serve(listen(), echo_handler(
             context_for("expired-chain.pem", "expired.key"), endings)))
+        env["TLS_PEER_FUTURE"] = str(serve(listen(), echo_handler(
+            context_for("future-chain.pem", "future.key"), endings)))
+        env["TLS_PEER_CN_ONLY"] = str(serve(listen(), echo_handler(
+            context_for("cn-only-chain.pem", "cn-only.key"), endings)))
         env["TLS_PEER_SELF"] = str(serve(listen(), echo_handler(
             context_for("self.pem", "self.key"), endings)))
         env["TLS_PEER_GREET"] = str(serve(listen(), greet_handler(context)))

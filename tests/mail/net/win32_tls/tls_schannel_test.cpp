@@ -237,22 +237,36 @@ TEST_F(PeerTest, ChainThatReachesNoTrustedRootIsNotTrusted) {
         const char* server;
         const char* name;
         std::string caFile;
+        int error;
     };
     // The test root is in no Windows store; an unrelated root in the CA file does not help;
-    // a wrong name on top of an untrusted chain is still first an untrusted chain; a chain
-    // to the CA file's root with an expired certificate is not good either.
+    // a wrong name on top of an untrusted chain is still first an untrusted chain. A
+    // self-signed certificate, and one outside its dates, are named for what they are.
     const std::string ca = peer("TLS_PEER_CA");
     for (const Case& test :
-         {Case{"TLS_PEER_ECHO", "localhost", ""},
-          Case{"TLS_PEER_ECHO", "localhost", peer("TLS_PEER_OTHER_CA")},
-          Case{"TLS_PEER_ECHO", "127.0.0.1", ""}, Case{"TLS_PEER_ECHO", "mail.example.org", ""},
-          Case{"TLS_PEER_SELF", "localhost", ""}, Case{"TLS_PEER_SELF", "localhost", ca},
-          Case{"TLS_PEER_EXPIRED", "localhost", ca}}) {
+         {Case{"TLS_PEER_ECHO", "localhost", "", TlsCertificateNotTrusted},
+          Case{"TLS_PEER_ECHO", "localhost", peer("TLS_PEER_OTHER_CA"), TlsCertificateNotTrusted},
+          Case{"TLS_PEER_ECHO", "127.0.0.1", "", TlsCertificateNotTrusted},
+          Case{"TLS_PEER_ECHO", "mail.example.org", "", TlsCertificateNotTrusted},
+          Case{"TLS_PEER_SELF", "localhost", "", TlsCertificateSelfSigned},
+          Case{"TLS_PEER_SELF", "localhost", ca, TlsCertificateSelfSigned},
+          Case{"TLS_PEER_EXPIRED", "localhost", ca, TlsCertificateExpired},
+          Case{"TLS_PEER_FUTURE", "localhost", ca, TlsCertificateNotYetValid}}) {
         SCOPED_TRACE(std::string(test.server) + " " + test.name + " " + test.caFile);
         Connection c(test.server, test.name, test.caFile);
         ASSERT_TRUE(c.session) << c.createError;
-        EXPECT_EQ(c.handshake(), TlsCertificateNotTrusted);
+        EXPECT_EQ(c.handshake(), test.error);
     }
+}
+
+TEST_F(PeerTest, TheCommonNameNamesNoHost) {
+    // Its common name is "localhost", its only alternative name 127.0.0.1.
+    Connection named("TLS_PEER_CN_ONLY", "localhost", peer("TLS_PEER_CA"));
+    ASSERT_TRUE(named.session) << named.createError;
+    EXPECT_EQ(named.handshake(), TlsNameMismatch);
+    Connection address("TLS_PEER_CN_ONLY", "127.0.0.1", peer("TLS_PEER_CA"));
+    ASSERT_TRUE(address.session) << address.createError;
+    EXPECT_EQ(address.handshake(), 0);
 }
 
 TEST_F(PeerTest, SelfSignedCertificateInTheCaFileIsTrusted) {
