@@ -189,6 +189,12 @@ class Program(unittest.TestCase):
             result = self.run_program("--send", "--settings", "my.ini", cwd=self.path("work"))
             self.assertStatus(result, 0)
             self.assertEqual(result.stdout, b"")
+            # The status lines are the window's Japanese texts: UTF-8 on the terminal, never
+            # the ISO-2022-JP bytes of the wire (nor those with their escapes lost).
+            status = result.stderr.decode("utf-8")
+            for wire in ("\x1b", "$B", "(B", "?$"):
+                self.assertNotIn(wire, status)
+            self.assertIn("メール送信: メッセージが送信されました！", status.splitlines())
             [mail] = peer.wait_for(1)
         self.assertEqual(mail.mail_from, "taro@example.jp")
         self.assertEqual(mail.rcpt_tos, ["hanako@example.jp", "jiro@example.jp"])
