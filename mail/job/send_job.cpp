@@ -206,10 +206,11 @@ std::int16_t SendJob::ConnectToServer() {
     }
     setStatus(u"ソケットが生成されました！");
     Phase = PhaseConnecting;
+    // Said before the attempt: the first address's own line can come from inside it.
+    setStatus(Request.SmtpServer + u"に接続しています･･･");
     SocketAddress address;
     ConnectAsync(CreatedSocket, address, Request.SmtpServer, Request.SmtpPort, portConnect_);
     if (ended_) return 1;
-    setStatus(Request.SmtpServer + u"に接続しています･･･");
     startWatchdog();
     WaitWhile([this] { return Phase == PhaseConnecting && !ended_; });
     if (ended_) return 1;
