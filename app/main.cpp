@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QIcon>
 #include <QStringList>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/frm_system/frm_system.h"
+#include "app/frm_system/picture_icons.h"
 #include "app/frm_system/system_window_qt.h"
 #include "app/start_up/app_font.h"
 #include "app/start_up/program_folder.h"
@@ -65,6 +67,17 @@ QString noWindowText(const hikyaku::DisplayChoice& display) {
     return QStringLiteral("tansaku: ディスプレイがないため、レポートを書きました。") + open +
            QStringLiteral("DISPLAY (X) か WAYLAND_DISPLAY のある環境で起動してください。\n");
 }
+
+// For the start-up benchmark: ends the program once the first paint of a window is done.
+class QuitAfterFirstPaint final : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -136,12 +149,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
     // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.
     QApplication::setDesktopFileName(QStringLiteral(TANSAKU_APP_ID));
-    // The application icon from the icon theme: installed, the prefix's share/icons is
-    // one of the theme's folders already; in the build tree the icons rendered into
-    // build/share/icons stand beside build/bin the same way.
+    // The icon theme's folders: installed, the prefix's share/icons is one of them
+    // already; in the build tree the icons rendered into build/share/icons stand beside
+    // build/bin the same way. The application icon is read from there by path.
     QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QCoreApplication::applicationDirPath() +
                                                                 QStringLiteral("/../share/icons"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tansaku")));
+    QApplication::setWindowIcon(ProgramIcon());
     // The program ends when its main window unloads, not when the help window, the last
     // one left open by some other path, closes.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -155,5 +168,8 @@ int main(int argc, char** argv) {
     // For the start-up benchmark: end as soon as the loaded window has been shown.
     if (std::getenv("TANSAKU_QUIT_AFTER_LOAD"))
         QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
+    // Or once the window has been painted.
+    QuitAfterFirstPaint quitAfterPaint;
+    if (std::getenv("TANSAKU_QUIT_AFTER_PAINT")) application.installEventFilter(&quitAfterPaint);
     return application.exec();
 }

@@ -106,11 +106,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TANSAKU_HOMEPAGE_URL})
 # The libraries the programs link are found by dpkg-shlibdeps; the Japanese font the
-# windows need and the certificate store the mail component checks servers against are
-# named here.
+# windows need, the certificate store the mail component checks servers against, and the
+# print client and secret store libraries that the program loads when it first needs them
+# (dlopen, which dpkg-shlibdeps cannot see) are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-japanese-gothic, ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-ipafont-gothic | fonts-japanese-gothic, ca-certificates, libcups2, libsecret-1-0")
 # Qt's own texts (the copy and paste menus, "OK") in Japanese, and the icon theme.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, hicolor-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)

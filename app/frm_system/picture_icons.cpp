@@ -1,5 +1,8 @@
 #include "app/frm_system/picture_icons.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -90,14 +93,34 @@ void drawGear(QPainter& p, const QRectF& r) {
     p.drawPath(gear);
 }
 
-}  // namespace
-
-QIcon SendMailIcon() {
-    return QIcon::fromTheme(QStringLiteral("mail-send"), QIcon(new DrawnIcon(drawEnvelope)));
+// A desktop's icon theme is asked for the name; where none is in force (the theme is
+// "hicolor", the base theme that programs install their own icons into) the drawn picture
+// is taken at once, since asking tries every size folder of every icon folder for the name
+// and for each shorter form of it, some 650 missing files a name.
+QIcon themedOrDrawn(const QString& name, Drawing draw) {
+    QIcon drawn(new DrawnIcon(std::move(draw)));
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor")) return drawn;
+    return QIcon::fromTheme(name, drawn);
 }
 
-QIcon MailSettingsIcon() {
-    return QIcon::fromTheme(QStringLiteral("preferences-system"), QIcon(new DrawnIcon(drawGear)));
+}  // namespace
+
+QIcon SendMailIcon() { return themedOrDrawn(QStringLiteral("mail-send"), drawEnvelope); }
+
+QIcon MailSettingsIcon() { return themedOrDrawn(QStringLiteral("preferences-system"), drawGear); }
+
+QIcon ProgramIcon() {
+    // The program's own pictures, in share/icons beside bin/ both in the build tree and
+    // installed: read from their folders by path. Elsewhere the theme is asked for them.
+    QIcon icon;
+    const QDir hicolor(QCoreApplication::applicationDirPath() +
+                       QStringLiteral("/../share/icons/hicolor"));
+    for (const QString& size : hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString file = hicolor.filePath(size + QStringLiteral("/apps/tansaku.png"));
+        if (QFileInfo::exists(file)) icon.addFile(file);
+    }
+    return icon.isNull() ? QIcon::fromTheme(QStringLiteral("tansaku")) : icon;
 }
 
 }  // namespace tansaku

@@ -266,7 +266,7 @@ def main():
               "({:.2f}x the text; the caller's copies of it count)".format(
                   body_size / 2**20, body_peak / 2**20, body_peak / body_size))
     if options.starttls_runs:
-        # The same attachment size over STARTTLS, to aiosmtpd, against curl --ssl-reqd.
+        # The same attachment size over STARTTLS, to the C sink, against curl --ssl-reqd.
         import starttls_vs_curl
         met = starttls_vs_curl.report(hikyaku, options.starttls_runs, options.size_mib) and met
     print("targets                {}".format("met" if met else "MISSED"))

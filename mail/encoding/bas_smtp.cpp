@@ -262,22 +262,27 @@ bool jisBytes(std::uint16_t form, const std::uint16_t* forms, std::uint8_t& lead
 
 }  // namespace
 
-std::u16string ConvertToJis(std::u16string_view text) {
+namespace {
+
+// ConvertToJis into a string of either width: one character a byte of the stream.
+template <typename Char>
+void appendJis(std::u16string_view text, std::basic_string<Char>& out) {
     const std::uint16_t* forms = cp932::formTable();
-    std::u16string out;
-    reserveLarge(out, text.size() * 2 + 8);
     bool kanji = false;
     // Chunks of the input are written to a small buffer first; one character gives at
     // most 8 (ESC ( B, "?", or ESC $ B and two bytes).
     constexpr std::size_t kChunk = 1024;
-    char16_t buffer[8 * kChunk + 8];
-    char16_t* o = buffer;
+    Char buffer[8 * kChunk + 8];
+    Char* o = buffer;
+    auto put = [&o](std::u16string_view sequence) {
+        for (char16_t c : sequence) *o++ = static_cast<Char>(c);
+    };
     auto ascii = [&](char16_t c) {
         if (kanji) {
-            o = std::copy(kJisOut.begin(), kJisOut.end(), o);
+            put(kJisOut);
             kanji = false;
         }
-        *o++ = c;
+        *o++ = static_cast<Char>(c);
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (o - buffer >= static_cast<std::ptrdiff_t>(8 * kChunk)) {
@@ -300,15 +305,29 @@ std::u16string ConvertToJis(std::u16string_view text) {
             continue;
         }
         if (!kanji) {
-            o = std::copy(kJisIn.begin(), kJisIn.end(), o);
+            put(kJisIn);
             kanji = true;
         }
-        *o++ = lead;
-        *o++ = trail;
+        *o++ = static_cast<Char>(lead);
+        *o++ = static_cast<Char>(trail);
     }
-    if (kanji) o = std::copy(kJisOut.begin(), kJisOut.end(), o);
+    if (kanji) put(kJisOut);
     out.append(buffer, static_cast<std::size_t>(o - buffer));
+}
+
+}  // namespace
+
+std::u16string ConvertToJis(std::u16string_view text) {
+    std::u16string out;
+    reserveLarge(out, text.size() * 2 + 8);
+    appendJis(text, out);
     return out;
+}
+
+void AppendJisBytes(std::u16string_view text, std::string& out) {
+    // Mostly kanji: two bytes a character, as many as the text's own.
+    reserveLarge(out, out.size() + text.size() * 2 + 8);
+    appendJis(text, out);
 }
 
 std::u16string EncodeWord(std::u16string_view run) {
@@ -432,15 +451,22 @@ std::u16string EncodeLongRuns(std::u16string_view text, std::size_t longest, boo
     return out;
 }
 
-std::u16string BreakLongLines(std::u16string_view jis, std::size_t limit) {
-    std::u16string out;
-    reserveLarge(out, jis.size() + jis.size() / 64 + 8);
+namespace {
+
+template <typename Char>
+void appendBrokenLines(std::basic_string_view<Char> jis, std::size_t limit,
+                       std::basic_string<Char>& out) {
+    using View = std::basic_string_view<Char>;
+    static constexpr Char kLineEnd[] = {'\r', '\n'};
+    static constexpr Char kIn[] = {0x1B, '$', 'B'};
+    static constexpr Char kOut[] = {0x1B, '(', 'B'};
+    const View lineEnd(kLineEnd, 2), jisIn(kIn, 3), jisOut(kOut, 3);
     std::size_t start = 0;
     while (start <= jis.size()) {
-        std::size_t end = jis.find(u"\r\n", start);
-        const bool last = end == std::u16string_view::npos;
+        std::size_t end = jis.find(lineEnd, start);
+        const bool last = end == View::npos;
         if (last) end = jis.size();
-        const std::u16string_view line = jis.substr(start, end - start);
+        const View line = jis.substr(start, end - start);
         if (line.size() <= limit) {
             out += line;
         } else {
@@ -449,16 +475,16 @@ std::u16string BreakLongLines(std::u16string_view jis, std::size_t limit) {
             bool kanji = false;
             std::size_t column = 0;
             for (std::size_t i = 0; i < line.size();) {
-                const char16_t c = line[i];
+                const Char c = line[i];
                 std::size_t size = kanji ? 2 : 1;
-                std::size_t room = kanji ? 2 + kJisOut.size() : 1;
+                std::size_t room = kanji ? 2 + jisOut.size() : 1;
                 if (c == 0x1B && i + 2 < line.size()) {
                     size = 3;
-                    const bool opens = line.substr(i, 3) == kJisIn;
+                    const bool opens = line.substr(i, 3) == jisIn;
                     // Opening a run needs room for one pair and the closing sequence.
-                    room = opens ? kJisIn.size() + 2 + kJisOut.size() : 0;
+                    room = opens ? jisIn.size() + 2 + jisOut.size() : 0;
                     if (column + room > limit) {
-                        out += u"\r\n";
+                        out += lineEnd;
                         column = 0;
                     }
                     out += line.substr(i, 3);
@@ -470,12 +496,12 @@ std::u16string BreakLongLines(std::u16string_view jis, std::size_t limit) {
                 size = std::min(size, line.size() - i);
                 if (column + room > limit) {
                     if (kanji) {
-                        out += kJisOut;
-                        out += u"\r\n";
-                        out += kJisIn;
-                        column = kJisIn.size();
+                        out += jisOut;
+                        out += lineEnd;
+                        out += jisIn;
+                        column = jisIn.size();
                     } else {
-                        out += u"\r\n";
+                        out += lineEnd;
                         column = 0;
                     }
                 }
@@ -485,15 +511,33 @@ std::u16string BreakLongLines(std::u16string_view jis, std::size_t limit) {
             }
         }
         if (last) break;
-        out += u"\r\n";
+        out += lineEnd;
         start = end + 2;
     }
+}
+
+}  // namespace
+
+std::u16string BreakLongLines(std::u16string_view jis, std::size_t limit) {
+    std::u16string out;
+    reserveLarge(out, jis.size() + jis.size() / 64 + 8);
+    appendBrokenLines(jis, limit, out);
     return out;
+}
+
+void AppendBrokenLines(std::string_view jis, std::string& out, std::size_t limit) {
+    reserveLarge(out, out.size() + jis.size() + jis.size() / 64 + 8);
+    appendBrokenLines(jis, limit, out);
 }
 
 std::u16string FoldHeader(std::u16string_view block) {
     std::u16string out;
     out.reserve(block.size() + block.size() / 25 + 4);
+    AppendFoldedHeader(block, out);
+    return out;
+}
+
+void AppendFoldedHeader(std::u16string_view block, std::u16string& out) {
     auto foldLine = [&out](std::u16string_view line) {
         std::size_t sp = line.find(u' ');
         std::u16string current(line.substr(0, sp));
@@ -528,7 +572,6 @@ std::u16string FoldHeader(std::u16string_view block) {
         out += u"\r\n";
         start = end + 2;
     }
-    return out;
 }
 
 std::u16string EncodeBase64(const std::uint8_t* bytes, std::size_t count) {

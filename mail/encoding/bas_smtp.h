@@ -31,6 +31,9 @@ void SjisToJis(std::uint8_t& lead, std::uint8_t& trail);
 // that only the two escape sequences above ever occur) are each written as one "?" in
 // ASCII mode.
 std::u16string ConvertToJis(std::u16string_view text);
+// The same stream appended to `out` as the bytes themselves, so that a long text costs
+// its bytes once and not a character for each of them.
+void AppendJisBytes(std::u16string_view text, std::string& out);
 
 // One RFC 2047 word: "=?ISO-2022-JP?B?" + base64 + "?=".
 std::u16string EncodeWord(std::u16string_view run);
@@ -44,6 +47,8 @@ std::u16string EncodeHeader(std::u16string_view block);
 // Folds every CR LF-ended line at spaces so that no line passes 75 characters
 // unless a single piece is longer.
 std::u16string FoldHeader(std::u16string_view block);
+// The same appended to `out`.
+void AppendFoldedHeader(std::u16string_view block, std::u16string& out);
 
 // The inside of a quoted string: a backslash before every character whose one-byte
 // form is `"` or `\` (U+00A5 too, which the code page writes as the byte 5C), so that
@@ -65,6 +70,8 @@ std::u16string EncodeLongRuns(std::u16string_view text, std::size_t longest, boo
 // is closed with ESC ( B before the break and reopened with ESC $ B after it. Lines of
 // `limit` bytes or fewer are left untouched.
 std::u16string BreakLongLines(std::u16string_view jis, std::size_t limit = 998);
+// The same on the bytes of the stream, appended to `out`.
+void AppendBrokenLines(std::string_view jis, std::string& out, std::size_t limit = 998);
 
 // RFC 4648 base64, "=" padding, one unbroken line.
 std::u16string EncodeBase64(const std::uint8_t* bytes, std::size_t count);

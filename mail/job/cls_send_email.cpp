@@ -78,7 +78,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     SendJob& job = TheSendJob();
     try {
         JobApplication application;
-        job.Begin(request);
+        job.Begin(std::move(request));  // a long body or list is held once
         job.WindowNote = application.note();
         RunSendJob();
         return job.SendOutcome;

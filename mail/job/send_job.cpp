@@ -38,9 +38,9 @@ SendJob& TheSendJob() {
 SendJob::SendJob() = default;
 SendJob::~SendJob() = default;
 
-void SendJob::Begin(const SendRequest& request) {
+void SendJob::Begin(SendRequest request) {
     SendOutcome = 1;
-    Request = request;
+    Request = std::move(request);
     popups_ = PopupsOn(Request.PopupMessageFlag);
     ended_ = false;
     sendStarted_ = false;

@@ -76,7 +76,7 @@ class SendJob final : public SendWindowEvents, private ConversationHost {
     MessageStream Message;  // produced while it is sent; its attachments open till the end
 
     // A new job: the request recorded, the outcome 1.
-    void Begin(const SendRequest& request);
+    void Begin(SendRequest request);
     // Makes the window and shows it modally; returns when it has closed.
     void ShowWindow();
     // Ends the job however far it got: sockets closed, the socket library released, the

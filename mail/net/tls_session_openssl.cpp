@@ -3,16 +3,21 @@
 // SSL_ERROR_WANT_WRITE when the socket is not ready.
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "mail/net/bas_wsock.h"
 #include "mail/net/tls_session.h"
@@ -59,6 +64,58 @@ bool isAddress(const std::string& name) {
     unsigned char buffer[16];
     return inet_pton(AF_INET, name.c_str(), buffer) == 1 ||
            inet_pton(AF_INET6, name.c_str(), buffer) == 1;
+}
+
+// An entry of a hashed certificate folder: eight hex digits, a dot and a number
+// ("5ad8a5d6.0"), as c_rehash and update-ca-certificates make them.
+bool isHashedName(std::string_view name) {
+    if (name.size() < 10 || name[8] != '.') return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (i != 8 && !(i < 8 ? std::isxdigit(static_cast<unsigned char>(name[i]))
+                              : std::isdigit(static_cast<unsigned char>(name[i]))))
+            return false;
+    return true;
+}
+
+bool holdsHashedCertificate(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir))
+        if (isHashedName(entry->d_name)) {
+            found = true;
+            break;
+        }
+    closedir(dir);
+    return found;
+}
+
+bool sameFile(const char* a, const char* b) {
+    struct stat first {
+    }, second{};
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// The system's authorities. Loading the bundle file parses every certificate in it on
+// each send (about half of a secure send's time), so a hashed folder, whose issuers are
+// read only when a chain asks for them, is preferred; the system's bundle holds the same
+// authorities. The bundle is loaded where no such folder exists, and a file the user
+// names in SSL_CERT_FILE is loaded unless it is the system's bundle itself.
+bool loadSystemAuthorities(SSL_CTX* context) {
+    const char* dirEnv = std::getenv(X509_get_default_cert_dir_env());
+    const std::string folders = dirEnv ? dirEnv : X509_get_default_cert_dir();
+    bool hashed = false;
+    for (std::size_t start = 0; !hashed && start <= folders.size();) {
+        std::size_t colon = folders.find(':', start);
+        if (colon == std::string::npos) colon = folders.size();
+        hashed = holdsHashedCertificate(folders.substr(start, colon - start));
+        start = colon + 1;
+    }
+    if (SSL_CTX_set_default_verify_dir(context) != 1) return false;
+    const char* fileEnv = std::getenv(X509_get_default_cert_file_env());
+    if (hashed && (!fileEnv || sameFile(fileEnv, X509_get_default_cert_file()))) return true;
+    return SSL_CTX_set_default_verify_file(context) == 1;
 }
 
 // The TLS error that words why verification refused the server's certificate.
@@ -184,7 +241,7 @@ std::unique_ptr<Session> createSession(int socket, const std::string& serverName
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    if (SSL_CTX_set_default_verify_paths(context) != 1 ||
+    if (!loadSystemAuthorities(context) ||
         (!caFile.empty() && SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) != 1)) {
         ERR_clear_error();
         SSL_CTX_free(context);

@@ -32,9 +32,10 @@ bool hasControl(std::u16string_view s) {
     return false;
 }
 
-// The recipients of SmtpTo as RCPT TO gets them: split at ";", surrounding spaces removed.
-std::vector<std::u16string> recipients(std::u16string_view list) {
-    std::vector<std::u16string> out;
+// Calls `each` with every recipient of SmtpTo as RCPT TO gets them: split at ";",
+// surrounding spaces removed; the first that it returns true for ends the walk.
+template <typename Each>
+bool anyRecipient(std::u16string_view list, Each each) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t semicolon = list.find(u';', start);
@@ -44,8 +45,8 @@ std::vector<std::u16string> recipients(std::u16string_view list) {
         entry = first == std::u16string_view::npos
                     ? std::u16string_view()
                     : entry.substr(first, entry.find_last_not_of(u' ') - first + 1);
-        out.emplace_back(entry);
-        if (semicolon == std::u16string_view::npos) return out;
+        if (each(entry)) return true;
+        if (semicolon == std::u16string_view::npos) return false;
         start = semicolon + 1;
     }
 }
@@ -62,16 +63,30 @@ std::u16string addressProblem(std::u16string_view address, std::u16string_view f
     return {};
 }
 
-// The To header's address list: the recipients separated by ", " (RFC 5322), empty
-// entries left out; FoldHeader folds it after a comma.
-std::u16string addressList(std::u16string_view list) {
+// The To line: the recipients separated by ", " (RFC 5322), empty entries left out;
+// FoldHeader folds it after a comma. Built in one string of the list's length.
+std::u16string toLine(std::u16string_view list) {
     std::u16string out;
-    for (const auto& address : recipients(list)) {
-        if (address.empty()) continue;
-        if (!out.empty()) out += u", ";
+    out.reserve(list.size() + list.size() / 8 + 8);
+    out += u"To:";
+    bool first = true;
+    anyRecipient(list, [&](std::u16string_view address) {
+        if (address.empty()) return false;
+        if (!first) out += u", ";
+        first = false;
         out += address;
-    }
+        return false;
+    });
+    out += u"\r\n";
     return out;
+}
+
+// Whether EncodeHeader would write the text otherwise than it stands: anything but
+// printable ASCII and spaces (the To line holds only checked addresses).
+bool needsHeaderWords(std::u16string_view text) {
+    for (char16_t c : text)
+        if ((c < 0x20 && c != u'\r' && c != u'\n') || c >= 0x7F) return true;
+    return false;
 }
 
 }  // namespace
@@ -95,10 +110,12 @@ std::u16string FieldProblem(const SendRequest& r) {
         if (hasControl(f.text)) return std::u16string(f.field) + u"に制御文字が含まれています。";
     if (auto problem = addressProblem(r.SmtpFrom, u"差出人のアドレス"); !problem.empty())
         return problem;
-    for (const auto& address : recipients(r.SmtpTo))
-        if (auto problem = addressProblem(address, u"宛先のアドレス"); !problem.empty())
-            return problem;
-    return {};
+    std::u16string problem;
+    anyRecipient(r.SmtpTo, [&problem](std::u16string_view address) {
+        problem = addressProblem(address, u"宛先のアドレス");
+        return !problem.empty();
+    });
+    return problem;
 }
 
 // Empty when the attachment can be read; otherwise the Japanese text that says why.
@@ -166,34 +183,61 @@ std::u16string JisText(std::u16string_view normalized) {
     return BreakLongLines(ConvertToJis(ToFullWidthKana(normalized)));
 }
 
-std::u16string HeaderLines(const SendRequest& request, const MessageStamp& stamp) {
-    std::u16string h =
-        u"Subject:" + EncodeLongRuns(request.SmtpSubject, kLongestHeaderRun, false) + u"\r\n";
-    h += u"From:\"" + EncodeLongRuns(EscapeQuoted(request.SmtpFromName), kLongestHeaderRun, true) +
-         u"\" <" + request.SmtpFrom + u">\r\n";
-    h += u"To:" + addressList(request.SmtpTo) + u"\r\n";
-    h += u"Date: " + stamp.Date + u"\r\n";
-    h += u"Message-ID: " + stamp.MessageId + u"\r\n";
-    h += u"MIME-Version: 1.0\r\n";
+HeaderLines MakeHeaderLines(const SendRequest& request, const MessageStamp& stamp) {
+    HeaderLines h;
+    h.Top = u"Subject:" + EncodeLongRuns(request.SmtpSubject, kLongestHeaderRun, false) + u"\r\n";
+    h.Top += u"From:\"" +
+             EncodeLongRuns(EscapeQuoted(request.SmtpFromName), kLongestHeaderRun, true) + u"\" <" +
+             request.SmtpFrom + u">\r\n";
+    h.To = toLine(request.SmtpTo);
+    h.Rest = u"Date: " + stamp.Date + u"\r\n";
+    h.Rest += u"Message-ID: " + stamp.MessageId + u"\r\n";
+    h.Rest += u"MIME-Version: 1.0\r\n";
     return h;
 }
 
-std::u16string SimpleHeader(std::u16string lines, const std::function<bool()>& japaneseText) {
-    const bool japanese = CheckJapanese(lines) || japaneseText();
-    lines += japanese ? u"Content-Type: text/plain; charset=iso-2022-jp\r\n"
-                      : u"Content-Type: text/plain; charset=us-ascii\r\n";
-    return FoldHeader(EncodeHeader(lines)) + std::u16string(kCrLf);
+namespace {
+
+// Encoded words and folding, a group of whole lines at a time: neither crosses a line
+// end, so the groups give what the whole block would. The To line, as long as the
+// recipient list, is folded straight into the block without a copy through EncodeHeader.
+std::u16string finishHeader(HeaderLines& h) {
+    std::u16string block = FoldHeader(EncodeHeader(h.Top));
+    const std::u16string rest = FoldHeader(EncodeHeader(h.Rest));
+    if (needsHeaderWords(h.To)) {
+        block += FoldHeader(EncodeHeader(h.To));
+    } else {
+        block.reserve(block.size() + h.To.size() + h.To.size() / 25 + rest.size() + 8);
+        AppendFoldedHeader(h.To, block);
+    }
+    std::u16string().swap(h.To);
+    block += rest;
+    block += kCrLf;
+    return block;
 }
 
-std::u16string MultipartHeader(std::u16string lines, std::u16string_view boundary) {
+}  // namespace
+
+std::u16string SimpleHeader(HeaderLines lines, const std::function<bool()>& japaneseText) {
+    const bool japanese =
+        CheckJapanese(lines.Top) | CheckJapanese(lines.To) | CheckJapanese(lines.Rest) ||
+        japaneseText();
+    lines.Rest += japanese ? u"Content-Type: text/plain; charset=iso-2022-jp\r\n"
+                           : u"Content-Type: text/plain; charset=us-ascii\r\n";
+    return finishHeader(lines);
+}
+
+std::u16string MultipartHeader(HeaderLines lines, std::u16string_view boundary) {
     const std::u16string b(boundary);
     // The usual line is 72 characters; a longer boundary goes on a line of its own
     // rather than being folded inside its quotes.
-    lines += boundary.size() == kBoundary.size()
-                 ? u"Content-type: multipart/mixed; boundary=\"" + b + u"\"\r\n"
-                 : u"Content-type: multipart/mixed;\r\n boundary=\"" + b + u"\"\r\n";
-    CheckJapanese(lines);
-    return FoldHeader(EncodeHeader(lines)) + std::u16string(kCrLf);
+    lines.Rest += boundary.size() == kBoundary.size()
+                      ? u"Content-type: multipart/mixed; boundary=\"" + b + u"\"\r\n"
+                      : u"Content-type: multipart/mixed;\r\n boundary=\"" + b + u"\"\r\n";
+    CheckJapanese(lines.Top);
+    CheckJapanese(lines.To);
+    CheckJapanese(lines.Rest);
+    return finishHeader(lines);
 }
 
 // Whether a line of the text begins with "--" and the boundary (a reader would take it
@@ -277,7 +321,7 @@ bool composeOrThrow(const SendRequest& request, const MessageStamp& stamp, Compo
     auto jisBody = [&message] { return JisText(message) + std::u16string(kCrLf); };
 
     if (request.SmtpFile.empty()) {
-        m.MailHeader = SimpleHeader(HeaderLines(request, stamp), [&message] {
+        m.MailHeader = SimpleHeader(MakeHeaderLines(request, stamp), [&message] {
             std::u16string copy = message;
             return CheckJapanese(copy);
         });
@@ -288,7 +332,7 @@ bool composeOrThrow(const SendRequest& request, const MessageStamp& stamp, Compo
         const std::u16string boundary = chooseBoundary(body);
         std::u16string textPart;
         if (!blank) textPart = TextPartHead(boundary) + body;
-        m.MailHeader = MultipartHeader(HeaderLines(request, stamp), boundary);
+        m.MailHeader = MultipartHeader(MakeHeaderLines(request, stamp), boundary);
 
         m.AttachPaths = SplitPaths(request.SmtpFile);
         for (const auto& path : m.AttachPaths) m.AttachNames.push_back(NameOf(path));

@@ -30,13 +30,20 @@ bool IsBlank(std::u16string_view text);
 // followed by CR LF. Text cut after a line end converts piece by piece to the same text.
 std::u16string JisText(std::u16string_view normalized);
 
-// Subject, From, To, Date, Message-ID and MIME-Version, each ended by CR LF.
-std::u16string HeaderLines(const SendRequest& request, const MessageStamp& stamp);
+// Subject, From, To, Date, Message-ID and MIME-Version, each ended by CR LF, in three
+// groups of whole lines, so that the To line, which grows with the recipient list, is
+// held once.
+struct HeaderLines {
+    std::u16string Top;   // Subject and From
+    std::u16string To;    // To
+    std::u16string Rest;  // Date, Message-ID, MIME-Version
+};
+HeaderLines MakeHeaderLines(const SendRequest& request, const MessageStamp& stamp);
 // The finished header block of the simple layout, with its empty line. `japaneseText`
 // is asked only when the header lines hold nothing Japanese.
-std::u16string SimpleHeader(std::u16string lines, const std::function<bool()>& japaneseText);
+std::u16string SimpleHeader(HeaderLines lines, const std::function<bool()>& japaneseText);
 // The finished header block of the multipart layout, with its empty line.
-std::u16string MultipartHeader(std::u16string lines, std::u16string_view boundary);
+std::u16string MultipartHeader(HeaderLines lines, std::u16string_view boundary);
 
 // Whether a line of the text begins with "--" and the boundary.
 bool HoldsDelimiter(std::u16string_view text, std::u16string_view boundary);

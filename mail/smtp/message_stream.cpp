@@ -87,17 +87,16 @@ bool MessageStream::Open(const SendRequest& request, const MessageStamp& stamp,
         errorText = problem;
         return false;
     }
-    MailFrom = request.SmtpFrom;
-    MailTo = request.SmtpTo;
     const std::u16string_view message = request.SmtpMessage;
     const bool blank = IsBlank(message);
 
     std::u16string head;
     if (request.SmtpFile.empty()) {
-        head = SimpleHeader(HeaderLines(request, stamp), [message] { return japaneseIn(message); });
+        head = SimpleHeader(MakeHeaderLines(request, stamp),
+                            [message] { return japaneseIn(message); });
     } else {
         boundary_ = blank ? std::u16string(kUsualBoundary) : boundaryFor(message);
-        head = MultipartHeader(HeaderLines(request, stamp), boundary_);
+        head = MultipartHeader(MakeHeaderLines(request, stamp), boundary_);
         if (!blank) head += TextPartHead(boundary_);
         for (auto& path : SplitPaths(request.SmtpFile)) {
             Attachment a;
@@ -121,6 +120,10 @@ bool MessageStream::Open(const SendRequest& request, const MessageStamp& stamp,
         return false;
     }
     head_ = cp932::encode(head);
+    std::u16string().swap(head);
+    // Copied once the header is made, so that the list is not held three times at once.
+    MailFrom = request.SmtpFrom;
+    MailTo = request.SmtpTo;
     body_ = blank ? std::u16string_view() : message;
     bodyOffset_ = 0;
     current_ = 0;
@@ -177,12 +180,17 @@ bool MessageStream::Next(std::string& out, std::size_t bytes) {
 
 bool MessageStream::pieceOfBody(std::string& out) {
     const std::size_t end = TextPieceEnd(body_, bodyOffset_, BodyChars);
-    out +=
-        cp932::encode(JisText(NormalizeLineBreaks(body_.substr(bodyOffset_, end - bodyOffset_))));
+    // JisText's steps, with the stream written as bytes from the start: it holds only
+    // ASCII bytes, which cp932::encode would copy one for one.
+    jis_.clear();
+    AppendJisBytes(
+        ToFullWidthKana(NormalizeLineBreaks(body_.substr(bodyOffset_, end - bodyOffset_))), jis_);
+    AppendBrokenLines(jis_, out);
     bodyOffset_ = end;
     if (bodyOffset_ < body_.size()) return true;
     out += "\r\n";
     body_ = {};
+    std::string().swap(jis_);
     stage_ = attachments_.empty() ? Stage::Done : Stage::PartHead;
     return true;
 }
@@ -230,6 +238,7 @@ void MessageStream::Close() {
     std::string().swap(head_);
     std::vector<std::uint8_t>().swap(piece_);
     body_ = {};
+    std::string().swap(jis_);
     bodyOffset_ = 0;
     current_ = 0;
     read_ = 0;

@@ -89,6 +89,7 @@ class MessageStream {
     std::string head_;            // header block and the text part's head, as bytes
     std::u16string_view body_;    // the request's message text; empty when blank
     std::size_t bodyOffset_ = 0;  // how much of body_ has been converted
+    std::string jis_;             // one piece of the body in ISO-2022-JP, before line breaking
     std::u16string boundary_;
     std::vector<Attachment> attachments_;
     std::size_t current_ = 0;  // the attachment being sent

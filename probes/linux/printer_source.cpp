@@ -1,10 +1,12 @@
 #include "probes/linux/printer_source.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 #include "probes/linux/file_text.h"
 #include "probes/linux/time_limit.h"
@@ -29,6 +31,54 @@ std::optional<std::string> lpoptionsDefault(const std::string& path) {
         if (!name.empty()) return std::string(name);
     }
     return std::nullopt;
+}
+
+// The print client library, loaded on the first question to the print service: the
+// program's other faces (a report without a printer server, the window) do not map it and
+// the libraries it brings (TLS, service discovery, Kerberos) at start.
+struct CupsCalls {
+    decltype(&::cupsSetUser) setUser;
+    decltype(&::cupsServer) server;
+    decltype(&::ippPort) port;
+    decltype(&::httpAddrGetList) addrGetList;
+    decltype(&::httpAddrFreeList) addrFreeList;
+    decltype(&::httpConnect2) connect2;
+    decltype(&::cupsEncryption) encryption;
+    decltype(&::httpSetTimeout) setTimeout;
+    decltype(&::cupsGetDefault2) getDefault2;
+    decltype(&::cupsLastError) lastError;
+    decltype(&::cupsLastErrorString) lastErrorString;
+    decltype(&::httpClose) close;
+};
+
+// Null when the library or one of its calls is missing: then there is no print service.
+const CupsCalls* cupsCalls() {
+    static const CupsCalls* const calls = []() -> const CupsCalls* {
+        // Never closed: the library keeps per-thread state of its own.
+        void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static CupsCalls c;
+        bool all = true;
+        auto bind = [&](auto& call, const char* name) {
+            call =
+                reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(library, name));
+            all = all && call != nullptr;
+        };
+        bind(c.setUser, "cupsSetUser");
+        bind(c.server, "cupsServer");
+        bind(c.port, "ippPort");
+        bind(c.addrGetList, "httpAddrGetList");
+        bind(c.addrFreeList, "httpAddrFreeList");
+        bind(c.connect2, "httpConnect2");
+        bind(c.encryption, "cupsEncryption");
+        bind(c.setTimeout, "httpSetTimeout");
+        bind(c.getDefault2, "cupsGetDefault2");
+        bind(c.lastError, "cupsLastError");
+        bind(c.lastErrorString, "cupsLastErrorString");
+        bind(c.close, "httpClose");
+        return all ? &c : nullptr;
+    }();
+    return calls;
 }
 
 struct Watch {
@@ -64,21 +114,26 @@ PrinterFacts readDefaultPrinter(const LinuxRoots& roots,
         return facts;
     }
 
+    const CupsCalls* cups = cupsCalls();
+    if (cups == nullptr) {
+        facts.error = kNoPrintService;
+        return facts;
+    }
     if (userName) {
-        if (const std::string user = userName(); !user.empty()) cupsSetUser(user.c_str());
+        if (const std::string user = userName(); !user.empty()) cups->setUser(user.c_str());
     }
     // A server named by its host name is looked up in DNS first, which the client library
     // does without a time limit: look it up here, with one.
-    const std::string server = cupsServer();
-    const int port = ippPort();
+    const std::string server = cups->server();
+    const int port = cups->port();
     std::shared_ptr<http_addrlist_t> addresses;
     if (!server.empty() && server.front() != '/') {
         addresses =
             runWithTimeLimit<std::shared_ptr<http_addrlist_t>>(
-                [server, port] {
+                [cups, server, port] {
                     return std::shared_ptr<http_addrlist_t>(
-                        httpAddrGetList(server.c_str(), AF_UNSPEC, std::to_string(port).c_str()),
-                        [](http_addrlist_t* list) { httpAddrFreeList(list); });
+                        cups->addrGetList(server.c_str(), AF_UNSPEC, std::to_string(port).c_str()),
+                        [cups](http_addrlist_t* list) { cups->addrFreeList(list); });
                 },
                 std::chrono::milliseconds(kLookupLimitMs))
                 .value_or(nullptr);
@@ -87,30 +142,30 @@ PrinterFacts readDefaultPrinter(const LinuxRoots& roots,
             return facts;
         }
     }
-    http_t* http = httpConnect2(server.c_str(), port, addresses.get(), AF_UNSPEC, cupsEncryption(),
-                                1, kConnectLimitMs, nullptr);
+    http_t* http = cups->connect2(server.c_str(), port, addresses.get(), AF_UNSPEC,
+                                  cups->encryption(), 1, kConnectLimitMs, nullptr);
     if (http == nullptr) {
         facts.error = kNoPrintService;
         return facts;
     }
     Watch watch;
-    httpSetTimeout(http, kAnswerLimitSeconds, giveUp, &watch);
-    const char* name = cupsGetDefault2(http);
+    cups->setTimeout(http, kAnswerLimitSeconds, giveUp, &watch);
+    const char* name = cups->getDefault2(http);
     if (name != nullptr && *name != '\0') {
         facts.name = std::string(name);
     } else if (watch.expired) {
         facts.error = kPrintServiceSilent;
     } else {
-        const ipp_status_t status = cupsLastError();
+        const ipp_status_t status = cups->lastError();
         if (status == IPP_STATUS_ERROR_NOT_FOUND || status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
             facts.error = kNoDefaultPrinter;
         } else {
-            const char* reason = cupsLastErrorString();
+            const char* reason = cups->lastErrorString();
             facts.error = std::string("印刷サービスから既定のプリンタを取得できません。") +
                           (reason != nullptr ? std::string(" (") + reason + ")" : std::string());
         }
     }
-    httpClose(http);
+    cups->close(http);
     return facts;
 }
 

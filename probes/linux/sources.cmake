@@ -3,18 +3,9 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BLKID REQUIRED IMPORTED_TARGET blkid)
 
-# Debian's libcups2-dev ships no pkg-config file; fall back to the library itself.
-pkg_check_modules(CUPS IMPORTED_TARGET cups)
-if(CUPS_FOUND)
-    set(TANSAKU_CUPS PkgConfig::CUPS)
-else()
-    find_library(CUPS_LIBRARY NAMES cups REQUIRED)
-    find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
-    add_library(tansaku_cups INTERFACE)
-    target_link_libraries(tansaku_cups INTERFACE ${CUPS_LIBRARY})
-    target_include_directories(tansaku_cups INTERFACE ${CUPS_INCLUDE_DIR})
-    set(TANSAKU_CUPS tansaku_cups)
-endif()
+# printer_source.cpp loads libcups.so.2 on its first question to the print service
+# (dlopen), so only the headers are needed to build (libcups2-dev).
+find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
 
@@ -39,4 +30,5 @@ target_sources(tansaku_probes PRIVATE
 )
 # Qt6::GuiPrivate (qt6-base-private-dev): the platform screen's native pixel geometry.
 target_link_libraries(tansaku_probes PUBLIC Qt6::Core Qt6::Gui
-                      PRIVATE Qt6::GuiPrivate Qt6::DBus PkgConfig::BLKID ${TANSAKU_CUPS})
+                      PRIVATE Qt6::GuiPrivate Qt6::DBus PkgConfig::BLKID ${CMAKE_DL_LIBS})
+target_include_directories(tansaku_probes PRIVATE ${CUPS_INCLUDE_DIR})

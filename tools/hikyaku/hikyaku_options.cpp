@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/hikyaku/cli_text.h"
 #include "tools/hikyaku/options_platform.h"
 
 namespace hikyaku::cli {
@@ -275,6 +276,24 @@ ParseResult parseArguments(const std::vector<std::u16string>& arguments) {
                 u"ログインには --starttls か --tls が必要です (パスワードを平文では送りません)");
     }
     return ParseResult{std::move(options), {}};
+}
+
+std::u16string bodyFileText(std::string bytes) {
+    std::string_view text = bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // toCrLf on the bytes: UTF-8 holds a CR or LF byte only as that character, and a byte
+    // that is not UTF-8 becomes one U+FFFD of its own, so the line ends are the same.
+    std::size_t bare = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++bare;
+    std::string lines;
+    lines.reserve(text.size() + bare);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lines += '\r';
+        lines += text[i];
+    }
+    std::string().swap(bytes);
+    return fromUtf8(lines);
 }
 
 std::u16string toCrLf(std::u16string_view in) {

@@ -45,6 +45,11 @@ std::u16string versionText();
 // LF and CR LF line ends become CR LF.
 std::u16string toCrLf(std::u16string_view text);
 
+// The text of a body file's bytes: UTF-8, a leading byte-order mark dropped, line ends as
+// CR LF. The bytes are let go before the text is made, so that only one copy of it is
+// held as UTF-16.
+std::u16string bodyFileText(std::string bytes);
+
 // The body file's text (UTF-8, a leading byte-order mark dropped, line ends as CR LF).
 // Empty optional and a message in `error` when it cannot be read; only a file on disk is
 // read (a device or a pipe never ends, or waits for a writer).

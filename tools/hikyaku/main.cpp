@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mail/job/cls_send_email.h"
@@ -83,9 +84,12 @@ int runProgram(const std::vector<std::u16string>& arguments) {
     mail.put_Password(r.Options.Password);
     mail.put_CAFile(r.Options.CAFile);
     WipeText(r.Options.Password);
-    return mail.SendEmail(r.SmtpServer, r.SmtpPort, r.SmtpFrom, r.SmtpFromName, r.SmtpTo,
-                          r.SmtpSubject, r.SmtpMessage, r.SmtpFile, r.PopupMessageFlag, r.AutoRun,
-                          r.AutoExit, r.TimedOut);
+    // The texts are handed over, not copied: a long body or recipient list is held once.
+    return mail.SendEmail(std::move(r.SmtpServer), std::move(r.SmtpPort), std::move(r.SmtpFrom),
+                          std::move(r.SmtpFromName), std::move(r.SmtpTo), std::move(r.SmtpSubject),
+                          std::move(r.SmtpMessage), std::move(r.SmtpFile),
+                          std::move(r.PopupMessageFlag), std::move(r.AutoRun),
+                          std::move(r.AutoExit), std::move(r.TimedOut));
 }
 
 }  // namespace hikyaku::cli

@@ -82,6 +82,10 @@ std::optional<std::u16string> readBodyFile(const std::u16string& path, std::u16s
     if (const std::u16string why = openRegularFile(path, file); !why.empty()) return fail(why);
     try {
         std::string bytes;
+        struct stat st {};
+        // Read into a buffer of the file's size rather than one that doubles as it grows.
+        if (::fstat(file.fd, &st) == 0 && st.st_size > 0)
+            bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
         char chunk[65536];
         for (;;) {
             const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
@@ -90,9 +94,7 @@ std::optional<std::u16string> readBodyFile(const std::u16string& path, std::u16s
             if (n == 0) break;
             bytes.append(chunk, static_cast<std::size_t>(n));
         }
-        std::string_view text = bytes;
-        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        return toCrLf(fromUtf8(text));
+        return bodyFileText(std::move(bytes));
     } catch (const std::exception&) {
         // Too large to hold: refused, not half read.
         return fail(u"大きすぎて読み込めません");

@@ -167,9 +167,7 @@ std::optional<std::u16string> readBodyFile(const std::u16string& path, std::u16s
         std::string bytes;
         std::u16string why;
         if (!readAll(file.handle, bytes, 0, why)) return fail(why);
-        std::string_view text = bytes;
-        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        return toCrLf(fromUtf8(text));
+        return bodyFileText(std::move(bytes));
     } catch (const std::exception&) {
         // Too large to hold: refused, not half read.
         return fail(u"大きすぎて読み込めません");

@@ -100,7 +100,13 @@ TEST(EncConvertToJis, Table) {
         {u"\x1B$B$\"\x1B(B", "?$B$\"?(B"},  // escape sequences in the text are not passed on
         {u"ｶ", "\x1B$B%+\x1B(B"},           // a half-width kana that was not widened before
     };
-    for (const auto& r : rows) EXPECT_EQ(ConvertToJis(r.in), stream(r.out)) << r.out;
+    for (const auto& r : rows) {
+        EXPECT_EQ(ConvertToJis(r.in), stream(r.out)) << r.out;
+        // The byte form appends the same stream to what the string held.
+        std::string bytes = "head:";
+        hikyaku::AppendJisBytes(r.in, bytes);
+        EXPECT_EQ(bytes, "head:" + r.out);
+    }
 }
 
 // The output, read back by the C library's ISO-2022-JP decoder, is the input again.
@@ -148,7 +154,12 @@ TEST(EncBreakLongLines, Table) {
         {"", ""},
         {"\r\n", "\r\n"},
     };
-    for (const auto& r : rows) EXPECT_EQ(BreakLongLines(stream(r.in), 10), stream(r.out)) << r.in;
+    for (const auto& r : rows) {
+        EXPECT_EQ(BreakLongLines(stream(r.in), 10), stream(r.out)) << r.in;
+        std::string bytes = "head:";
+        hikyaku::AppendBrokenLines(r.in, bytes, 10);
+        EXPECT_EQ(bytes, "head:" + r.out) << r.in;
+    }
 }
 
 TEST(EncBreakLongLines, NoLineOver998AndTheTextReadsBack) {

@@ -208,6 +208,27 @@ TEST(pkgCliOptions, LineEndsBecomeCrLf) {
     for (const auto& [in, out] : cases) EXPECT_EQ(toCrLf(in), out);
 }
 
+// The body file's bytes get their line ends before they are decoded: the text is what
+// decoding first and then toCrLf gives, bytes that are not UTF-8 included.
+TEST(pkgCliOptions, BodyFileTextIsDecodedThenCrLf) {
+    const std::string cases[] = {
+        "",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBF\n",
+        "\n\r\n\n",
+        "\xE4\xBA\x8C\n\xE8\xA1\x8C\r\n",
+        "\xE4\xBA\n",      // a character cut short before the line end
+        "\xE4\r\n\n",      // and before CR LF
+        "\xFF\n\xC0\x8A",  // not UTF-8 at all; an overlong LF is no line end
+        "\xEF\xBB\n",      // half a byte-order mark
+    };
+    for (const std::string& bytes : cases) {
+        std::string_view text = bytes;
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+        EXPECT_EQ(bodyFileText(bytes), toCrLf(hikyaku::fileNameText(text))) << bytes;
+    }
+}
+
 TEST(pkgCliOptions, BodyFileIsUtf8WithEitherLineEnd) {
     TemporaryFolder dir;
     const std::u16string path = dir.file("本文.txt");

@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from program_under_test import (STATUS_ON_STANDARD_ERROR, WINDOWS, command,  # noqa: E402
-                                native_path)
+                                native_path, posix_only)
 from smtp_peer import spaced, unpadded  # noqa: E402
 from tls_peer import (PASSWORD, USER, ClosingPeer, TlsPeer, make_authority,  # noqa: E402
                       make_dated_certificate, make_server_certificate)
@@ -178,6 +178,43 @@ class SecureConnectionFails(Base):
                     self.assertNotIn("MAIL FROM", err)
 
 
+@posix_only("Schannel asks the Windows certificate store")
+class SystemAuthorities(Base):
+    """Without --ca-file the server's authority must be one of the system's: found in a
+    hashed certificate folder (SSL_CERT_DIR), or in a bundle file (SSL_CERT_FILE) where
+    the folder has no hashed entries."""
+
+    def folder(self, hashed):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(subprocess.run, ["rm", "-rf", folder])
+        with open(CERTS.authority[0], "rb") as f:
+            pem = f.read()
+        with open(os.path.join(folder, "test-ca.pem"), "wb") as f:
+            f.write(pem)
+        if hashed:
+            subprocess.run(["openssl", "rehash", folder], check=True, capture_output=True)
+        return folder
+
+    def test_where_the_authority_is_found(self):
+        empty = self.folder(hashed=False)
+        cases = [
+            # (what, environment, outcome)
+            ("hashed folder", {"SSL_CERT_DIR": self.folder(hashed=True),
+                               "SSL_CERT_FILE": os.path.join(empty, "none.pem")}, 0),
+            ("bundle, folder without hashes", {"SSL_CERT_DIR": empty,
+                                               "SSL_CERT_FILE": CERTS.authority[0]}, 0),
+            ("bundle beside another hashed folder",
+             {"SSL_CERT_DIR": self.folder(hashed=True) + ":" + empty,
+              "SSL_CERT_FILE": CERTS.authority[0]}, 0),
+            ("neither holds it", {"SSL_CERT_DIR": empty,
+                                  "SSL_CERT_FILE": os.path.join(empty, "none.pem")}, 13),
+        ]
+        for what, env, outcome in cases:
+            with self.subTest(what):
+                with TlsPeer("starttls", CERTS.server) as peer:
+                    status, err = self.run_program(peer.port, "--starttls", env=env, ca=False)
+                    self.assertEqual(status, outcome, err)
+                    self.assertEqual(len(peer.messages), 1 if outcome == 0 else 0)
 class CertificateVerdicts(Base):
     """Each reason a certificate is refused is named in the status; the outcome is 13."""
 

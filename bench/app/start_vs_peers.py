@@ -1,0 +1,120 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""Times Tansaku's two starts against their peers in one run, each pair interleaved
+(A B A B ...), and prints the medians and ratios:
+
+  - start to the first complete paint of the loaded main window, under one Xvfb server
+    (TANSAKU_QUIT_AFTER_PAINT=1 ends the program once its window has been painted),
+    against an empty QMainWindow built with the same Qt (empty_window), ended the same way;
+  - tansaku --report against neofetch --stdout (Debian package neofetch) and against a
+    Qt Core program that does nothing (empty_core).
+
+Targets: the window within 1.5 x the empty window, the report within 15 ms.
+
+    /usr/bin/python3 bench/app/start_vs_peers.py [--build build-bench] [--runs 21]
+
+Build first: cmake --preset bench && cmake --build --preset bench
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def run_once(args, env):
+    start = time.perf_counter()
+    result = subprocess.run(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            timeout=60)
+    elapsed = time.perf_counter() - start
+    if result.returncode != 0:
+        raise SystemExit("{} exited with {}: {}".format(
+            " ".join(args), result.returncode, result.stderr.decode("utf-8", "replace")[-600:]))
+    return elapsed
+
+
+def interleaved(commands, runs):
+    """Medians in ms of (args, env) pairs run in turn, after one warm-up run each."""
+    for args, env in commands:
+        run_once(args, env)
+    times = [[] for _ in commands]
+    for _ in range(runs):
+        for k, (args, env) in enumerate(commands):
+            times[k].append(run_once(args, env))
+    return [statistics.median(t) * 1000 for t in times]
+
+
+def start_xvfb():
+    """A server of our own on a free display: Xvfb picks it and writes its number. It is
+    kept from resetting when its last client leaves (-noreset), as a desktop's server, which
+    always has clients, never does: tansaku's display check would otherwise leave it with
+    none for a moment, and its window would wait for the whole reset."""
+    xvfb = shutil.which("Xvfb")
+    if not xvfb:
+        raise SystemExit("Xvfb is missing (apt-get install xvfb)")
+    read, write = os.pipe()
+    server = subprocess.Popen([xvfb, "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        server.kill()
+        raise SystemExit("Xvfb did not start")
+    return server, ":" + number
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--runs", type=int, default=21)
+    options = parser.parse_args()
+    binaries = os.path.join(options.build, "bin")
+    tansaku = os.path.join(binaries, "tansaku")
+    empty_window = os.path.join(binaries, "empty_window")
+    empty_core = os.path.join(binaries, "empty_core")
+    for program in (tansaku, empty_window, empty_core):
+        if not os.access(program, os.X_OK):
+            raise SystemExit("{} is missing: build the bench preset first".format(program))
+
+    base = {k: v for k, v in os.environ.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    home = tempfile.mkdtemp()  # the settings file and caches of a first start
+    base["HOME"] = home
+    server, display = start_xvfb()
+    try:
+        shown = dict(base, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        window, floor = interleaved([([tansaku], dict(shown, TANSAKU_QUIT_AFTER_PAINT="1")),
+                                     ([empty_window], shown)], options.runs)
+    finally:
+        server.kill()
+        server.wait()
+    report_commands = [([tansaku, "--report"], base), ([empty_core], base)]
+    neofetch = shutil.which("neofetch")
+    if neofetch:
+        report_commands.append(([neofetch, "--stdout"], base))
+    medians = interleaved(report_commands, options.runs)
+    shutil.rmtree(home, ignore_errors=True)
+
+    print("interleaved runs, medians of {}".format(options.runs))
+    print("window, start to first paint  tansaku {:7.1f} ms   empty QMainWindow {:7.1f} ms"
+          "   ratio {:.2f}x (target <= 1.5)".format(window, floor, window / floor))
+    print("tansaku --report              {:7.1f} ms (target <= 15)   empty Qt Core program "
+          "{:7.1f} ms   ratio {:.2f}x".format(medians[0], medians[1], medians[0] / medians[1]))
+    if neofetch:
+        print("                              neofetch --stdout {:7.1f} ms   ratio {:.2f}x".format(
+            medians[2], medians[0] / medians[2]))
+    else:
+        print("neofetch is not installed (apt-get install neofetch): no ratio against it")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
