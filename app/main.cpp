@@ -3,11 +3,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QIcon>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +24,7 @@
 #include "app/terminal/read_reports.h"
 #include "app/terminal/terminal_face.h"
 #include "base/window/display_probe.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -31,12 +32,18 @@ void write(std::FILE* stream, const QString& text) {
     tansaku::WriteUtf8(stream, text.toStdU16String());
 }
 
-// Main's steps before the window; false after the start-up box has been shown.
-bool prepare(const tansaku::CommandLine& line) {
-    std::optional<std::filesystem::path> settings;
-    if (line.settingsFile) settings = line.settingsFile->toStdString();
+// Main's steps before the window; false after the start-up box has been shown. The
+// terminal face says on standard error why a settings file was not read (the window
+// shows no box for it).
+bool prepare(const tansaku::CommandLine& line, bool terminal) {
     std::u16string error;
-    if (tansaku::PrepareProgramState(tansaku::ProgramFolder(), settings, error)) return true;
+    if (tansaku::PrepareProgramState(tansaku::ProgramFolder(), line.settingsFile, error)) {
+        if (const std::u16string problem = tansaku::SettingsFileProblem();
+            terminal && !problem.empty()) {
+            tansaku::WriteUtf8(stderr, u"tansaku: " + problem + u"\n");
+        }
+        return true;
+    }
     tansaku::ShowStartUpError(error);
     return false;
 }
@@ -83,12 +90,13 @@ class QuitAfterFirstPaint final : public QObject {
 
 int main(int argc, char** argv) {
     using namespace tansaku;
+    RememberStartName(argc > 0 ? argv[0] : nullptr);
 
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromUtf8(argv[i]);
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     // Paths on the command line are taken from the folder the program was started in,
     // before Main makes the program's own folder current.
-    const CommandLineResult parsed = ParseCommandLine(arguments, QDir::currentPath());
+    std::error_code ec;
+    const CommandLineResult parsed = ParseCommandLine(arguments, std::filesystem::current_path(ec));
     if (!parsed.commandLine) {
         write(stderr, QStringLiteral("tansaku: ") + parsed.error + u'\n' + UsageText());
         return ExitUsage;
@@ -122,7 +130,7 @@ int main(int argc, char** argv) {
         line.mode == Mode::Window ? hikyaku::ProbeDisplay() : hikyaku::DisplayChoice{};
     if (line.mode != Mode::Window || !display.usable) {
         QCoreApplication application(qtArgc, qtArgv);
-        if (!prepare(line)) return 1;
+        if (!prepare(line, true)) return 1;
         switch (line.mode) {
             case Mode::Json:
                 return RunJson();
@@ -160,7 +168,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     UseJapaneseFont(application);
     UseJapaneseQtTexts(application);
-    if (!prepare(line)) return 1;
+    if (!prepare(line, false)) return 1;
 
     frmSystem window(
         [](SystemWindowEvents& events) { return std::make_unique<SystemWindowQt>(events); });

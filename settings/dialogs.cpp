@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QUrl>
+#include <filesystem>
 
 #include "settings/about_box.h"
 #include "settings/about_box_qt.h"
@@ -18,7 +20,14 @@
 namespace tansaku {
 
 void ShowSettingsDialog(QWidget* parent, MailFieldsTarget& mainWindow, const DialogsHost& host) {
-    const std::u16string folder = QCoreApplication::applicationDirPath().toStdU16String();
+    // Start-up has named the file; this place is for a dialog opened without it. The
+    // folder stays in the platform's bytes (a name that is not UTF-8 keeps its file).
+    std::error_code ec;
+    std::filesystem::path folder =
+        std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec || folder.empty()) {
+        folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    }
     SettingsDialogQt view(parent, [&host](QWidget* dialog) { ShowAboutBox(dialog, host); });
     const std::unique_ptr<SecretStore> secrets = DesktopSecretStore();
     SettingsDialog dialog(view, mainWindow, SettingsFileLocation(folder), host.showHelp,

@@ -3,6 +3,7 @@
 #include <QString>
 #include <utility>
 
+#include "base/text/cp932.h"
 #include "base/window/window_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_file.h"
@@ -17,26 +18,57 @@ struct FieldRule {
     SettingsField field;
     std::u16string_view key;
     std::u16string_view blankMessage;
+    std::u16string_view name;  // as its label says it, for the box of a value too long
     std::u16string MailSettingsRecord::*member;
 };
 
 // Checked, stored and written in this order.
 constexpr std::array<FieldRule, 5> Rules = {{
-    {SettingsField::SmtpServer, u"SmtpServer", u"SMTPサーバを指定してください。",
+    {SettingsField::SmtpServer, u"SmtpServer", u"SMTPサーバを指定してください。", u"サーバ",
      &MailSettingsRecord::SmtpServer},
-    {SettingsField::SmtpPort, u"SmtpPort", u"サーバのポートを指定してください。",
+    {SettingsField::SmtpPort, u"SmtpPort", u"サーバのポートを指定してください。", u"ポート",
      &MailSettingsRecord::SmtpPort},
-    {SettingsField::From, u"From", u"送信者アドレスを指定してください。",
+    {SettingsField::From, u"From", u"送信者アドレスを指定してください。", u"送信者アドレス",
      &MailSettingsRecord::From},
-    {SettingsField::To, u"To", u"宛先アドレスを指定してください。", &MailSettingsRecord::To},
-    {SettingsField::Subject, u"Subject", u"件名を指定してください。", &MailSettingsRecord::Subject},
+    {SettingsField::To, u"To", u"宛先アドレスを指定してください。", u"宛先アドレス",
+     &MailSettingsRecord::To},
+    {SettingsField::Subject, u"Subject", u"件名を指定してください。", u"件名",
+     &MailSettingsRecord::Subject},
 }};
+
+constexpr char16_t PortMessage[] = u"ポートには 1～65535 の番号を指定してください。";
+
+// The file gives back at most ProfileValueLimit bytes of a value: a longer one would be
+// saved whole and come back cut at the next start.
+std::u16string tooLongMessage(std::u16string_view name) {
+    return u"「" + std::u16string(name) + u"」が長すぎます。\r\n保存できるのは " +
+           QString::number(ProfileValueLimit).toStdU16String() + u" バイト（全角で " +
+           QString::number(ProfileValueLimit / 2).toStdU16String() + u" 文字）までです。";
+}
+
+// Why a trimmed value cannot be saved, or nothing.
+std::u16string problemOf(const FieldRule& rule, const std::u16string& value) {
+    if (value.empty()) return std::u16string(rule.blankMessage);
+    if (rule.field == SettingsField::SmtpPort && !IsSettingsPort(value)) return PortMessage;
+    if (hikyaku::cp932::encode(value).size() > ProfileValueLimit) return tooLongMessage(rule.name);
+    return {};
+}
 
 bool isSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
 std::u16string title() { return std::u16string(ApplicationTitle); }
 
 }  // namespace
+
+bool IsSettingsPort(std::u16string_view text) {
+    if (text.empty() || text.size() > 5) return false;
+    unsigned number = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9') return false;
+        number = number * 10 + static_cast<unsigned>(c - u'0');
+    }
+    return number >= 1 && number <= 65535;
+}
 
 std::u16string TrimSettingsText(std::u16string_view text) {
     std::size_t begin = 0;
@@ -47,7 +79,7 @@ std::u16string TrimSettingsText(std::u16string_view text) {
 }
 
 SettingsDialog::SettingsDialog(SettingsDialogView& view, MailFieldsTarget& mainWindow,
-                               std::u16string defaultIniPath, std::function<void()> help,
+                               std::filesystem::path defaultIniPath, std::function<void()> help,
                                SecretStore* secrets)
     : view_(view),
       mainWindow_(mainWindow),
@@ -107,11 +139,11 @@ void SettingsDialog::onQueryUnload() {}
 
 void SettingsDialog::save() {
     MailSettingsRecord values;
+    // Every value is checked before anything is written.
     for (const FieldRule& rule : Rules) {
         values.*rule.member = TrimSettingsText(view_.fieldText(rule.field));
-        if ((values.*rule.member).empty()) {
-            ui::services().messageBox(
-                {std::u16string(rule.blankMessage), title(), ui::MessageIcon::Exclamation});
+        if (const std::u16string problem = problemOf(rule, values.*rule.member); !problem.empty()) {
+            ui::services().messageBox({problem, title(), ui::MessageIcon::Exclamation});
             view_.focusField(rule.field);
             return;
         }

@@ -15,6 +15,7 @@
 // says so, the password box stays empty and disabled, and each send asks for it.
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ inline constexpr char16_t SecretNotStoredMessage[] =
 inline constexpr std::array<SettingsField, 5> SettingsFields = {
     SettingsField::SmtpServer, SettingsField::SmtpPort, SettingsField::From, SettingsField::To,
     SettingsField::Subject};
+
+// Whether a (trimmed) port text is a port the dialog saves: decimal digits for a number
+// from 1 to 65535.
+bool IsSettingsPort(std::u16string_view text);
 
 // Removes leading and trailing spaces: U+0020 and the ideographic space U+3000, which a
 // Japanese input method types in full-width mode. A field is blank when nothing is left.
@@ -82,7 +87,7 @@ class SettingsDialog final : public SettingsDialogEvents {
     // empty). help: opens the help window at its contents and returns at once.
     // secrets: the desktop's secret store (null: none).
     SettingsDialog(SettingsDialogView& view, MailFieldsTarget& mainWindow,
-                   std::u16string defaultIniPath, std::function<void()> help,
+                   std::filesystem::path defaultIniPath, std::function<void()> help,
                    SecretStore* secrets = nullptr);
 
     void onLoad() override;
@@ -98,7 +103,7 @@ class SettingsDialog final : public SettingsDialogEvents {
 
     SettingsDialogView& view_;
     MailFieldsTarget& mainWindow_;
-    std::u16string defaultIniPath_;
+    std::filesystem::path defaultIniPath_;
     std::function<void()> help_;
     SecretStore* secrets_;
     bool storeAvailable_ = false;

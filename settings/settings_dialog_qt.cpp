@@ -61,6 +61,7 @@ frmSetting::frmSetting(QWidget* parent)
         auto* edit = new QLineEdit(owner);
         edit->setObjectName(QLatin1String(name));
         edit->setToolTip(tip);
+        edit->setMaxLength(MailFieldLength);
         edit->setGeometry(place);
         edit->installEventFilter(this);
         return edit;

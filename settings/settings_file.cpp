@@ -24,25 +24,34 @@
 namespace tansaku {
 
 MailSettingsRecord MailSettings;
-std::u16string IniFilePath;
+std::filesystem::path IniFilePath;
 
 namespace {
 
 constexpr std::size_t largestSettingsFile = 16u << 20;
 
-enum class ReadResult { Read, Missing, Failed };
+enum class ReadResult { Read, Missing, NotRegular, Unreadable, TooLarge };
 
+// Opening does not wait: a FIFO would block open() until a writer came, so the file is
+// opened without blocking and read only when it is a regular file.
 ReadResult readWholeFile(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unreadable;
+    struct stat facts {};
+    if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+        ::close(fd);
+        return ReadResult::NotRegular;
+    }
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 || bytes.size() > largestSettingsFile) {
             ::close(fd);
-            return ReadResult::Failed;
+            bytes.clear();
+            return n < 0 ? ReadResult::Unreadable : ReadResult::TooLarge;
         }
         if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
@@ -91,12 +100,17 @@ bool rewriteInPlace(const std::string& path, std::string_view bytes) {
     return ::close(fd) == 0 && written;
 }
 
+std::string encoded(const std::u16string& text, profile::Encoding encoding) {
+    return encoding == profile::Encoding::Utf8 ? hikyaku::Utf8Bytes(text)
+                                               : hikyaku::cp932::encode(text);
+}
+
 // Writes one value. The new file is written beside the old one under another name and
 // then renamed over it, so that the file on disk is always either the old or the new one.
 // A file without any write permission is write-protected for everyone (root too), and an
 // existing file that cannot be read is never replaced.
-bool writeValue(const std::string& namedPath, std::string_view section, std::string_view key,
-                std::string_view value) {
+bool writeValue(const std::string& namedPath, const std::u16string& section,
+                const std::u16string& key, const std::u16string& value) {
     if (namedPath.empty()) return false;
     const std::string path = writtenPath(namedPath);
 
@@ -111,7 +125,11 @@ bool writeValue(const std::string& namedPath, std::string_view section, std::str
     } else if (errno != ENOENT || !makeFolders(folderOf(path))) {
         return false;
     }
-    const std::string after = profile::withProfileValue(before, section, key, value);
+    // Written back in the encoding it was read in; a new file is code page 932.
+    const profile::Encoding encoding = profile::fileEncoding(before);
+    const std::string after =
+        profile::withProfileValue(before, encoded(section, encoding), encoded(key, encoding),
+                                  encoded(value, encoding), encoding);
 
     static std::atomic<unsigned> serial{0};
     const std::string temporary = folderOf(path) + "/.Tansaku.ini." + std::to_string(::getpid()) +
@@ -148,58 +166,106 @@ std::u16string withoutNulAndBreaks(const std::u16string& text) {
     return line;
 }
 
+// UTF-8 bytes to text, U+FFFD for a byte that is not UTF-8 (the conversion file names use).
+std::u16string utf8Text(std::string_view bytes) { return hikyaku::fileNameText(bytes); }
+
+// The longest start of `text` whose code page 932 form has at most `limit` bytes: what the
+// profile reader returns, whatever the file's own encoding. A character without a form
+// there counts as its "?".
+std::u16string cutToProfileLimit(const std::u16string& text, std::size_t limit) {
+    std::size_t bytes = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i];
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        const std::size_t width = pair ? 1 : hikyaku::cp932::encodeChar(c).length;
+        if (bytes + width > limit) break;
+        bytes += width;
+        i += pair ? 2 : 1;
+    }
+    return text.substr(0, i);
+}
+
 std::string homeFolder() {
     if (const char* home = ::getenv("HOME"); home != nullptr && home[0] == '/') return home;
     if (const passwd* account = ::getpwuid(::geteuid()); account && account->pw_dir) {
         return account->pw_dir;
     }
-    return "/";
+    return {};
+}
+
+std::string withoutTrailingSlashes(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
 }
 
 }  // namespace
 
+std::u16string IniFilePathText() { return hikyaku::fileNameText(IniFilePath.native()); }
+
 std::u16string ReadIniValue(const std::u16string& section, const std::u16string& key) {
     if (IniFilePath.empty()) return {};
     std::string file;
-    if (readWholeFile(hikyaku::platformFileName(IniFilePath), file) != ReadResult::Read) return {};
-    const auto raw = profile::findProfileValue(file, hikyaku::cp932::encode(section),
-                                               hikyaku::cp932::encode(key));
+    if (readWholeFile(IniFilePath.native(), file) != ReadResult::Read) return {};
+    const profile::Encoding encoding = profile::fileEncoding(file);
+    const auto raw = profile::findProfileValue(file, encoded(section, encoding),
+                                               encoded(key, encoding), encoding);
     if (!raw) return {};
-    return hikyaku::cp932::decode(profile::profileValueAsRead(*raw));
+    if (encoding == profile::Encoding::Cp932) {
+        return hikyaku::cp932::decode(profile::profileValueAsRead(*raw, ProfileValueLimit));
+    }
+    return cutToProfileLimit(utf8Text(profile::profileValueText(*raw)), ProfileValueLimit);
 }
 
 void WriteIniValue(const std::u16string& section, const std::u16string& key,
                    const std::u16string& value) {
-    const bool written = writeValue(hikyaku::platformFileName(IniFilePath),
-                                    hikyaku::cp932::encode(withoutNulAndBreaks(section)),
-                                    hikyaku::cp932::encode(withoutNulAndBreaks(key)),
-                                    hikyaku::cp932::encode(withoutNulAndBreaks(value)));
+    const bool written = writeValue(IniFilePath.native(), withoutNulAndBreaks(section),
+                                    withoutNulAndBreaks(key), withoutNulAndBreaks(value));
     if (written) return;
-    ui::services().messageBox({IniFilePath + u" ファイルの書き込み時にエラーが発生しました。",
+    ui::services().messageBox({IniFilePathText() + u" ファイルの書き込み時にエラーが発生しました。",
                                u"返信 - " + std::u16string(ApplicationTitle),
                                ui::MessageIcon::Exclamation});
 }
 
-std::u16string SettingsFileLocation(const std::u16string& programFolder) {
-    std::string folder = hikyaku::platformFileName(programFolder);
+std::u16string SettingsFileProblem() {
+    if (IniFilePath.empty()) return {};
+    std::string ignored;
+    const std::u16string name = u"設定ファイル " + IniFilePathText();
+    switch (readWholeFile(IniFilePath.native(), ignored)) {
+        case ReadResult::Read:
+        case ReadResult::Missing:
+            return {};
+        case ReadResult::NotRegular:
+            return name + u" は通常のファイルではないため、読みませんでした。設定は空です。";
+        case ReadResult::TooLarge:
+            return name + u" は大きすぎる (16 MiB を超える) ため、読みませんでした。設定は空です。";
+        case ReadResult::Unreadable:
+            break;
+    }
+    return name + u" を読み込めませんでした。設定は空です。";
+}
+
+std::filesystem::path SettingsFileLocation(const std::filesystem::path& programFolder) {
+    std::string folder = programFolder.native();
     if (folder.empty()) {
         char buffer[PATH_MAX];
         folder = ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
     }
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    folder = withoutTrailingSlashes(folder);
     const std::string beside = (folder == "/" ? "" : folder) + "/Tansaku.ini";
     struct stat facts {};
-    if (::stat(beside.c_str(), &facts) == 0 || ::access(folder.c_str(), W_OK) == 0) {
-        return hikyaku::fileNameText(beside);
-    }
+    if (::stat(beside.c_str(), &facts) == 0) return beside;
     std::string config;
     if (const char* xdg = ::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-        config = xdg;
+        config = withoutTrailingSlashes(xdg);
     } else {
-        config = homeFolder() + "/.config";
+        const std::string home = withoutTrailingSlashes(homeFolder());
+        // The root folder is no one's home: a settings file is never made there.
+        if (home.empty() || home == "/") return {};
+        config = home + "/.config";
     }
-    while (config.size() > 1 && config.back() == '/') config.pop_back();
-    return hikyaku::fileNameText((config == "/" ? "" : config) + "/tansaku/Tansaku.ini");
+    return (config == "/" ? "" : config) + "/tansaku/Tansaku.ini";
 }
 
 }  // namespace tansaku

@@ -26,6 +26,7 @@
 #include "app/frm_system/picture_icons.h"
 #include "app/panel/panel_items.h"
 #include "app/start_up/app_font.h"
+#include "settings/settings_file.h"
 
 namespace tansaku {
 
@@ -121,7 +122,7 @@ void ValueLabel::fit() {
 MailTextBox::MailTextBox(SystemWindowEvents& events, MailField field, QWidget* parent)
     : QLineEdit(parent), events_(events), field_(field) {
     // Room for far more than the 65,000 characters a focus selects.
-    setMaxLength(1 << 20);
+    setMaxLength(MailFieldLength);
 }
 
 void MailTextBox::focusInEvent(QFocusEvent* event) {

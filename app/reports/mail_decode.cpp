@@ -259,12 +259,17 @@ std::u16string DecodeHeaderValue(std::string_view value) {
     std::size_t i = 0;
     bool afterWord = false;      // the last piece was an encoded word
     std::size_t blankStart = 0;  // where the blanks after it began in `text`
+    bool noEnd = false;          // no "?=" is left in the value
     while (i < value.size()) {
         if (value.substr(i, 2) == "=?") {
-            // The word ends at the "?=" after its charset and method.
+            // The word ends at the "?=" after its charset and method. Once no end is found
+            // after one start, none is after a later one: a header of many "=?" and no end
+            // is read through once.
             std::size_t q1 = value.find('?', i + 2);
             std::size_t q2 = q1 == std::string_view::npos ? q1 : value.find('?', q1 + 1);
-            std::size_t end = q2 == std::string_view::npos ? q2 : value.find("?=", q2 + 1);
+            std::size_t end = q2 == std::string_view::npos || noEnd ? std::string_view::npos
+                                                                    : value.find("?=", q2 + 1);
+            if (end == std::string_view::npos) noEnd = true;
             if (end != std::string_view::npos) {
                 const std::string_view word = value.substr(i, end + 2 - i);
                 if (std::optional<std::u16string> decoded = encodedWord(word)) {

@@ -23,10 +23,7 @@ bool PrepareProgramState(const fs::path& programFolder, const std::optional<fs::
                     .toStdU16String();
         return false;
     }
-    IniFilePath =
-        settingsFile
-            ? QString::fromStdString(settingsFile->string()).toStdU16String()
-            : SettingsFileLocation(QString::fromStdString(programFolder.string()).toStdU16String());
+    IniFilePath = settingsFile ? *settingsFile : SettingsFileLocation(programFolder);
     const std::u16string section = u"Tansaku";
     MailSettings.SmtpServer = ReadIniValue(section, u"SmtpServer");
     MailSettings.SmtpPort = ReadIniValue(section, u"SmtpPort");

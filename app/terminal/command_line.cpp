@@ -1,6 +1,8 @@
 #include "app/terminal/command_line.h"
 
-#include <QDir>
+#include <QFile>
+
+#include "base/text/file_names.h"
 
 namespace tansaku {
 namespace {
@@ -11,72 +13,88 @@ CommandLine modeOnly(Mode mode) {
     return line;
 }
 
+// As QDir::cleanPath would have it, in bytes: against the start folder, "." and ".."
+// resolved, no "/" at the end.
+std::filesystem::path cleaned(const std::filesystem::path& startFolder, const std::string& name) {
+    std::string path = (startFolder / name).lexically_normal().native();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+QString shown(const std::string& argument) {
+    return QString::fromStdU16String(hikyaku::fileNameText(argument));
+}
+
 }  // namespace
 
-CommandLineResult ParseCommandLine(const QStringList& arguments, const QString& startFolder) {
+CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& startFolder) {
     CommandLine line;
     bool modeGiven = false;
-    QStringList paths;
-    auto setMode = [&](Mode mode, const QString& option) -> QString {
+    std::vector<std::string> paths;
+    auto setMode = [&](Mode mode, const std::string& option) -> QString {
         if (modeGiven && line.mode != mode)
-            return QStringLiteral("%1 は他の動作と一緒には指定できません").arg(option);
+            return QStringLiteral("%1 は他の動作と一緒には指定できません").arg(shown(option));
         line.mode = mode;
         modeGiven = true;
         return {};
     };
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
+    const std::string settingsOption = "--settings";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         QString error;
-        if (argument == QLatin1String("--report")) {
+        if (argument == "--report") {
             error = setMode(Mode::Report, argument);
-        } else if (argument == QLatin1String("--json")) {
+        } else if (argument == "--json") {
             error = setMode(Mode::Json, argument);
-        } else if (argument == QLatin1String("--send")) {
+        } else if (argument == "--send") {
             error = setMode(Mode::Send, argument);
-        } else if (argument == QLatin1String("--read-reports")) {
+        } else if (argument == "--read-reports") {
             error = setMode(Mode::ReadReports, argument);
-        } else if (argument == QLatin1String("--csv")) {
+        } else if (argument == "--csv") {
             line.csv = true;
-        } else if (argument == QLatin1String("--latest")) {
+        } else if (argument == "--latest") {
             line.latest = true;
-        } else if (argument == QLatin1String("--")) {
-            for (++i; i < arguments.size(); ++i) paths << arguments[i];
-        } else if (!argument.startsWith(u'-') || argument == QLatin1String("-")) {
-            paths << argument;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+        } else if (argument == "--") {
+            for (++i; i < arguments.size(); ++i) paths.push_back(arguments[i]);
+        } else if (!argument.starts_with('-') || argument == "-") {
+            paths.push_back(argument);
+        } else if (argument == "--help" || argument == "-h") {
             return {modeOnly(Mode::Help), {}};
-        } else if (argument == QLatin1String("--version")) {
+        } else if (argument == "--version") {
             return {modeOnly(Mode::Version), {}};
-        } else if (argument == QLatin1String("--settings") ||
-                   argument.startsWith(QLatin1String("--settings="))) {
-            QString file;
-            if (argument.size() > 10) {
-                file = argument.mid(11);
+        } else if (argument == settingsOption || argument.starts_with(settingsOption + "=")) {
+            std::string file;
+            if (argument.size() > settingsOption.size()) {
+                file = argument.substr(settingsOption.size() + 1);
             } else if (i + 1 < arguments.size()) {
                 file = arguments[++i];
             } else {
                 return {{}, QStringLiteral("--settings にはファイル名が要ります")};
             }
-            if (file.isEmpty()) return {{}, QStringLiteral("--settings のファイル名が空です")};
-            // The program makes its own folder current before it reads the file.
-            line.settingsFile = QDir::cleanPath(QDir(startFolder).absoluteFilePath(file));
+            if (file.empty()) return {{}, QStringLiteral("--settings のファイル名が空です")};
+            // The program makes its own folder current before it reads the file; the
+            // name keeps its bytes (a Shift-JIS folder name is no UTF-8).
+            line.settingsFile = cleaned(startFolder, file);
         } else {
-            error = QStringLiteral("知らないオプションです: %1").arg(argument);
+            error = QStringLiteral("知らないオプションです: %1").arg(shown(argument));
         }
         if (!error.isEmpty()) return {{}, error};
     }
     if (line.mode != Mode::ReadReports) {
-        if (!paths.isEmpty())
-            return {{}, QStringLiteral("知らない引数です: %1").arg(paths.front())};
+        if (!paths.empty())
+            return {{}, QStringLiteral("知らない引数です: %1").arg(shown(paths.front()))};
         if (line.csv || line.latest)
             return {{},
                     QStringLiteral("%1 は --read-reports と一緒に指定します")
                         .arg(line.csv ? QStringLiteral("--csv") : QStringLiteral("--latest"))};
-    } else if (paths.isEmpty()) {
+    } else if (paths.empty()) {
         return {{}, QStringLiteral("--read-reports には読むメールのファイルかフォルダが要ります")};
     }
-    for (const QString& path : paths)
-        line.reportPaths << QDir::cleanPath(QDir(startFolder).absoluteFilePath(path));
+    for (const std::string& path : paths) {
+        line.reportPaths << QFile::decodeName(
+            QByteArray::fromStdString(cleaned(startFolder, path)));
+    }
     return {line, {}};
 }
 
@@ -100,7 +118,9 @@ QString HelpText() {
                "  --report           メールで送るレポートを標準出力に書きます\n"
                "                     (UTF-8、行末は CR LF)。ウィンドウは開きません。\n"
                "  --json             同じ情報を一つの JSON オブジェクトとして書きます\n"
-               "                     (ドライブはバイト数の配列)。\n"
+               "                     (形式の版 SchemaVersion、画面の文字、メモリの\n"
+               "                     バイト数などの数値、ドライブの配列)。キーの説明は\n"
+               "                     share/tansaku/tansaku-report.schema.json にあります。\n"
                "  --send             保存した設定でレポートをメールで送ります。ウィンドウや\n"
                "                     メッセージボックスは出さず、状況を標準エラーに書きます。\n"
                "                     終了コードは送信結果です (0 送信済み、1-14 失敗)。\n"

@@ -11,7 +11,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tansaku {
 
@@ -22,8 +25,9 @@ constexpr int ExitUnavailable = 69;  // --send: the mail component cannot be cre
 
 struct CommandLine {
     Mode mode = Mode::Window;
-    // --settings, made absolute against the folder the program was started in.
-    std::optional<QString> settingsFile;
+    // --settings, made absolute against the folder the program was started in; the
+    // argument's own bytes, whatever their encoding.
+    std::optional<std::filesystem::path> settingsFile;
     // --read-reports: its paths (made absolute like --settings), --csv and --latest.
     QStringList reportPaths;
     bool csv = false;
@@ -35,8 +39,10 @@ struct CommandLineResult {
     QString error;  // why it was refused, when commandLine is empty
 };
 
-// `arguments` without the program name; `startFolder` the current folder at start.
-CommandLineResult ParseCommandLine(const QStringList& arguments, const QString& startFolder);
+// `arguments` without the program name, as the platform gave them (bytes on Linux);
+// `startFolder` the current folder at start.
+CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& startFolder);
 
 QString UsageText();
 QString HelpText();

@@ -29,7 +29,7 @@ bool ReadTerminalSecret(const std::u16string& question, std::u16string& answer) 
         return false;
     }
     // Echo goes off before the question shows: an answer typed as soon as it appears is
-    // neither echoed nor thrown away by the flush (which drops only what came before).
+    // never echoed, and never lost to the flush of what was typed before it.
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;  // the line end still shows, so the next output starts afresh

@@ -18,14 +18,26 @@ export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# Programs start through the 64-bit loader. With Wine's 32-bit side installed as well (for
+# the 32-bit Hikyaku), Debian's "wine" would start them through the 32-bit one, and a
+# program named without its folder (regsvr32, cscript, reg) would be the 32-bit program of
+# SysWOW64, with the 32-bit registry view. 32-bit programs still run: named by their
+# SysWOW64 path, or as the 32-bit files they are.
+if [ -x /usr/lib/wine/wine64 ]; then
+    loader=/usr/lib/wine/wine64
+    export WINELOADER=$loader
+else
+    loader=wine
+fi
+
 if [ ! -f "$prefix/.tansaku-ready" ]; then
     mkdir -p "$(dirname "$prefix")"
     exec 9>"$prefix.lock"
     flock 9
     if [ ! -f "$prefix/.tansaku-ready" ]; then
         rm -rf "$prefix"
-        if ! env -u DISPLAY -u WAYLAND_DISPLAY wine wineboot --init >/dev/null 2>&1 ||
-            ! wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; then
+        if ! env -u DISPLAY -u WAYLAND_DISPLAY "$loader" wineboot --init >/dev/null 2>&1 ||
+            ! "$loader" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1; then
             echo "wine-run: could not make the Wine prefix $prefix" >&2
             exit 125
         fi
@@ -36,7 +48,7 @@ if [ ! -f "$prefix/.tansaku-ready" ]; then
     exec 9>&-
 fi
 
-wine "$@" | tr -d '\r'
+"$loader" "$@" | tr -d '\r'
 status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then
     echo "wine-run: exit status $status" >&2

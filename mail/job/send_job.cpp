@@ -23,6 +23,14 @@ void processPendingOnce() { tansaku::ui::services().processPendingMessages(); }
 
 void SetSendWindowFactory(SendWindowFactory f) { factory() = std::move(f); }
 
+std::u16string PortProblem(std::u16string_view port) {
+    // A number past 65535 must not wrap round to another port (68061 would be 2525).
+    const auto number = ReadWholeNumber(port);
+    if (number && *number >= 1 && *number <= 65535) return {};
+    return u"ポート番号「" + std::u16string(port) +
+           u"」は使えません。1～65535 の番号を指定してください。";
+}
+
 bool PopupsOn(const std::u16string& flag) {
     const auto value = ReadNumber(flag);
     return value && *value == 1.0;
@@ -156,6 +164,7 @@ void SendJob::startSending() {
     // Nothing goes out for a request that could write commands or headers of its own or
     // names an attachment that cannot be read.
     std::u16string problem = CheckOptions(Request.Options);
+    if (problem.empty()) problem = PortProblem(Request.SmtpPort);
     if (problem.empty()) problem = CheckRequest(Request);
     if (!problem.empty()) return refuseRequest(problem);
     std::u16string composeError;

@@ -20,10 +20,12 @@
 //   - An attachment that changes (or can no longer be read) while it is sent ends the job
 //     with outcome 4, its text in the status line and, with pop-ups on, in a warning box;
 //     the connection is closed without the end of the data, so the server keeps nothing.
-//   - A server name that does not resolve, or a port that reads as 0 or not as a number,
-//     is a failed connection like any other: "接続できませんでした！" in the status line
-//     and, with pop-ups on, in an information box; outcome 10. The name is looked up
-//     inside the connection wait, under the watchdog and the close box.
+//   - A port that does not read as a whole number from 1 to 65535 (PortProblem) is
+//     refused like a request CheckRequest refuses: outcome 12, nothing sent.
+//   - A server name that does not resolve is a failed connection like any other:
+//     "接続できませんでした！" in the status line and, with pop-ups on, in an information
+//     box; outcome 10. The name is looked up inside the connection wait, under the
+//     watchdog and the close box.
 //   - A TimedOut outside 0 to 65 seconds (however large) is refused with an
 //     application-error box; the watchdog then keeps its 10-second period.
 //   - A window that nobody can answer (the terminal form without a terminal) never
@@ -36,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/window/window_services.h"
 #include "mail/forms/send_window_view.h"
@@ -55,7 +58,11 @@ void SetSendWindowFactory(SendWindowFactory factory);
 
 // How the request's flag texts are read.
 bool PopupsOn(const std::u16string& PopupMessageFlag);  // reads as the number 1
-bool IsExactlyOne(const std::u16string& text);          // AutoRun, AutoExit
+
+// Empty when `SmtpPort` reads as a whole number from 1 to 65535; otherwise the status
+// text that refuses it.
+std::u16string PortProblem(std::u16string_view SmtpPort);
+bool IsExactlyOne(const std::u16string& text);  // AutoRun, AutoExit
 
 class SendJob final : public SendWindowEvents, private ConversationHost {
   public:

@@ -32,7 +32,10 @@ def steady(text):
     return [line for line in text.split("\r\n") if not line.startswith(MOVING)]
 
 
-class Program(unittest.TestCase):
+class ProgramRun(unittest.TestCase):
+    """Runs the program in a folder of the test's own, with no display and no user's
+    registration or settings."""
+
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
         self.addCleanup(self.dir.cleanup)
@@ -56,6 +59,9 @@ class Program(unittest.TestCase):
         self.assertEqual(result.returncode, status,
                          "stderr:\n" + result.stderr.decode("utf-8", "replace"))
 
+
+
+class Program(ProgramRun):
     def report(self):
         result = self.run_program("--report")
         self.assertStatus(result, 0)
@@ -425,6 +431,97 @@ class Program(unittest.TestCase):
         result = self.run_program("--send", program=alone)
         self.assertStatus(result, 69)
         self.assertIn("Hikyaku.clsSendEmail", result.stderr.decode("utf-8"))
+
+
+# テスト in code page 932: a folder name a Japanese archive unpacks, not UTF-8.
+SHIFT_JIS_FOLDER = b"\x83e\x83X\x83g"
+
+
+class SettingsFile(ProgramRun):
+    """Which settings file the program reads, and files other programs wrote."""
+
+    def portable_copy(self):
+        """The program and its library in a folder with a Shift-JIS name; the program's
+        path (bytes)."""
+        root = os.path.join(os.fsencode(self.dir.name), SHIFT_JIS_FOLDER)
+        os.makedirs(os.path.join(root, b"bin"))
+        program = os.path.join(root, b"bin", b"tansaku")
+        shutil.copy(os.fsencode(PROGRAM), program)
+        build = os.path.dirname(os.path.dirname(os.fsencode(PROGRAM)))
+        os.symlink(os.path.join(build, b"lib"), os.path.join(root, b"lib"))
+        return program
+
+    @staticmethod
+    def settings(port, subject="PC情報", server="127.0.0.1", sender="taro@example.jp"):
+        return ("[Tansaku]\r\nSmtpServer={}\r\nSmtpPort={}\r\nFrom={}\r\n"
+                "To=hanako@example.jp\r\nSubject={}\r\n").format(server, port, sender, subject)
+
+    def test_a_fifo_or_a_folder_as_the_settings_file_reads_as_empty(self):
+        os.mkfifo(self.path("fifo.ini"))
+        os.mkdir(self.path("folder.ini"))
+        for name in ("fifo.ini", "folder.ini"):
+            result = self.run_program("--report", "--settings", name)
+            self.assertStatus(result, 0)
+            self.assertEqual(result.stderr.decode("utf-8"),
+                             "tansaku: 設定ファイル " + self.path(name) +
+                             " は通常のファイルではないため、読みませんでした。設定は空です。\n")
+            self.assertTrue(result.stdout.decode("utf-8").startswith("[システム情報]"))
+
+    def test_a_copy_in_a_shift_jis_folder_reads_its_notepad_file(self):
+        program = self.portable_copy()
+        with SmtpPeer() as peer:
+            # Notepad's UTF-8: a byte-order mark, Japanese in UTF-8, quotes round a value.
+            text = self.settings(peer.port, subject="月次報告", sender="'taro@example.jp'")
+            with open(os.path.join(os.path.dirname(program), b"Tansaku.ini"), "wb") as f:
+                f.write(b"\xef\xbb\xbf" + text.encode("utf-8"))
+            result = self.run_program("--send", program=program)
+            self.assertStatus(result, 0)
+            [mail] = peer.wait_for(1)
+        self.assertEqual(mail.subject.replace(" ", ""), "月次報告")
+        self.assertEqual(mail.mail_from, "taro@example.jp")
+
+    def test_settings_named_by_a_path_that_is_not_utf8(self):
+        folder = os.path.join(os.fsencode(self.dir.name), SHIFT_JIS_FOLDER)
+        os.mkdir(folder)
+        with SmtpPeer() as peer:
+            with open(os.path.join(folder, b"my.ini"), "wb") as f:
+                f.write(self.settings(peer.port, subject="sjis").encode("cp932"))
+            result = subprocess.run([os.fsencode(PROGRAM), b"--send", b"--settings",
+                                     os.path.join(SHIFT_JIS_FOLDER, b"my.ini")],
+                                    cwd=self.dir.name, env=self.env, capture_output=True,
+                                    timeout=120)
+            self.assertStatus(result, 0)
+            [mail] = peer.wait_for(1)
+        self.assertEqual(mail.subject, "sjis")
+
+    def test_the_users_file_unless_one_is_beside_the_program(self):
+        program = self.portable_copy()
+        beside = os.path.join(os.path.dirname(program), b"Tansaku.ini")
+        os.makedirs(self.path("config", "tansaku"))
+        with SmtpPeer() as peer:
+            # The value ends at the NUL, as the profile reader has it.
+            with open(self.path("config", "tansaku", "Tansaku.ini"), "wb") as f:
+                f.write(self.settings(peer.port, subject="user", server="127.0.0.1\0junk")
+                        .encode("cp932"))
+            self.assertStatus(self.run_program("--send", program=program), 0)
+            with open(beside, "wb") as f:
+                f.write(self.settings(peer.port, subject="beside").encode("cp932"))
+            self.assertStatus(self.run_program("--send", program=program), 0)
+            mails = peer.wait_for(2)
+        self.assertEqual([mail.subject for mail in mails], ["user", "beside"])
+
+    def test_a_port_past_65535_is_refused_and_nothing_sent(self):
+        with SmtpPeer() as peer:
+            wrapped = 65536 + peer.port  # its low 16 bits are the peer's port
+            with open(self.path("my.ini"), "wb") as f:
+                f.write(self.settings(wrapped).encode("cp932"))
+            result = self.run_program("--send", "--settings", "my.ini")
+            self.assertStatus(result, 12)
+            self.assertIn("ポート番号「{}」は使えません。1～65535 の番号を指定してください。"
+                          .format(wrapped), result.stderr.decode("utf-8"))
+            time.sleep(0.3)
+            self.assertEqual(peer.helos, [])
+            self.assertEqual(peer.messages, [])
 
 
 if __name__ == "__main__":

@@ -99,8 +99,10 @@ class ReadReports(unittest.TestCase):
         records = [json.loads(line) for line in lines]
         for record in records:
             validator.validate(record)
-        self.assertEqual([r["ComputerName"] for r in records], ["PC-01", "PC-02", "PC-03", "PC-04"])
-        first = records[0]
+        # Maildir files are read in the order of their names (the time of delivery first).
+        self.assertEqual(sorted(r["ComputerName"] for r in records),
+                         ["PC-01", "PC-02", "PC-03", "PC-04"])
+        [first] = [r for r in records if r["ComputerName"] == "PC-01"]
         self.assertEqual(first["From"], "山田太郎 <taro@example.jp>")
         self.assertEqual(first["Message-ID"], "<PC-01.{}@example.jp>".format(BASE))
         self.assertEqual(first["Date"], email.utils.formatdate(BASE, localtime=False))
@@ -139,8 +141,11 @@ class ReadReports(unittest.TestCase):
             self.assertEqual(json.loads(record["Drives"])[0]["Root"],
                              self.machine["Drives"][0]["Root"])
         # A name a spreadsheet would run as a formula is shown as text.
-        self.assertEqual(dict(zip(header, body[0]))["ComputerName"], "'=cmd|' /C calc'!A0")
-        self.assertEqual(dict(zip(header, body[1]))["ComputerName"], "PC-02")
+        names = {row["Message-ID"]: row["ComputerName"]
+                 for row in (dict(zip(header, r)) for r in body)}
+        self.assertEqual(names, {"<=cmd|' /C calc'!A0.{}@example.jp>".format(BASE):
+                                 "'=cmd|' /C calc'!A0",
+                                 "<PC-02.{}@example.jp>".format(BASE + 60): "PC-02"})
 
     def test_latest_keeps_the_newest_report_of_each_computer(self):
         mails = [report_mail(self.report, "PC-02", BASE + 300),

@@ -10,9 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 
 #include "app/help/help_system.h"
+#include "app/start_up/program_folder.h"
 #include "base/window/recording_services.h"
 #include "settings/settings_file.h"
 #include "tests/support/qt_app_environment.h"
@@ -33,24 +38,34 @@ class AppStartUp : public ::testing::Test {
         fs::create_directories(program);
         start = fs::current_path();
         MailSettings = {u"old", u"old", u"old", u"old", u"old"};
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        if (xdg) savedConfig = xdg;
+        config = fs::path(temp.path().toStdString()) / "config";
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     }
     void TearDown() override {
+        if (savedConfig) {
+            ::setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
         fs::current_path(start);
         MailSettings = {};
         IniFilePath.clear();
         HelpFilePath().clear();
     }
     void write(const fs::path& file, const std::string& text) {
-        QFile out(QString::fromStdString(file.string()));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text.data(), static_cast<qint64>(text.size()));
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+        ASSERT_TRUE(out.good());
     }
     static std::u16string u16(const fs::path& path) {
         return QString::fromStdString(path.string()).toStdU16String();
     }
 
     QTemporaryDir temp;
-    fs::path program, start;
+    fs::path program, start, config;
+    std::optional<std::string> savedConfig;
     ui::RecordingServices services{false};
     ui::ScopedServices scope{services};
 };
@@ -62,7 +77,9 @@ TEST_F(AppStartUp, NoSettingsFileGivesFiveEmptySettingsAndNoMessage) {
     ASSERT_TRUE(PrepareProgramState(program, std::nullopt, error))
         << QString::fromStdU16String(error).toStdString();
     EXPECT_EQ(fs::current_path(), program);
-    EXPECT_EQ(IniFilePath, u16(program / "Tansaku.ini"));  // beside a writable program
+    // Not beside the program, though its folder could be written: nothing is ever made
+    // there (an installed program run by root would write into /usr/bin).
+    EXPECT_EQ(IniFilePath, config / "tansaku" / "Tansaku.ini");
     EXPECT_EQ(MailSettings.SmtpServer, u"");
     EXPECT_EQ(MailSettings.SmtpPort, u"");
     EXPECT_EQ(MailSettings.From, u"");
@@ -96,6 +113,49 @@ TEST_F(AppStartUp, TheFiveSettingsAreReadAndMissingKeysAreEmpty) {
         EXPECT_EQ(MailSettings.Subject, c.expected.Subject) << c.file;
     }
     EXPECT_TRUE(services.boxes.empty());
+}
+
+// A program unpacked from a Japanese archive into a folder with a Shift-JIS name (テスト).
+TEST_F(AppStartUp, AProgramFolderWhoseNameIsNotUtf8FindsItsSettings) {
+    program = fs::path(temp.path().toStdString()) / std::string("\x83\x65\x83\x58\x83\x67");
+    fs::create_directories(program);
+    write(program / "Tansaku.ini", "[Tansaku]\r\nSmtpServer=mail.example.jp\r\n");
+    std::u16string error;
+    ASSERT_TRUE(PrepareProgramState(program, std::nullopt, error));
+    EXPECT_EQ(fs::current_path(), program);
+    EXPECT_EQ(IniFilePath.native(), program.native() + "/Tansaku.ini");
+    EXPECT_EQ(MailSettings.SmtpServer, u"mail.example.jp");
+}
+
+// Without /proc the program's folder comes from the name it was started by, in bytes.
+TEST_F(AppStartUp, TheProgramIsFoundByItsStartNameWithoutProc) {
+    const fs::path root = fs::path(temp.path().toStdString());
+    const fs::path shiftJis = root / std::string("\x83\x65\x83\x58\x83\x67") / "bin";
+    fs::create_directories(shiftJis);
+    write(shiftJis / "tansaku", "#!/bin/sh\n");
+    fs::permissions(shiftJis / "tansaku", fs::perms::owner_all);
+    write(program / "tansaku", "not a program");  // no execute permission
+    fs::create_directories(root / "links");
+    fs::create_symlink(shiftJis / "tansaku", root / "links" / "tansaku");
+
+    const std::string path = "relative/bin::" + program.string() + ":" + shiftJis.string();
+    const struct {
+        std::string name;
+        std::string pathVariable;
+        std::optional<fs::path> expected;
+    } cases[] = {
+        {shiftJis.string() + "/tansaku", "", shiftJis / "tansaku"},
+        {std::string("\x83\x65\x83\x58\x83\x67/bin/tansaku"), "", shiftJis / "tansaku"},
+        {"tansaku", path, shiftJis / "tansaku"},  // past the entries that cannot be used
+        {"links/tansaku", "", shiftJis / "tansaku"},
+        {"tansaku", "relative/bin:" + program.string(), std::nullopt},
+        {"bin/missing", "", std::nullopt},
+        {"", path, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto found = ProgramFileFromStartName(c.name, root, c.pathVariable);
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
 }
 
 TEST_F(AppStartUp, ASettingsFileNamedOnTheCommandLineIsUsed) {

@@ -6,14 +6,30 @@ ansible-core reads it."""
 import glob
 import json
 import os
+import shlex
 import shutil
 import socket
 import subprocess
+import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
+                                "hikyaku"))
+from tls_peer import PASSWORD, USER, TlsPeer, make_authority, make_server_certificate  # noqa
+
+# The account-less user the service manager makes for a DynamicUser= service (any free
+# number will do for the test).
+DYNAMIC_UID = 61_723
+
 BUILD = os.environ["PKG_BUILD_DIR"]
 HAVE_TANSAKU = os.environ.get("PKG_HAVE_TANSAKU") == "1"
+
+
+def sanitizer_settings():
+    """The sanitizers' options of a sanitized build, which an emptied environment keeps."""
+    return ["{}={}".format(k, v) for k, v in os.environ.items()
+            if k in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")]
 
 
 def run(args, **kwargs):
@@ -87,6 +103,57 @@ class Fleet(unittest.TestCase):
                 result = self.verify(broken)
                 self.assertTrue(result.returncode != 0 or result.stderr.strip(),
                                 result.stdout + result.stderr)
+
+    @unittest.skipUnless(HAVE_TANSAKU, "tansaku is not built")
+    def test_the_service_command_sends_as_a_user_of_no_account(self):
+        """The service's ExecStart= as the service manager runs it: a user with no account
+        and no home, an empty environment but for the credentials folder, a login whose
+        password is only in the credential."""
+        if os.geteuid() != 0 or not shutil.which("setpriv"):
+            self.skipTest("needs root and setpriv to run as a user of no account")
+        service = self.unit("tansaku-report.service")
+        [command] = [line.split("=", 1)[1] for line in service.splitlines()
+                     if line.startswith("ExecStart=")]
+        work = self.path("service")
+        os.makedirs(os.path.join(work, "certs"))
+        os.chmod(self.temp.name, 0o755)
+        os.chmod(work, 0o755)
+        authority = make_authority(os.path.join(work, "certs"), "test-ca")
+        server = make_server_certificate(os.path.join(work, "certs"), "server", authority,
+                                         ["DNS:localhost", "IP:127.0.0.1"])
+        for folder, _, files in os.walk(os.path.join(work, "certs")):
+            os.chmod(folder, 0o755)
+            for name in files:
+                os.chmod(os.path.join(folder, name), 0o644)
+        # As the service manager hands it over: the unit's user's own, read-only.
+        credentials = os.path.join(work, "credentials")
+        os.mkdir(credentials)
+        with open(os.path.join(credentials, "smtp-password"), "w", encoding="utf-8") as f:
+            f.write(PASSWORD)
+        os.chmod(os.path.join(credentials, "smtp-password"), 0o400)
+        os.chmod(credentials, 0o500)
+        for path in (credentials, os.path.join(credentials, "smtp-password")):
+            os.chown(path, DYNAMIC_UID, DYNAMIC_UID)
+        with TlsPeer("starttls", server, login=True) as peer:
+            settings = os.path.join(work, "Tansaku.ini")
+            with open(settings, "wb") as f:
+                f.write(("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\n"
+                         "From=pc-report@example.jp\r\nTo=inventory@example.jp\r\n"
+                         "Subject=PC情報\r\nSmtpSecurity=starttls\r\nSmtpUser={}\r\n"
+                         "SmtpCAFile={}\r\n").format(peer.port, USER, authority[0])
+                        .encode("cp932"))
+            os.chmod(settings, 0o644)
+            args = [a.replace("/etc/tansaku/Tansaku.ini", settings) for a in shlex.split(command)]
+            result = run(["setpriv", "--reuid={}".format(DYNAMIC_UID),
+                          "--regid={}".format(DYNAMIC_UID), "--clear-groups", "env", "-i",
+                          "PATH=/usr/bin:/bin", "CREDENTIALS_DIRECTORY=" + credentials]
+                         + sanitizer_settings() + args,
+                         stdin=subprocess.DEVNULL, start_new_session=True, cwd="/")
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertNotIn(PASSWORD, result.stdout + result.stderr)
+            self.assertEqual(peer.logins, [USER.encode()])
+            [mail] = peer.messages
+            self.assertTrue(mail.body.startswith("[システム情報]"), mail.body[:40])
 
     @unittest.skipUnless(HAVE_TANSAKU, "tansaku is not built")
     def test_ansible_reads_the_fact_file(self):

@@ -339,6 +339,36 @@ TEST_F(SettingsDialogForm, BlankFieldGetsTheFocusAndTheDialogStaysOpen) {
     EXPECT_EQ(folder.bytes(), original);
 }
 
+// The boxes take what the main window's take (Qt's own default stops at 32,767), and a
+// value too long for the file is refused with its box, the focus in it.
+TEST_F(SettingsDialogForm, BoxesTakeAMillionCharactersAndALongValueIsRefusedInItsBox) {
+    for (QLineEdit* box : {form.txtSmtpServer, form.txtSmtpPort, form.txtFrom, form.txtTo,
+                           form.txtSubject, form.txtUser}) {
+        EXPECT_EQ(box->maxLength(), tansaku::MailFieldLength) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(tansaku::MailFieldLength, 1048576);
+    const QString pasted(40000, u'b');
+    whileShown([&] {
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.txtTo->setFocus();
+        form.txtTo->selectAll();
+        form.txtTo->insert(pasted);  // as a paste does
+        EXPECT_EQ(form.txtTo->text(), pasted);
+        form.txtSubject->setFocus();
+        QTest::mouseClick(form.cmdButton[0], Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), form.txtTo);
+        form.unload();
+    });
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(
+        QString::fromStdU16String(services.boxes[0].text),
+        "「宛先アドレス」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。");
+    EXPECT_EQ(folder.bytes(), original);
+}
+
 }  // namespace
 
 // While the dialog is up, the main window under it takes no input, but a window opened from

@@ -133,7 +133,7 @@ TEST_F(SettingsDialogLogic, LoadShowsTheFileNotTheValuesInMemory) {
 }
 
 TEST_F(SettingsDialogLogic, LoadKeepsTheFileStartUpNamedAndNamesOneWhenThereIsNone) {
-    const std::u16string chosen = tansaku::IniFilePath;
+    const std::filesystem::path chosen = tansaku::IniFilePath;
     dialog.onLoad();
     EXPECT_EQ(tansaku::IniFilePath, chosen);
 
@@ -142,6 +142,8 @@ TEST_F(SettingsDialogLogic, LoadKeepsTheFileStartUpNamedAndNamesOneWhenThereIsNo
     EXPECT_EQ(tansaku::IniFilePath, folder.path("unused.ini").toStdU16String());
     EXPECT_EQ(view.fieldText(SettingsField::SmtpServer), u"");  // no such file yet
 }
+
+const QString PortRefused = QStringLiteral("ポートには 1～65535 の番号を指定してください。");
 
 struct BlankCase {
     const char* name;
@@ -153,7 +155,7 @@ struct BlankCase {
 class SettingsDialogBlank : public SettingsDialogLogic,
                             public testing::WithParamInterface<BlankCase> {};
 
-TEST_P(SettingsDialogBlank, ShowsTheFirstBlankFieldsMessageFocusesItAndSavesNothing) {
+TEST_P(SettingsDialogBlank, ShowsTheFirstRefusedFieldsMessageFocusesItAndSavesNothing) {
     const BlankCase& row = GetParam();
     dialog.onLoad();
     view.fill(row.typed);
@@ -194,7 +196,57 @@ INSTANTIATE_TEST_SUITE_P(
         BlankCase{"SubjectIdeographicSpaces",
                   {u"mail", u"25", u"a@example.jp", u"b@example.jp", u"\u3000 \u3000"},
                   "件名を指定してください。",
-                  SettingsField::Subject}),
+                  SettingsField::Subject},
+        // A port the send could not use is refused here, never saved (68061 would wrap
+        // round to 2525).
+        BlankCase{"PortZero",
+                  {u"mail", u"0", u"a@x.jp", u"b@x.jp", u"s"},
+                  PortRefused,
+                  SettingsField::SmtpPort},
+        BlankCase{"PortPast65535",
+                  {u"mail", u"65536", u"a@x.jp", u"b@x.jp", u"s"},
+                  PortRefused,
+                  SettingsField::SmtpPort},
+        BlankCase{"PortThatWouldWrap",
+                  {u"mail", u"68061", u"a@x.jp", u"b@x.jp", u"s"},
+                  PortRefused,
+                  SettingsField::SmtpPort},
+        BlankCase{"PortNegative",
+                  {u"mail", u"-25", u"a@x.jp", u"b@x.jp", u"s"},
+                  PortRefused,
+                  SettingsField::SmtpPort},
+        BlankCase{"PortName",
+                  {u"mail", u"smtp", u"a@x.jp", u"b@x.jp", u"s"},
+                  PortRefused,
+                  SettingsField::SmtpPort},
+        BlankCase{"PortFullWidth",
+                  {u"mail", u"２５", u"a@x.jp", u"b@x.jp", u"s"},
+                  PortRefused,
+                  SettingsField::SmtpPort},
+        BlankCase{"PortWithSpaceInside",
+                  {u"mail", u"2 5", u"a@x.jp", u"b@x.jp", u"s"},
+                  PortRefused,
+                  SettingsField::SmtpPort},
+        // The file gives back 254 bytes of code page 932: a longer value is refused before
+        // anything is written, naming its field.
+        BlankCase{"ServerTooLong",
+                  {std::u16string(255, u'm'), u"25", u"a@x.jp", u"b@x.jp", u"s"},
+                  "「サーバ」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。",
+                  SettingsField::SmtpServer},
+        BlankCase{
+            "RecipientsTooLong",
+            {u"mail", u"25", u"a@x.jp", std::u16string(300, u'b'), u"s"},
+            "「宛先アドレス」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。",
+            SettingsField::To},
+        BlankCase{"SubjectOf128Kanji",
+                  {u"mail", u"25", u"a@x.jp", u"b@x.jp", std::u16string(128, u'月')},
+                  "「件名」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。",
+                  SettingsField::Subject},
+        BlankCase{"SenderTooLongBeforeABlankSubject",
+                  {u"mail", u"25", std::u16string(255, u'a'), u"b@x.jp", u""},
+                  "「送信者アドレス」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 "
+                  "文字）までです。",
+                  SettingsField::From}),
     [](const testing::TestParamInfo<BlankCase>& info) { return info.param.name; });
 
 TEST(SettingsText, TrimRemovesSpacesAndIdeographicSpacesAtBothEndsOnly) {
@@ -243,13 +295,39 @@ TEST_F(SettingsDialogLogic, SaveWritesTrimmedValuesIntoTheFileMemoryAndTheMainWi
     EXPECT_EQ(again.fieldText(SettingsField::Subject), u"新しい 件名");
 }
 
+// The longest values the file gives back whole, and the ports at the ends of the range,
+// are saved and read back as they were typed.
+TEST_F(SettingsDialogLogic, ValuesAtTheLimitsAreSavedAndComeBackWhole) {
+    const MailSettingsRecord cases[] = {
+        {std::u16string(254, u'm'), u"1", u"a@x.jp", std::u16string(127, u'宛'),
+         std::u16string(126, u'月') + u"ab"},
+        {u"mail", u"65535", u"a@x.jp", u"b@x.jp", u"s"},
+        {u"mail", u"0025", u"a@x.jp", u"b@x.jp", u"s"},
+    };
+    for (const MailSettingsRecord& typed : cases) {
+        services.boxes.clear();
+        dialog.onLoad();
+        view.fill(typed);
+        dialog.onButton(0);
+        ASSERT_EQ(services.boxes.size(), 1u) << typed;
+        EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text), ChangedMessage);
+        TestSettingsView again;
+        SettingsDialog next(again, mainWindow, u"", nullptr);
+        next.onLoad();
+        EXPECT_EQ(again.fieldText(SettingsField::SmtpServer), typed.SmtpServer);
+        EXPECT_EQ(again.fieldText(SettingsField::SmtpPort), typed.SmtpPort);
+        EXPECT_EQ(again.fieldText(SettingsField::To), typed.To);
+        EXPECT_EQ(again.fieldText(SettingsField::Subject), typed.Subject);
+    }
+}
+
 TEST_F(SettingsDialogLogic, SaveIntoAWriteProtectedFileShowsFiveBoxesThenConfirmsAndCloses) {
-    QFile::setPermissions(QString::fromStdU16String(tansaku::IniFilePath), QFile::ReadOwner);
+    QFile::setPermissions(QString::fromStdU16String(tansaku::IniFilePathText()), QFile::ReadOwner);
     dialog.onLoad();
     view.fill(Trimmed);
     dialog.onButton(0);
 
-    const QString writeError = QString::fromStdU16String(tansaku::IniFilePath) +
+    const QString writeError = QString::fromStdU16String(tansaku::IniFilePathText()) +
                                QStringLiteral(" ファイルの書き込み時にエラーが発生しました。");
     ASSERT_EQ(services.boxes.size(), 6u);
     for (int i = 0; i < 5; ++i) {
@@ -314,7 +392,7 @@ class SettingsDialogSecurity : public SettingsDialogLogic {
     void addKeys(const QByteArray& lines) {
         QByteArray bytes = folder.bytes();
         bytes.replace("SysInfoPath=", lines + "SysInfoPath=");
-        QFile file(QString::fromStdU16String(tansaku::IniFilePath));
+        QFile file(QString::fromStdU16String(tansaku::IniFilePathText()));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ class SettingsFolder {
 
   private:
     QTemporaryDir folder_;
-    std::u16string savedPath_;
+    std::filesystem::path savedPath_;
     tansaku::MailSettingsRecord savedSettings_;
 };
 

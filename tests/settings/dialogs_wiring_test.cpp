@@ -96,7 +96,7 @@ TEST(ShowSettingsDialog, EditsTheFileStartUpChoseAndUpdatesTheMainWindow) {
     dialogtest::guiApp();
     dialogtest::SettingsFolder folder;
     tansaku::IniFilePath = folder.copyFixture("dialog_load.ini").toStdU16String();
-    const std::u16string chosen = tansaku::IniFilePath;
+    const std::filesystem::path chosen = tansaku::IniFilePath;
     tansaku::ui::RecordingServices services;
     tansaku::ui::ScopedServices scope(services);
     dialogtest::RecordingMainWindow mainWindow;

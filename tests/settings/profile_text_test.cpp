@@ -8,13 +8,17 @@
 
 namespace {
 
+using namespace std::string_literals;
+using tansaku::profile::Encoding;
+using tansaku::profile::fileEncoding;
 using tansaku::profile::findProfileValue;
 using tansaku::profile::profileValueAsRead;
 using tansaku::profile::withProfileValue;
 
 // What ReadIniValue hands back, on bytes: the value as read, or "" when there is none.
-std::string read(const std::string& file, const std::string& section, const std::string& key) {
-    const auto raw = findProfileValue(file, section, key);
+std::string read(const std::string& file, const std::string& section, const std::string& key,
+                 Encoding encoding = Encoding::Cp932) {
+    const auto raw = findProfileValue(file, section, key, encoding);
     return raw ? profileValueAsRead(*raw) : std::string();
 }
 
@@ -24,13 +28,14 @@ struct ReadCase {
     std::string section;
     std::string key;
     std::string expected;
+    Encoding encoding = Encoding::Cp932;
 };
 
 class ProfileRead : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ProfileRead, GivesTheValueAsTheProfileReaderDoes) {
     const auto& c = GetParam();
-    EXPECT_EQ(read(c.file, c.section, c.key), c.expected);
+    EXPECT_EQ(read(c.file, c.section, c.key, c.encoding), c.expected);
 }
 
 const std::string kanji = "\x8c\x8e\x8e\x9f";  // 月次 in code page 932
@@ -47,7 +52,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "Tansaku", "Subject", "  " + kanji + " "},
         ReadCase{"onePairOfQuotesOnly", "[Tansaku]\nTo=\"\"a\"\"\n", "Tansaku", "To", "\"a\""},
         ReadCase{"loneQuoteStays", "[Tansaku]\nTo=\"a\n", "Tansaku", "To", "\"a"},
-        ReadCase{"singleQuotesStay", "[Tansaku]\nTo='a'\n", "Tansaku", "To", "'a'"},
+        ReadCase{"singleQuotesGo", "[Tansaku]\nTo='a'\n", "Tansaku", "To", "a"},
+        ReadCase{"singleQuotesAfterBlanks", "[Tansaku]\nTo=  ' a '\t\n", "Tansaku", "To", " a "},
+        ReadCase{"emptySingleQuotes", "[Tansaku]\nTo=''\n", "Tansaku", "To", ""},
+        ReadCase{"loneSingleQuoteStays", "[Tansaku]\nTo='\n", "Tansaku", "To", "'"},
+        ReadCase{"mixedQuotesStay", "[Tansaku]\nTo='a\"\n", "Tansaku", "To", "'a\""},
+        ReadCase{"doubleInsideSingle", "[Tansaku]\nTo='\"a\"'\n", "Tansaku", "To", "\"a\""},
+        // A line's text ends at its first NUL, as the C string the profile reader returns.
+        ReadCase{"nulEndsTheValue", "[Tansaku]\r\nSmtpServer=127.0.0.1\0junk\r\n"s, "Tansaku",
+                 "SmtpServer", "127.0.0.1"},
+        ReadCase{"blanksBeforeANulGo", "[Tansaku]\nTo=a \0 b\n"s, "Tansaku", "To", "a"},
+        ReadCase{"nulInsideQuotes", "[Tansaku]\nTo=\"a\0b\"\n"s, "Tansaku", "To", "\"a"},
+        ReadCase{"nulBeforeTheEqualsSign", "[Tansaku]\nTo\0=a\n"s, "Tansaku", "To", ""},
+        ReadCase{"nulOnAnotherLine", "[Tansaku]\nFrom=x\0\nTo=b\n"s, "Tansaku", "To", "b"},
+        ReadCase{"nulInAHeading", "[Tansaku\0]\nTo=a\n"s, "Tansaku", "To", "a"},
+        // Notepad's byte-order mark is not part of the first line.
+        ReadCase{"byteOrderMarkBeforeTheSection", "\xEF\xBB\xBF[Tansaku]\r\nTo=a\r\n", "Tansaku",
+                 "To", "a", Encoding::Utf8},
+        ReadCase{"byteOrderMarkAndACodePageName", "\xEF\xBB\xBF[Tansaku]\r\nTo=a\r\n", "Tansaku",
+                 "To", "a"},
+        // 月 is E6 9C 88 in UTF-8: in code page 932 both 9C and 88 would start a pair and
+        // swallow the "]".
+        ReadCase{"utf8NameBeforeABracket", "[\xE6\x9C\x88]\nTo=a\n", "\xE6\x9C\x88", "To", "a",
+                 Encoding::Utf8},
+        ReadCase{"utf8Value", "[Tansaku]\nSubject= \xE6\x9C\x88\xE6\xAC\xA1 \n", "Tansaku",
+                 "Subject", "\xE6\x9C\x88\xE6\xAC\xA1", Encoding::Utf8},
         ReadCase{"emptyValue", "[Tansaku]\nTo=\n", "Tansaku", "To", ""},
         ReadCase{"equalsInValue", "[Tansaku]\nTo=a=b\n", "Tansaku", "To", "a=b"},
         ReadCase{"missingKey", "[Tansaku]\nFrom=a\n", "Tansaku", "To", ""},
@@ -91,6 +120,29 @@ TEST(ProfileRead, KeepsAtMost254BytesAndNeverHalfACharacter) {
     // The cut comes after the quotes are gone: 254 bytes between quotes read whole.
     EXPECT_EQ(read("[Tansaku]\nTo=\"" + std::string(254, 'b') + "\"\n", "Tansaku", "To"),
               std::string(254, 'b'));
+}
+
+TEST(ProfileEncoding, UTF8WhenMarkedOrValidWithBytesOutsideAscii) {
+    const struct {
+        std::string file;
+        Encoding expected;
+    } cases[] = {
+        {"", Encoding::Cp932},
+        {"[Tansaku]\r\nTo=a@example.jp\r\n", Encoding::Cp932},
+        {"\xEF\xBB\xBF", Encoding::Utf8},
+        {"\xEF\xBB\xBF[Tansaku]\r\nTo=a\r\n", Encoding::Utf8},
+        {"[Tansaku]\nSubject=\xE6\x9C\x88\xE6\xAC\xA1\xE5\xA0\xB1\xE5\x91\x8A\n", Encoding::Utf8},
+        {"Subject=\xF0\x9F\x93\xA7\n", Encoding::Utf8},           // four bytes
+        {"[Tansaku]\nSubject=" + kanji + "\n", Encoding::Cp932},  // 月次 in 932
+        {"Subject=\xC0\xAF\n", Encoding::Cp932},                  // overlong "/"
+        {"Subject=\xED\xA0\x80\n", Encoding::Cp932},              // a surrogate
+        {"Subject=\xF4\x90\x80\x80\n", Encoding::Cp932},          // past U+10FFFF
+        {"Subject=\xE6\x9C", Encoding::Cp932},                    // cut short
+        {"Subject=\xE6\x9C\x88\x8C\x8E\n", Encoding::Cp932},      // mixed
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(fileEncoding(cases[i].file), cases[i].expected) << "case " << i;
+    }
 }
 
 struct WriteCase {
@@ -143,7 +195,31 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"lineBreaksInTheValueBecomeBlanks", "[Tansaku]\r\n", "Subject",
                   "a\r\n[Evil]\nX=1", "[Tansaku]\r\nSubject=a  [Evil] X=1\r\n"},
         WriteCase{"japaneseBytesAsGiven", "[Tansaku]\r\n", "Subject", kanji,
-                  "[Tansaku]\r\nSubject=" + kanji + "\r\n"}),
+                  "[Tansaku]\r\nSubject=" + kanji + "\r\n"},
+        WriteCase{"byteOrderMarkKeepsItsOneSection", "\xEF\xBB\xBF[Tansaku]\r\nTo=a\r\n", "To", "b",
+                  "\xEF\xBB\xBF[Tansaku]\r\nTo=b\r\n"},
+        WriteCase{"byteOrderMarkNewKey", "\xEF\xBB\xBF[Tansaku]\r\nTo=a\r\n", "From", "f",
+                  "\xEF\xBB\xBF[Tansaku]\r\nTo=a\r\nFrom=f\r\n"},
+        WriteCase{"byteOrderMarkAlone", "\xEF\xBB\xBF", "To", "b",
+                  "\xEF\xBB\xBF[Tansaku]\r\nTo=b\r\n"},
+        WriteCase{"whatFollowsANulIsReplacedToo", "[Tansaku]\nSmtpServer=127.0.0.1\0junk\nTo=x\n"s,
+                  "SmtpServer", "mail", "[Tansaku]\nSmtpServer=mail\nTo=x\n"},
+        WriteCase{"otherLinesKeepTheirNul", "[Tansaku]\nA=1\0x\n"s, "To", "t",
+                  "[Tansaku]\nA=1\0x\nTo=t\n"s}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// In a UTF-8 file a name is found by its UTF-8 bytes: the value is replaced in its line,
+// not added in a second section.
+TEST(ProfileWrite, AUtf8FileIsWalkedAsUtf8) {
+    const std::string month = "\xE6\x9C\x88";  // 月
+    const std::string file = "[" + month + "]\nTo=a\n[Tansaku]\nTo=x\n";
+    EXPECT_EQ(withProfileValue(file, month, "To", "b", Encoding::Utf8),
+              "[" + month + "]\nTo=b\n[Tansaku]\nTo=x\n");
+    EXPECT_EQ(read(file, month, "To", Encoding::Utf8), "a");
+}
 
 }  // namespace

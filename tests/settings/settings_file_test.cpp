@@ -3,13 +3,16 @@
 
 #include "settings/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 
@@ -195,6 +198,103 @@ TEST_F(SettingsFile, TheFirstWriteMakesTheFolders) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// A FIFO (or a folder, or a device) where the file should be: the read never waits, the
+// values are empty, the terminal is told why, and a save refuses it with its box.
+TEST_F(SettingsFile, AFifoIsNoSettingsFileAndNeverBlocks) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [] { return ReadIniValue(u"Tansaku", u"To"); });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked open go, so that the test fails instead of hanging.
+        const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+        read.wait();
+        if (writer >= 0) ::close(writer);
+        FAIL() << "reading a FIFO waited for a writer";
+    }
+    EXPECT_EQ(read.get(), u"");
+    EXPECT_EQ(tansaku::SettingsFileProblem(),
+              u"設定ファイル " + text(file) +
+                  u" は通常のファイルではないため、読みませんでした。設定は空です。");
+    WriteIniValue(u"Tansaku", u"To", u"a");
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(fs::is_fifo(file));
+}
+
+TEST_F(SettingsFile, TheProblemNamesAFileThatCannotBeReadAndOnlyThat) {
+    EXPECT_EQ(tansaku::SettingsFileProblem(), u"");  // missing: simply no settings yet
+    put(file, "[Tansaku]\r\nTo=a\r\n");
+    EXPECT_EQ(tansaku::SettingsFileProblem(), u"");
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_EQ(tansaku::SettingsFileProblem(),
+              u"設定ファイル " + text(file) +
+                  u" は通常のファイルではないため、読みませんでした。設定は空です。");
+    fs::remove(file);
+    if (::geteuid() != 0) {
+        put(file, "[Tansaku]\r\nTo=a\r\n");
+        fs::permissions(file, fs::perms::none);
+        EXPECT_EQ(tansaku::SettingsFileProblem(),
+                  u"設定ファイル " + text(file) + u" を読み込めませんでした。設定は空です。");
+        EXPECT_EQ(ReadIniValue(u"Tansaku", u"To"), u"");
+    }
+}
+
+// What every Linux editor and today's Notepad write: read as UTF-8, written back as UTF-8.
+TEST_F(SettingsFile, AUtf8FileIsReadAndWrittenBackInUtf8) {
+    const std::string month = "\xE6\x9C\x88\xE6\xAC\xA1\xE5\xA0\xB1\xE5\x91\x8A";  // 月次報告
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        put(file, mark + "[Tansaku]\r\nSubject=" + month + "\r\nTo=a\r\n");
+        EXPECT_EQ(ReadIniValue(u"Tansaku", u"Subject"), u"月次報告");
+        EXPECT_EQ(ReadIniValue(u"Tansaku", u"To"), u"a");
+        WriteIniValue(u"Tansaku", u"To", u"宛先");
+        WriteIniValue(u"Tansaku", u"From", u"ｆｒｏｍ");
+        EXPECT_EQ(bytesOf(file), mark + "[Tansaku]\r\nSubject=" + month +
+                                     "\r\nTo=\xE5\xAE\x9B\xE5\x85\x88\r\n"
+                                     "From=\xEF\xBD\x86\xEF\xBD\x92\xEF\xBD\x8F\xEF\xBD\x8D\r\n");
+        EXPECT_EQ(ReadIniValue(u"Tansaku", u"To"), u"宛先");
+    }
+    // Marked but still all ASCII: a Japanese value keeps the file UTF-8.
+    put(file, "\xEF\xBB\xBF[Tansaku]\r\n");
+    WriteIniValue(u"Tansaku", u"Subject", u"件名");
+    EXPECT_EQ(bytesOf(file), "\xEF\xBB\xBF[Tansaku]\r\nSubject=\xE4\xBB\xB6\xE5\x90\x8D\r\n");
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A code page 932 file keeps every byte a save does not change, bytes that are no text
+// at all included; an ASCII file stays code page 932 too.
+TEST_F(SettingsFile, ACodePage932FileStaysCodePage932ByteForByte) {
+    const std::string before =
+        "; \x90\xdd\x92\xe8\r\n[Other]\r\nName=\x82\xa0\xff\x80\xa0\r\n\r\n"
+        "[Tansaku]\r\nSubject=\x8c\x8e\x8e\x9f\r\nTo=a\r\n";
+    put(file, before);
+    EXPECT_EQ(ReadIniValue(u"Tansaku", u"Subject"), u"月次");
+    WriteIniValue(u"Tansaku", u"To", u"宛先");
+    EXPECT_EQ(bytesOf(file),
+              "; \x90\xdd\x92\xe8\r\n[Other]\r\nName=\x82\xa0\xff\x80\xa0\r\n\r\n"
+              "[Tansaku]\r\nSubject=\x8c\x8e\x8e\x9f\r\nTo=\x88\xb6\x90\xe6\r\n");
+
+    put(file, "[Tansaku]\r\nTo=a\r\n");
+    WriteIniValue(u"Tansaku", u"Subject", u"月次");
+    EXPECT_EQ(bytesOf(file), "[Tansaku]\r\nTo=a\r\nSubject=\x8c\x8e\x8e\x9f\r\n");
+    EXPECT_EQ(ReadIniValue(u"Tansaku", u"Subject"), u"月次");
+}
+
+// The 254 bytes a read keeps are bytes of code page 932 whatever the file's encoding, so
+// that what the settings dialog accepts comes back whole.
+TEST_F(SettingsFile, AUtf8ValueIsCutWhereItsCodePageFormReaches254Bytes) {
+    std::string utf8;
+    for (int i = 0; i < 127; ++i) utf8 += "\xE3\x81\x82";  // あ: 3 bytes here, 2 in 932
+    put(file, "[Tansaku]\nSubject=" + utf8 + "\nTo=" + utf8 + "a\nFrom=a" + utf8 + "\n");
+    EXPECT_EQ(ReadIniValue(u"Tansaku", u"Subject"), std::u16string(127, u'あ'));
+    EXPECT_EQ(ReadIniValue(u"Tansaku", u"To"), std::u16string(127, u'あ'));
+    EXPECT_EQ(ReadIniValue(u"Tansaku", u"From"), u"a" + std::u16string(126, u'あ'));
+}
+
+TEST_F(SettingsFile, ANulInTheFileEndsTheValue) {
+    put(file, std::string("[Tansaku]\r\nSmtpServer=127.0.0.1\0junk\r\nTo='a@example.jp'\r\n", 57));
+    EXPECT_EQ(ReadIniValue(u"Tansaku", u"SmtpServer"), u"127.0.0.1");
+    EXPECT_EQ(ReadIniValue(u"Tansaku", u"To"), u"a@example.jp");
+}
+
 // The location: beside the program when possible, else the user's configuration folder.
 class SettingsLocation : public SettingsFile {
   protected:
@@ -218,19 +318,54 @@ class SettingsLocation : public SettingsFile {
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
-TEST_F(SettingsLocation, BesideAProgramInAWritableFolderOrWithAFileThere) {
-    EXPECT_EQ(tansaku::SettingsFileLocation(text(folder)), text(folder / "Tansaku.ini"));
-    EXPECT_EQ(tansaku::SettingsFileLocation(text(folder) + u"/"), text(folder / "Tansaku.ini"));
+TEST_F(SettingsLocation, BesideTheProgramOnlyWhenTheFileIsThere) {
+    ::setenv("XDG_CONFIG_HOME", (folder / "xdg").c_str(), 1);
+    // A writable program folder without the file (root's /usr/bin, ~/.local/bin) gets
+    // nothing new: the user's configuration folder is used.
+    EXPECT_EQ(tansaku::SettingsFileLocation(folder), folder / "xdg/tansaku/Tansaku.ini");
+    put(file, "[Tansaku]\r\n");
+    EXPECT_EQ(tansaku::SettingsFileLocation(folder), file);
+    EXPECT_EQ(tansaku::SettingsFileLocation(folder.string() + "/"), file);
+}
+
+TEST_F(SettingsLocation, WithoutAHomeThereIsNoFileAndASaveCreatesNothing) {
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", "/", 1);
+    IniFilePath = tansaku::SettingsFileLocation(folder / "bin");
+    ASSERT_TRUE(IniFilePath.empty());
+    EXPECT_EQ(ReadIniValue(u"Tansaku", u"To"), u"");
+    WriteIniValue(u"Tansaku", u"To", u"a");
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_FALSE(fs::exists("/.config/tansaku/Tansaku.ini"));
+}
+
+// A Shift-JIS folder name (テスト) from a Japanese archive: its bytes are not UTF-8 and
+// must reach open() as they are.
+TEST_F(SettingsLocation, AProgramFolderWhoseNameIsNotUtf8KeepsItsFile) {
+    const fs::path program = folder / std::string("\x83\x65\x83\x58\x83\x67");
+    fs::create_directory(program);
+    put(program / "Tansaku.ini", "[Tansaku]\r\nSmtpServer=mail.example.jp\r\n");
+    IniFilePath = tansaku::SettingsFileLocation(program);
+    EXPECT_EQ(IniFilePath.native(), program.native() + "/Tansaku.ini");
+    EXPECT_EQ(ReadIniValue(u"Tansaku", u"SmtpServer"), u"mail.example.jp");
+    WriteIniValue(u"Tansaku", u"To", u"a@example.jp");
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(bytesOf(program / "Tansaku.ini"),
+              "[Tansaku]\r\nSmtpServer=mail.example.jp\r\nTo=a@example.jp\r\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"\x83\x65\x83\x58\x83\x67"});
+    // Shown with U+FFFD for the bytes that are no UTF-8, never used that way.
+    EXPECT_EQ(tansaku::IniFilePathText().find(u"Tansaku.ini"),
+              tansaku::IniFilePathText().size() - 11);
 }
 
 TEST_F(SettingsLocation, ElseInTheConfigurationFolder) {
-    const std::u16string nowhere = text(folder / "no-such-folder");  // cannot be written
+    const fs::path nowhere = folder / "no-such-folder";
     ::setenv("XDG_CONFIG_HOME", (folder / "xdg").c_str(), 1);
-    EXPECT_EQ(tansaku::SettingsFileLocation(nowhere), text(folder / "xdg/tansaku/Tansaku.ini"));
+    EXPECT_EQ(tansaku::SettingsFileLocation(nowhere), folder / "xdg/tansaku/Tansaku.ini");
 
     ::setenv("HOME", (folder / "home").c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
-    const auto fromHome = text(folder / "home/.config/tansaku/Tansaku.ini");
+    const auto fromHome = folder / "home/.config/tansaku/Tansaku.ini";
     EXPECT_EQ(tansaku::SettingsFileLocation(nowhere), fromHome);
     ::setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
     EXPECT_EQ(tansaku::SettingsFileLocation(nowhere), fromHome);
@@ -243,12 +378,11 @@ TEST_F(SettingsLocation, AReadOnlyProgramFolderWithAFileKeepsThatFile) {
     put(file, "[Tansaku]\r\n");
     ::setenv("XDG_CONFIG_HOME", (folder / "xdg").c_str(), 1);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(tansaku::SettingsFileLocation(text(folder)), text(file));
+    EXPECT_EQ(tansaku::SettingsFileLocation(folder), file);
     fs::permissions(folder, fs::perms::owner_all);
     fs::remove(file);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(tansaku::SettingsFileLocation(text(folder)),
-              text(folder / "xdg/tansaku/Tansaku.ini"));
+    EXPECT_EQ(tansaku::SettingsFileLocation(folder), folder / "xdg/tansaku/Tansaku.ini");
 }
 
 }  // namespace

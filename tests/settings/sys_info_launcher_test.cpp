@@ -165,7 +165,7 @@ TEST_F(StartSysInfoOnThisMachine, NothingToStartOrAToolThatCannotStartShowsTheBo
         SCOPED_TRACE(row.name);
         QFile::remove(tansaku::IniFilePath.empty()
                           ? QString()
-                          : QString::fromStdU16String(tansaku::IniFilePath));
+                          : QString::fromStdU16String(tansaku::IniFilePathText()));
         QDir(folder.path("bin")).removeRecursively();
         QDir().mkpath(folder.path("bin"));
         services.boxes.clear();

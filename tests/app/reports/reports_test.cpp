@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "probes/drives/drive_list.h"
 #include "app/panel/pc_info_report.h"
 #include "app/reports/mail_decode.h"
 #include "app/reports/mail_message.h"
 #include "app/reports/mail_sources.h"
 #include "app/reports/report_records.h"
 #include "app/reports/report_text.h"
-#include "mail/encoding/bas_smtp.h"
 #include "base/text/cp932.h"
+#include "mail/encoding/bas_smtp.h"
+#include "probes/drives/drive_list.h"
 
 using namespace tansaku::reports;
 using tansaku::DriveInfo;
@@ -136,7 +136,7 @@ TEST(ReportsDecode, TransferEncodingsAndCharsets) {
         {"\x1b(I\x31\x32\x1b(B", u"ｱｲ"},      // half-width katakana set
         {"\x1b$BF", u"\uFFFD"},               // cut off inside a kanji
         {"\x1b$BF|\r\nabc", u"日\r\nabc"},    // a line end returns to ASCII
-        {"\x1b$Zx", u"\uFFFD$Zx"},             // an unknown escape
+        {"\x1b$Zx", u"\uFFFD$Zx"},            // an unknown escape
         {std::string("\xff", 1), u"\uFFFD"},  // 8-bit bytes have no place here
     };
     for (const auto& [bytes, text] : jisCases) EXPECT_EQ(DecodeIso2022Jp(bytes), text) << bytes;
@@ -162,6 +162,10 @@ TEST(ReportsDecode, HeaderWords) {
         {"\x8eR\x93\x63", u"山田"},                             // 8-bit, not UTF-8: code page 932
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(DecodeHeaderValue(value), text) << value;
+    // Many starts of words and no end: read through once, not once per start.
+    std::string many;
+    for (int i = 0; i < 1'000'000; ++i) many += "=?ab";
+    EXPECT_EQ(DecodeHeaderValue(many).size(), many.size());
 }
 
 TEST(ReportsText, EveryValueAndDriveReadsBack) {

@@ -100,6 +100,7 @@ std::string expectedData(const SendRequest& r) {
 }
 
 QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 class jobSend : public ::testing::Test {
   protected:
@@ -581,13 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "接続できませんでした！", MessageIcon::Information},
                       ConnectCase{"NameDoesNotResolve", kUnresolvable.c_str(), -1, "25",
                                   "接続できませんでした！", "接続できませんでした！",
-                                  MessageIcon::Information},
-                      ConnectCase{"PortIsNotANumber", "", -1, "smtp", "接続できませんでした！",
-                                  "接続できませんでした！", MessageIcon::Information},
-                      ConnectCase{"PortIsZero", "", -1, "0", "接続できませんでした！",
-                                  "接続できませんでした！", MessageIcon::Information},
-                      ConnectCase{"PortLow16BitsAreZero", "", -1, "65536", "接続できませんでした！",
-                                  "接続できませんでした！", MessageIcon::Information}),
+                                  MessageIcon::Information}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The server accepts, greets and resets before the job has looked at its connection (a
@@ -611,11 +606,34 @@ TEST_F(jobSend, AResetBeforeTheConnectNoticeIsNoFailedConnection) {
     EXPECT_NE(QString::fromStdU16String(services_.boxes[0].text), q("接続できませんでした！"));
 }
 
-TEST_F(jobSend, PortKeepsItsLow16Bits) {
+// A port outside 1-65535 is refused before any connection: it never wraps round to the
+// port its low 16 bits name (65536 + the server's port would reach the server).
+TEST_F(jobSend, APortOutsideTheRangeIsRefusedWithOutcome12) {
     ScriptedServer server(kAccepted);
-    SendRequest request = basicRequest(server.port());
-    request.SmtpPort = u(std::to_string(65536 + server.port()));
-    EXPECT_EQ(send(request), 0);
+    const std::string wrapped = std::to_string(65536 + server.port());
+    for (const std::string& port : {wrapped, std::string("68061"), std::string("0"),
+                                    std::string("-25"), std::string("smtp"), std::string("")}) {
+        services_.boxes.clear();
+        SendRequest request = basicRequest(server.port());
+        request.SmtpPort = u(port);
+        EXPECT_EQ(send(request), 12) << port;
+        const QString problem =
+            q("ポート番号「" + port + "」は使えません。1～65535 の番号を指定してください。");
+        EXPECT_EQ(window().statuses.back(), problem);
+        ASSERT_EQ(services_.boxes.size(), 1u);
+        EXPECT_EQ(QString::fromStdU16String(services_.boxes[0].text), problem);
+        EXPECT_FALSE(window().statuses.contains(q("ソケットが生成されました！")));
+    }
+    server.stop();
+    EXPECT_FALSE(server.connected());
+}
+
+TEST_F(jobSend, ThePortsAtTheEndsOfTheRangeAreNotRefused) {
+    EXPECT_EQ(hikyaku::PortProblem(u"1"), u"");
+    EXPECT_EQ(hikyaku::PortProblem(u"65535"), u"");
+    EXPECT_EQ(hikyaku::PortProblem(u" 25 "), u"");  // read as any number of the request
+    EXPECT_NE(hikyaku::PortProblem(u"65536"), u"");
+    EXPECT_NE(hikyaku::PortProblem(u"0.4"), u"");
 }
 
 TEST_F(jobSend, WatchdogEndsAStalledConnection) {
