@@ -1,10 +1,11 @@
 #include "app/terminal/terminal_face.h"
 
-#include <QFileInfo>
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/frm_system/mail_component.h"
@@ -119,8 +120,9 @@ int RunSend() {
         return ExitUnavailable;
     }
     const MailSettingsRecord& m = MailSettings;
-    const std::u16string missing = MissingSettingsText(
-        m, IniFilePath, QFileInfo::exists(QString::fromStdU16String(IniFilePath)));
+    std::error_code unknown;
+    const std::u16string missing =
+        MissingSettingsText(m, IniFilePathText(), std::filesystem::exists(IniFilePath, unknown));
     if (!missing.empty()) {
         WriteUtf8(stderr, u"tansaku: " + missing + u"\n");
         return hikyaku::OutcomeBadRequest;
