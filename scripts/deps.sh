@@ -23,9 +23,10 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev l
 # check and locales for the locale definitions a test builds a decimal-comma locale from;
 # python3-jsonschema checks --json against its schema, ansible-core reads the fact file,
 # systemd (systemd-analyze) checks the report timer's units, util-linux (unshare) and
-# hostname give the fleet test its twenty host names.
+# hostname give the fleet test its twenty host names; neomutt in tmux, the mail program
+# that reads the UTF-8 form back.
 test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd python3-cryptography python3-jsonschema
-           ansible-core systemd util-linux hostname
+           ansible-core systemd util-linux hostname neomutt tmux
            dbus-daemon python3-dbus python3-gi openssl iproute2 locales
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
            dbus-bin at-spi2-core gir1.2-atspi-2.0 fonts-ipafont-gothic gnome-keyring
@@ -53,7 +54,7 @@ done
 
 missing=()
 for p in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed; then
+    if ! dpkg-query -W -f='${db:Status-Status}\n' "$p" 2>/dev/null | grep -qx installed; then
         missing+=("$p")
     fi
 done

@@ -49,6 +49,16 @@ std::u16string SecurityModeText(SecurityMode mode) {
     return u"none";
 }
 
+std::u16string MailCharsetText(std::u16string_view text) {
+    std::u16string word = trimmed(std::u16string(text));
+    std::u16string lower = word;
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (lower.empty() || lower == u"iso-2022-jp") return u"iso-2022-jp";
+    if (lower == u"utf-8") return u"utf-8";
+    return word;
+}
+
 MailSecurityRecord ReadMailSecurity() {
     MailSecurityRecord record;
     const std::u16string security = ReadIniValue(Section, SmtpSecurityKey);
@@ -59,6 +69,8 @@ MailSecurityRecord ReadMailSecurity() {
     }
     record.UserName = trimmed(ReadIniValue(Section, SmtpUserKey));
     record.CAFile = trimmed(ReadIniValue(Section, SmtpCAFileKey));
+    const std::u16string charset = trimmed(ReadIniValue(Section, MailCharsetKey));
+    record.Charset = MailCharsetText(charset);
     return record;
 }
 

@@ -21,6 +21,8 @@ namespace tansaku {
 inline constexpr char16_t SmtpSecurityKey[] = u"SmtpSecurity";
 inline constexpr char16_t SmtpUserKey[] = u"SmtpUser";
 inline constexpr char16_t SmtpCAFileKey[] = u"SmtpCAFile";
+// The form of the mail: "iso-2022-jp" (a missing key) or "utf-8".
+inline constexpr char16_t MailCharsetKey[] = u"MailCharset";
 
 enum class SecurityMode { None, StartTls, Tls };
 
@@ -31,6 +33,9 @@ struct MailSecurityRecord {
     std::u16string Security = u"none";
     std::u16string UserName;  // empty: no login
     std::u16string CAFile;    // an extra certificate authority file; empty: the system's only
+    // "iso-2022-jp", "utf-8", or an unknown text kept as the file has it (trimmed), which
+    // the component refuses before sending anything.
+    std::u16string Charset = u"iso-2022-jp";
 };
 
 extern MailSecurityRecord MailSecurity;
@@ -40,7 +45,11 @@ extern MailSecurityRecord MailSecurity;
 std::optional<SecurityMode> ParseSecurityMode(std::u16string_view text);
 std::u16string SecurityModeText(SecurityMode mode);
 
-// The keys SmtpSecurity, SmtpUser and SmtpCAFile of [Tansaku] in the file named by
+// "iso-2022-jp" or "utf-8" for those names whatever their case and surrounding blanks (an
+// empty text is "iso-2022-jp"); any other text as it is, without its surrounding blanks.
+std::u16string MailCharsetText(std::u16string_view text);
+
+// The keys SmtpSecurity, SmtpUser, SmtpCAFile and MailCharset of [Tansaku] in the file named by
 // IniFilePath; a missing key is the plain default.
 MailSecurityRecord ReadMailSecurity();
 

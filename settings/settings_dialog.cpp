@@ -101,6 +101,7 @@ void SettingsDialog::onLoad() {
     const MailSecurityRecord security = ReadMailSecurity();
     view_.setSecurityMode(security.Security);
     view_.setUserName(security.UserName);
+    view_.setMailCharset(security.Charset);
     storeAvailable_ = secrets_ && secrets_->available();
     passwordUnread_ = false;
     view_.setSecretStoreAvailable(storeAvailable_);
@@ -174,6 +175,9 @@ void SettingsDialog::saveSecurity(const MailSettingsRecord& values) {
         WriteIniValue(Section, SmtpSecurityKey, MailSecurity.Security);
     }
     if (user != inFile.UserName) WriteIniValue(Section, SmtpUserKey, user);
+    MailSecurity.Charset = MailCharsetText(view_.mailCharset());
+    if (MailSecurity.Charset != inFile.Charset)
+        WriteIniValue(Section, MailCharsetKey, MailSecurity.Charset);
 
     // The password goes to the store under the saved server and user; an empty box
     // forgets what the store held for them.

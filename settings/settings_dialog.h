@@ -12,7 +12,8 @@
 // Below the five fields the dialog has a group for secure mail: how the connection is
 // protected (SmtpSecurity), who logs in (SmtpUser) and the password, which goes to the
 // desktop's secret store and never into the settings file. Without a store the group
-// says so, the password box stays empty and disabled, and each send asks for it.
+// says so, the password box stays empty and disabled, and each send asks for it. Below
+// it, the form of the mail (MailCharset): the classic Japanese one or UTF-8.
 
 #include <array>
 #include <filesystem>
@@ -61,6 +62,10 @@ class SettingsDialogView {
     virtual std::u16string userName() const = 0;
     virtual void setPassword(const SecretText& password) = 0;
     virtual SecretText password() const = 0;
+    // The form of the mail: "iso-2022-jp", "utf-8", or an unknown text from the file,
+    // which the view keeps as an entry of its own.
+    virtual void setMailCharset(const std::u16string& charset) = 0;
+    virtual std::u16string mailCharset() const = 0;
     // false: no secret store answers; the view says so and disables the password box.
     virtual void setSecretStoreAvailable(bool available) = 0;
     // The about box, modal above the dialog; returns when it has closed.

@@ -184,11 +184,29 @@ frmSetting::frmSetting(QWidget* parent)
     lblSecretStore->setGeometry(twipsRect(120, 1080, 4245, 420));
     lblSecretStore->hide();
 
+    frameFormat = new QGroupBox(QStringLiteral("メールの形式"), this);
+    frameFormat->setObjectName(QStringLiteral("frameFormat"));
+    frameFormat->setGeometry(twipsRect(90, FormatTopTwips, 4485, FormatHeightTwips));
+    lblCharset = makeLabel(frameFormat, "lblCharset", QStringLiteral("文字コード："),
+                           twipsRect(120, 270, 1050, 180, true));
+    cboCharset = new QComboBox(frameFormat);
+    cboCharset->setObjectName(QStringLiteral("cboCharset"));
+    cboCharset->setToolTip(
+        QStringLiteral("ISO-2022-JPは従来の日本語のメールです。UTF-8は丸数字や絵文字、"
+                       "添付ファイルの名前も、そのままの形で相手に届きます"));
+    cboCharset->addItem(QStringLiteral("ISO-2022-JP（従来の形式）"), QStringLiteral("iso-2022-jp"));
+    cboCharset->addItem(QStringLiteral("UTF-8"), QStringLiteral("utf-8"));
+    {
+        QRect place = twipsRect(1500, 210, 2835, 240, true);
+        place.setHeight(std::max(place.height(), cboCharset->sizeHint().height()));
+        cboCharset->setGeometry(place);
+    }
+
     // The design's tab order: the five text boxes, Save, Cancel, version, help; then the
     // secure-mail group.
-    const QWidget* order[] = {txtSmtpServer, txtSmtpPort,  txtTo,        txtFrom,
-                              txtSubject,    cmdButton[0], cmdButton[1], cmdButton[2],
-                              cmdHelp,       cboSecurity,  txtUser,      txtPassword};
+    const QWidget* order[] = {txtSmtpServer, txtSmtpPort,  txtTo,        txtFrom, txtSubject,
+                              cmdButton[0],  cmdButton[1], cmdButton[2], cmdHelp, cboSecurity,
+                              txtUser,       txtPassword,  cboCharset};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
     }
@@ -328,6 +346,21 @@ void SettingsDialogQt::setSecurityMode(const std::u16string& mode) {
         index = box->count() - 1;
     }
     box->setCurrentIndex(index);
+}
+
+void SettingsDialogQt::setMailCharset(const std::u16string& charset) {
+    QComboBox* box = form_->cboCharset;
+    const QString key = QString::fromStdU16String(charset);
+    int index = box->findData(key);
+    if (index < 0) {
+        box->addItem(QStringLiteral("不明な値: ") + key, key);
+        index = box->count() - 1;
+    }
+    box->setCurrentIndex(index);
+}
+
+std::u16string SettingsDialogQt::mailCharset() const {
+    return form_->cboCharset->currentData().toString().toStdU16String();
 }
 
 std::u16string SettingsDialogQt::securityMode() const {

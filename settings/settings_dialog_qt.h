@@ -46,7 +46,10 @@ class frmSetting final : public QDialog {
     // The secure-mail group below them, and the whole client area with it.
     static constexpr int SecurityTopTwips = 2580;
     static constexpr int SecurityHeightTwips = 1560;
-    static constexpr int DialogHeightTwips = SecurityTopTwips + SecurityHeightTwips + 90;
+    // The form of the mail, below the secure-mail group.
+    static constexpr int FormatTopTwips = SecurityTopTwips + SecurityHeightTwips + 60;
+    static constexpr int FormatHeightTwips = 570;
+    static constexpr int DialogHeightTwips = FormatTopTwips + FormatHeightTwips + 90;
 
     explicit frmSetting(QWidget* parent = nullptr);
     ~frmSetting() override;
@@ -76,6 +79,9 @@ class frmSetting final : public QDialog {
     QLabel* lblPassword;
     QLineEdit* txtPassword;
     QLabel* lblSecretStore;
+    QGroupBox* frameFormat;
+    QLabel* lblCharset;
+    QComboBox* cboCharset;
 
     QLineEdit* field(SettingsField which) const;
 
@@ -114,6 +120,8 @@ class SettingsDialogQt final : public SettingsDialogView {
     void focusField(SettingsField field) override;
     void setSecurityMode(const std::u16string& mode) override;
     std::u16string securityMode() const override;
+    void setMailCharset(const std::u16string& charset) override;
+    std::u16string mailCharset() const override;
     void setUserName(const std::u16string& user) override;
     std::u16string userName() const override;
     void setPassword(const SecretText& password) override;

@@ -172,6 +172,7 @@ void frmSystem::send() {
     mail_->put_UserName(MailSecurity.UserName);
     mail_->put_Password(password.text());
     mail_->put_CAFile(MailSecurity.CAFile);
+    mail_->put_Charset(MailSecurity.Charset);
     const std::int32_t outcome = mail_->SendEmail(m.SmtpServer, m.SmtpPort, m.From, u"", m.To,
                                                   m.Subject, report, u"", u"1", u"1", u"1", u"30");
     view_->setStatusText(outcome == 0 ? StatusSent : StatusNotSent);

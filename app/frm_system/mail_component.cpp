@@ -28,6 +28,11 @@ class RegisteredComponent final : public MailComponent {
         component_->put_Password(std::move(password));
     }
     void put_CAFile(std::u16string file) override { component_->put_CAFile(std::move(file)); }
+    void put_Charset(std::u16string charset) override {
+        // The classic form needs no call, so that a library from before the option works
+        // on as it did.
+        if (charset != u"iso-2022-jp") component_->put_Charset(std::move(charset));
+    }
     std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                            std::u16string SmtpFrom, std::u16string SmtpFromName,
                            std::u16string SmtpTo, std::u16string SmtpSubject,

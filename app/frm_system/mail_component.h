@@ -30,6 +30,8 @@ class MailComponent {
     virtual void put_UserName(std::u16string user) = 0;
     virtual void put_Password(std::u16string password) = 0;
     virtual void put_CAFile(std::u16string file) = 0;
+    // "iso-2022-jp" or "utf-8" (the form of the mail).
+    virtual void put_Charset(std::u16string charset) = 0;
     virtual std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                    std::u16string SmtpFrom, std::u16string SmtpFromName,
                                    std::u16string SmtpTo, std::u16string SmtpSubject,

@@ -140,6 +140,7 @@ int RunSend() {
     mail->put_UserName(MailSecurity.UserName);
     mail->put_Password(password.text());
     mail->put_CAFile(MailSecurity.CAFile);
+    mail->put_Charset(MailSecurity.Charset);
     // No pop-ups: the send window's terminal form reports on standard error.
     return mail->SendEmail(m.SmtpServer, m.SmtpPort, m.From, u"", m.To, m.Subject, report, u"",
                            u"0", u"1", u"1", u"30");

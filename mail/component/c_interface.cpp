@@ -95,6 +95,8 @@ int32_t HikyakuSendEmailEx(const char* SmtpServer, const char* SmtpPort, const c
                 mail.put_Password(fromUtf8(options->Password));
             if (has(offsetof(HikyakuSendOptions, CAFile)))
                 mail.put_CAFile(fromUtf8(options->CAFile));
+            if (has(offsetof(HikyakuSendOptions, Charset)))
+                mail.put_Charset(fromUtf8(options->Charset));
         }
         return mail.SendEmail(fromUtf8(SmtpServer), fromUtf8(SmtpPort), fromUtf8(SmtpFrom),
                               fromUtf8(SmtpFromName), fromUtf8(SmtpTo), fromUtf8(SmtpSubject),

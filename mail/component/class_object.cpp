@@ -155,6 +155,8 @@ const Hikyaku_clsSendEmailVtbl kSendEmailTable = {
     objectGet<&clsSendEmail::get_Password>,
     objectPut<&clsSendEmail::put_CAFile>,
     objectGet<&clsSendEmail::get_CAFile>,
+    objectPut<&clsSendEmail::put_Charset>,
+    objectGet<&clsSendEmail::get_Charset>,
 };
 
 // --- the class object ------------------------------------------------------------------

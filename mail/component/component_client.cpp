@@ -113,6 +113,10 @@ void SendEmailComponent::put_CAFile(std::u16string value) {
     object_->lpVtbl->put_CAFile(object_, textOf(value));
 }
 
+void SendEmailComponent::put_Charset(std::u16string value) {
+    object_->lpVtbl->put_Charset(object_, textOf(value));
+}
+
 std::int32_t SendEmailComponent::canUnloadNow() const {
     auto canUnload = reinterpret_cast<CanUnloadNowFn>(dlsym(handle_, "DllCanUnloadNow"));
     return canUnload ? canUnload() : HIKYAKU_S_FALSE;

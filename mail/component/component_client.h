@@ -53,6 +53,8 @@ class SendEmailComponent {
     void put_UserName(std::u16string value);
     void put_Password(std::u16string value);  // the caller's copy is wiped
     void put_CAFile(std::u16string value);
+    // "iso-2022-jp" or "utf-8"; the classic form (the default) needs no call.
+    void put_Charset(std::u16string value);
 
     const std::filesystem::path& library() const { return library_; }
     // The library's DllCanUnloadNow (HIKYAKU_S_OK or HIKYAKU_S_FALSE).

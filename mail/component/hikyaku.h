@@ -96,7 +96,12 @@ HIKYAKU_C_API int32_t HikyakuSendEmail(const char* SmtpServer, const char* SmtpP
  *             inside TLS (a login with Security "none" is refused with outcome 12).
  *   Password  never shown in a status text or box; wiped from memory after the job.
  *   CAFile    a PEM file of certificate authorities trusted beside the system's store.
- * With any option set the conversation says EHLO and ends with QUIT.
+ *   Charset   "iso-2022-jp" (or empty): the classic Japanese form of the message, byte for
+ *             byte; "utf-8": the UTF-8 form (UTF-8 body, exact encoded words, RFC 2231
+ *             attachment names); any other value is refused with outcome 12. Names are
+ *             read without regard to case.
+ * With any option set (Charset "iso-2022-jp" aside) the conversation says EHLO and ends
+ * with QUIT.
  * The server's certificate is verified against the system store (plus CAFile) and the
  * server's name; TLS 1.2 at least; a secure connection that cannot be made never falls
  * back to plain text.
@@ -112,6 +117,7 @@ typedef struct HikyakuSendOptions {
     const char* UserName;
     const char* Password;
     const char* CAFile;
+    const char* Charset;
 } HikyakuSendOptions;
 
 HIKYAKU_C_API int32_t HikyakuSendEmailEx(const char* SmtpServer, const char* SmtpPort,
@@ -193,6 +199,10 @@ typedef struct Hikyaku_clsSendEmailVtbl {
     int32_t (*put_CAFile)(Hikyaku_clsSendEmail* self, HikyakuText value);
     int32_t (*get_CAFile)(Hikyaku_clsSendEmail* self, uint16_t* units, size_t capacity,
                           size_t* length);
+    /* Added with the Charset option: only a library that has it fills these slots. */
+    int32_t (*put_Charset)(Hikyaku_clsSendEmail* self, HikyakuText value);
+    int32_t (*get_Charset)(Hikyaku_clsSendEmail* self, uint16_t* units, size_t capacity,
+                           size_t* length);
 } Hikyaku_clsSendEmailVtbl;
 
 struct Hikyaku_clsSendEmail {

@@ -33,6 +33,8 @@ void clsSendEmail::put_Password(std::u16string value) {
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_Charset(std::u16string value) { charset_ = std::move(value); }
+std::u16string clsSendEmail::get_Charset() const { return charset_; }
 
 std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                      std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -63,6 +65,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     request.Options.UserName = userName_;
     request.Options.Password = password_;
     request.Options.CAFile = caFile_;
+    request.Options.Charset = charset_;
     // However the job ends, no copy of the password outlives it.
     struct Wipe {
         SendRequest& request;

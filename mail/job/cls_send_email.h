@@ -62,6 +62,8 @@ class HIKYAKU_EXPORT clsSendEmail {
     std::u16string get_Password() const;  // always empty: a secret is never read back
     void put_CAFile(std::u16string value);
     std::u16string get_CAFile() const;
+    void put_Charset(std::u16string value);  // "iso-2022-jp" (the default) or "utf-8"
+    std::u16string get_Charset() const;
 
     std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                            std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -75,6 +77,7 @@ class HIKYAKU_EXPORT clsSendEmail {
     std::u16string userName_;
     std::u16string password_;
     std::u16string caFile_;
+    std::u16string charset_;
 };
 
 }  // namespace hikyaku

@@ -218,6 +218,9 @@ std::int16_t SendJob::ConnectToServer() {
     // Said before the attempt: the first address's own line can come from inside it.
     setStatus(Request.SmtpServer + u"に接続しています･･･");
     SocketAddress address;
+    // Said before the attempt starts: a name looked up at once names its first address
+    // (connecting()) from inside ConnectAsync, and that line must come after this one.
+    setStatus(Request.SmtpServer + u"に接続しています･･･");
     ConnectAsync(CreatedSocket, address, Request.SmtpServer, Request.SmtpPort, portConnect_);
     if (ended_) return 1;
     startWatchdog();

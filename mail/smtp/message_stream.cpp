@@ -2,7 +2,9 @@
 
 #include "base/text/cp932.h"
 #include "mail/encoding/bas_smtp.h"
+#include "base/text/file_names.h"
 #include "mail/smtp/compose_parts.h"
+#include "mail/smtp/utf8_message.h"
 
 namespace hikyaku {
 
@@ -89,15 +91,40 @@ bool MessageStream::Open(const SendRequest& request, const MessageStamp& stamp,
     }
     const std::u16string_view message = request.SmtpMessage;
     const bool blank = IsBlank(message);
+    utf8_ = SendOptions::ReadCharset(request.Options.Charset) == MessageCharset::Utf8;
+    headReady_ = !utf8_;
+    measure_ = {};
+    carry_.clear();
 
     std::u16string head;
+    if (utf8_) {
+        utf8Lines_ = Utf8HeaderLines(request, stamp);
+        if (!blank) {
+            // The body's lines are measured now (a piece at a time), so that the choice of
+            // its encoding needs no second look at them once the server has answered.
+            for (std::size_t at = 0; at < message.size();) {
+                const std::size_t end = TextPieceEnd(message, at, BodyChars);
+                std::string lines = Utf8Bytes(NormalizeLineBreaks(message.substr(at, end - at)));
+                if (end == message.size()) lines += "\r\n";
+                measure_.Add(lines);
+                at = end;
+            }
+        }
+        if (!request.SmtpFile.empty()) {
+            boundary_ = blank ? std::u16string(kUsualBoundary) : Utf8Boundary(message);
+            utf8Lines_ += Utf8MultipartField(boundary_) + "\r\n";
+        }
+    }
     if (request.SmtpFile.empty()) {
-        head = SimpleHeader(MakeHeaderLines(request, stamp),
-                            [message] { return japaneseIn(message); });
+        if (!utf8_)
+            head = SimpleHeader(MakeHeaderLines(request, stamp),
+                                [message] { return japaneseIn(message); });
     } else {
-        boundary_ = blank ? std::u16string(kUsualBoundary) : boundaryFor(message);
-        head = MultipartHeader(MakeHeaderLines(request, stamp), boundary_);
-        if (!blank) head += TextPartHead(boundary_);
+        if (!utf8_) {
+            boundary_ = blank ? std::u16string(kUsualBoundary) : boundaryFor(message);
+            head = MultipartHeader(MakeHeaderLines(request, stamp), boundary_);
+            if (!blank) head += TextPartHead(boundary_);
+        }
         for (auto& path : SplitPaths(request.SmtpFile)) {
             Attachment a;
             a.name = NameOf(path);
@@ -114,7 +141,7 @@ bool MessageStream::Open(const SendRequest& request, const MessageStamp& stamp,
             }
         }
     }
-    if (hasNul(head)) {
+    if (hasNul(head) || utf8Lines_.find('\0') != std::string::npos) {
         Close();
         errorText = u"メッセージにNUL文字が含まれています。";
         return false;
@@ -149,7 +176,26 @@ bool MessageStream::openAttachment(Attachment& a) {
     return stop(with(kUnreadable, a.path));
 }
 
+bool MessageStream::OfferEightBit(bool offered) {
+    const auto eightBit = [this] {
+        return utf8_ && !body_.empty() && encoding_ == utf8mail::BodyEncoding::EightBit;
+    };
+    if (!utf8_ || headReady_) return eightBit();
+    encoding_ = measure_.Choose(offered);
+    const std::string text = Utf8TextFields(encoding_);
+    if (attachments_.empty()) {
+        head_ = utf8Lines_ + text + "\r\n";
+    } else {
+        head_ = utf8Lines_;
+        if (!body_.empty()) head_ += "--" + cp932::encode(boundary_) + "\r\n" + text + "\r\n";
+    }
+    std::string().swap(utf8Lines_);
+    headReady_ = true;
+    return eightBit();
+}
+
 bool MessageStream::Next(std::string& out, std::size_t bytes) {
+    if (!headReady_) OfferEightBit(false);  // nobody asked: the server's offer is unknown
     const std::size_t goal = out.size() + bytes;
     while (out.size() < goal) {
         switch (stage_) {
@@ -164,7 +210,10 @@ bool MessageStream::Next(std::string& out, std::size_t bytes) {
                 if (!pieceOfBody(out)) return false;
                 break;
             case Stage::PartHead:
-                out += cp932::encode(AttachmentPartHead(boundary_, attachments_[current_].name));
+                out +=
+                    utf8_
+                        ? Utf8AttachmentPartHead(boundary_, attachments_[current_].name)
+                        : cp932::encode(AttachmentPartHead(boundary_, attachments_[current_].name));
                 read_ = 0;
                 stage_ = Stage::PartData;
                 break;
@@ -179,6 +228,10 @@ bool MessageStream::Next(std::string& out, std::size_t bytes) {
 }
 
 bool MessageStream::pieceOfBody(std::string& out) {
+    if (utf8_) {
+        pieceOfUtf8Body(out);
+        return true;
+    }
     const std::size_t end = TextPieceEnd(body_, bodyOffset_, BodyChars);
     // JisText's steps, with the stream written as bytes from the start: it holds only
     // ASCII bytes, which cp932::encode would copy one for one.
@@ -193,6 +246,36 @@ bool MessageStream::pieceOfBody(std::string& out) {
     std::string().swap(jis_);
     stage_ = attachments_.empty() ? Stage::Done : Stage::PartHead;
     return true;
+}
+
+void MessageStream::pieceOfUtf8Body(std::string& out) {
+    const std::size_t end = TextPieceEnd(body_, bodyOffset_, BodyChars);
+    std::string lines =
+        Utf8Bytes(NormalizeLineBreaks(body_.substr(bodyOffset_, end - bodyOffset_)));
+    bodyOffset_ = end;
+    const bool last = bodyOffset_ == body_.size();
+    // Lines of text end with a line break, as in the classic form; base64 carries the
+    // text exactly as it is, and its own lines end the body.
+    if (last && encoding_ != utf8mail::BodyEncoding::Base64) lines += "\r\n";
+    switch (encoding_) {
+        case utf8mail::BodyEncoding::EightBit:
+            out += lines;
+            break;
+        case utf8mail::BodyEncoding::QuotedPrintable:
+            utf8mail::AppendQuotedPrintable(lines, out);
+            break;
+        case utf8mail::BodyEncoding::Base64: {
+            carry_ += lines;
+            const std::size_t whole = last ? carry_.size() : carry_.size() / 57 * 57;
+            AppendBase64LineBytes(reinterpret_cast<const std::uint8_t*>(carry_.data()), whole, out);
+            carry_.erase(0, whole);
+            break;
+        }
+    }
+    if (!last) return;
+    std::string().swap(carry_);
+    body_ = {};
+    stage_ = attachments_.empty() ? Stage::Done : Stage::PartHead;
 }
 
 bool MessageStream::pieceOfAttachment(std::string& out) {
@@ -219,7 +302,7 @@ bool MessageStream::pieceOfAttachment(std::string& out) {
         stage_ = Stage::PartHead;
         return true;
     }
-    out += cp932::encode(ClosingDelimiter(boundary_));
+    out += cp932::encode(ClosingDelimiter(boundary_));  // ASCII in either form
     std::vector<std::uint8_t>().swap(piece_);
     stage_ = Stage::Done;
     return true;
@@ -236,6 +319,9 @@ void MessageStream::Close() {
     closeFiles();
     attachments_.clear();
     std::string().swap(head_);
+    std::string().swap(utf8Lines_);
+    std::string().swap(carry_);
+    headReady_ = true;
     std::vector<std::uint8_t>().swap(piece_);
     body_ = {};
     std::string().swap(jis_);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "mail/encoding/file_pieces.h"
+#include "mail/encoding/utf8_mail.h"
 #include "mail/smtp/compose_message_stamp.h"
 #include "mail/smtp/send_request.h"
 
@@ -58,6 +59,12 @@ class MessageStream {
     // read; nothing more comes after that.
     bool Next(std::string& out, std::size_t bytes);
     bool AtEnd() const { return stage_ == Stage::Done; }
+
+    // The UTF-8 form (Charset "utf-8") chooses its body's transfer encoding when it
+    // knows whether the server takes 8-bit text (RFC 6152): asked once, after EHLO and
+    // before the first Next. True when the body then goes as 8bit, so that MAIL FROM
+    // says BODY=8BITMIME; always false for the classic form, which is 7-bit.
+    bool OfferEightBit(bool offered);
     const std::u16string& ErrorText() const { return errorText_; }
 
     // Closes the attachments and drops what is left; the stream is then at its end.
@@ -81,6 +88,7 @@ class MessageStream {
 
     bool openAttachment(Attachment& a);
     bool pieceOfBody(std::string& out);
+    void pieceOfUtf8Body(std::string& out);
     bool pieceOfAttachment(std::string& out);
     bool stop(std::u16string text);
     void closeFiles();
@@ -96,6 +104,15 @@ class MessageStream {
     std::uint64_t read_ = 0;   // bytes of it read so far
     std::vector<std::uint8_t> piece_;
     std::u16string errorText_;
+
+    // The UTF-8 form: the head waits for the transfer encoding, which the body's
+    // measure and the server decide.
+    bool utf8_ = false;
+    bool headReady_ = true;
+    std::string utf8Lines_;  // the header block's fields above the content type
+    utf8mail::BodyMeasure measure_;
+    utf8mail::BodyEncoding encoding_ = utf8mail::BodyEncoding::QuotedPrintable;
+    std::string carry_;  // base64: the bytes short of a whole line, for the next piece
 };
 
 // Where a piece of message text that starts at `offset` may end so that it converts on

@@ -10,6 +10,9 @@ std::u16string CheckOptions(const SendOptions& options) {
     if (!mode)
         return u"Security の値「" + options.Security +
                u"」は使えません（none、starttls、tls のどれかです）。";
+    if (!SendOptions::ReadCharset(options.Charset))
+        return u"Charset の値「" + options.Charset +
+               u"」は使えません（iso-2022-jp か utf-8 のどちらかです）。";
     const bool login = !options.UserName.empty() || !options.Password.empty();
     if (login && *mode == SecurityMode::None)
         return u"ログインには暗号化された接続が必要です（Security を starttls か tls "

@@ -11,16 +11,22 @@ namespace hikyaku {
 
 enum class SecurityMode { None, StartTls, Tls };
 
+// The form of the message: the classic Japanese one (ISO-2022-JP, the default) or UTF-8.
+enum class MessageCharset { Iso2022Jp, Utf8 };
+
 struct SendOptions {
     std::u16string Security;  // "none" (or empty), "starttls", "tls"
     std::u16string UserName;  // login name; empty for no login
     std::u16string Password;  // never shown, never read back; wiped after the job
     std::u16string CAFile;    // an extra certificate authority file (PEM) beside the system's
+    std::u16string Charset;   // "iso-2022-jp" (or empty) or "utf-8"
 
-    // Whether any option asks for more than the plain conversation.
+    // Whether any option asks for more than the plain conversation. The UTF-8 form asks
+    // for EHLO, to learn whether the server takes 8-bit text.
     bool extended() const {
         return !UserName.empty() || !Password.empty() || !CAFile.empty() ||
-               ReadSecurity(Security).value_or(SecurityMode::None) != SecurityMode::None;
+               ReadSecurity(Security).value_or(SecurityMode::None) != SecurityMode::None ||
+               ReadCharset(Charset).value_or(MessageCharset::Iso2022Jp) == MessageCharset::Utf8;
     }
 
     // "none", "starttls" or "tls" exactly (an empty text is "none"); nothing else.
@@ -30,10 +36,20 @@ struct SendOptions {
         if (text == u"tls") return SecurityMode::Tls;
         return std::nullopt;
     }
+
+    // "iso-2022-jp" or "utf-8", without regard to case (an empty text is "iso-2022-jp").
+    static std::optional<MessageCharset> ReadCharset(const std::u16string& text) {
+        std::u16string word = text;
+        for (char16_t& c : word)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        if (word.empty() || word == u"iso-2022-jp") return MessageCharset::Iso2022Jp;
+        if (word == u"utf-8") return MessageCharset::Utf8;
+        return std::nullopt;
+    }
 };
 
 // Why the options cannot be used, before any connection (empty when they can): an
-// unknown Security value; a login without TLS (the password would cross in plain text);
+// unknown Security or Charset value; a login without TLS (the password would cross in plain text);
 // a NUL in the login name or password (the login could not carry it); a CAFile that
 // cannot be read.
 std::u16string CheckOptions(const SendOptions& options);

@@ -51,6 +51,7 @@ EhloOffer ReadEhloOffer(std::string_view reply) {
             if (c == '=' || c == '\t') c = ' ';
         const std::string keyword = line.substr(4, line.find_first_of(" =", 4) - 4);
         if (keyword == "STARTTLS") offer.startTls = true;
+        if (keyword == "8BITMIME") offer.eightBitMime = true;
         if (keyword == "AUTH") {
             if (words.find(" PLAIN ") != std::string::npos) offer.authPlain = true;
             if (words.find(" LOGIN ") != std::string::npos) offer.authLogin = true;
@@ -75,6 +76,7 @@ void SmtpConversation::StartSmtpConversation(MessageStream& message) {
     reply_.clear();
     step_ = AwaitGreeting;
     extended_ = host_.options().extended();
+    eightBitOffered_ = false;
     tlsActive_ = false;
     secretOut_ = false;
     host_.setPhase(PhaseConversing);
@@ -183,7 +185,9 @@ void SmtpConversation::judgeReply() {
             return sendMailFrom(reply);
         case AwaitEhloReply: {
             if (code != "250") return failReply(6, reply);
-            return afterEhlo(reply, ReadEhloOffer(cp932::encode(reply)));
+            const EhloOffer offer = ReadEhloOffer(cp932::encode(reply));
+            eightBitOffered_ = offer.eightBitMime;
+            return afterEhlo(reply, offer);
         }
         case AwaitStartTlsReply:
             if (code != "220") return failReply(13, reply);
@@ -229,7 +233,10 @@ void SmtpConversation::judgeReply() {
 }
 
 void SmtpConversation::sendMailFrom(const std::u16string& reply) {
-    SendSmtpLine(u"MAIL FROM:<" + message_->MailFrom + u">", AwaitRecipientReply, true, reply);
+    // The UTF-8 form's body goes as 8-bit text only where the last EHLO offered it.
+    const bool eightBit = message_->OfferEightBit(eightBitOffered_);
+    SendSmtpLine(u"MAIL FROM:<" + message_->MailFrom + (eightBit ? u"> BODY=8BITMIME" : u">"),
+                 AwaitRecipientReply, true, reply);
 }
 
 void SmtpConversation::afterEhlo(const std::u16string& reply, const EhloOffer& offer) {

@@ -62,6 +62,7 @@ struct EhloOffer {
     bool startTls = false;
     bool authPlain = false;
     bool authLogin = false;
+    bool eightBitMime = false;  // RFC 6152
 };
 // Reads the keyword lines of an EHLO reply (RFC 5321 4.1.1.1; "AUTH=" as old servers write
 // it counts too), without regard to case.
@@ -170,18 +171,19 @@ class SmtpConversation {
     Sink portData2_{*this};
     SmtpStep step_ = AwaitGreeting;
     MessageStream* message_ = nullptr;
-    bool finished_ = true;       // this job's conversation has ended (or never began)
-    std::size_t toOffset_ = 0;   // how much of MailTo has been walked
-    std::string out_;            // bytes of the line or batch being sent
-    std::string lines_;          // the next batch as the message gives it, before stuffing
-    std::size_t outOffset_ = 0;  // how much of out_ the socket has taken
-    bool endQueued_ = false;     // out_ holds the end-of-data line
-    bool extended_ = false;      // options set: EHLO, maybe TLS and a login, QUIT
-    bool tlsActive_ = false;     // the stream is inside TLS
-    bool secretOut_ = false;     // out_ holds a secret: wiped once sent
-    bool draining_ = false;      // all data handed over; waiting for the queue to empty
-    int lastQueued_ = -1;        // the send queue when last looked at
-    std::u16string dataReply_;   // the "354" reply, for the status line during the data
+    bool finished_ = true;          // this job's conversation has ended (or never began)
+    std::size_t toOffset_ = 0;      // how much of MailTo has been walked
+    std::string out_;               // bytes of the line or batch being sent
+    std::string lines_;             // the next batch as the message gives it, before stuffing
+    std::size_t outOffset_ = 0;     // how much of out_ the socket has taken
+    bool endQueued_ = false;        // out_ holds the end-of-data line
+    bool extended_ = false;         // options set: EHLO, maybe TLS and a login, QUIT
+    bool eightBitOffered_ = false;  // the last EHLO reply offered 8BITMIME
+    bool tlsActive_ = false;        // the stream is inside TLS
+    bool secretOut_ = false;        // out_ holds a secret: wiped once sent
+    bool draining_ = false;         // all data handed over; waiting for the queue to empty
+    int lastQueued_ = -1;           // the send queue when last looked at
+    std::u16string dataReply_;      // the "354" reply, for the status line during the data
     ReplyCollector reply_{MaxReplyBytes};
     std::unique_ptr<tansaku::ui::Timer> drainTimer_;
 };

@@ -281,7 +281,7 @@ namespace {
 
 // A mail component in the test: every option set before a call, and the calls.
 struct RecordedSend {
-    std::u16string security, user, password, caFile, server;
+    std::u16string security, user, password, caFile, charset, server;
 };
 
 class RecordingComponent final : public MailComponent {
@@ -291,6 +291,7 @@ class RecordingComponent final : public MailComponent {
     void put_UserName(std::u16string v) override { pending_.user = std::move(v); }
     void put_Password(std::u16string v) override { pending_.password = std::move(v); }
     void put_CAFile(std::u16string v) override { pending_.caFile = std::move(v); }
+    void put_Charset(std::u16string v) override { pending_.charset = std::move(v); }
     std::int32_t SendEmail(std::u16string server, std::u16string, std::u16string, std::u16string,
                            std::u16string, std::u16string, std::u16string, std::u16string,
                            std::u16string, std::u16string, std::u16string,
@@ -302,7 +303,7 @@ class RecordingComponent final : public MailComponent {
 
   private:
     std::vector<RecordedSend>& sends_;
-    RecordedSend pending_{u"(unset)", u"(unset)", u"(unset)", u"(unset)", u""};
+    RecordedSend pending_{u"(unset)", u"(unset)", u"(unset)", u"(unset)", u"(unset)", u""};
 };
 
 class AppWindowSecureMail : public AppWindow {
@@ -438,6 +439,7 @@ TEST_F(AppWindowSecureMail, EverySendPassesTheOptionsOfTheSettings) {
         EXPECT_EQ(sends[0].user, row.security.UserName);
         EXPECT_EQ(sends[0].password, row.password);
         EXPECT_EQ(sends[0].caFile, row.security.CAFile);
+        EXPECT_EQ(sends[0].charset, row.security.Charset);
         EXPECT_EQ(viewOf(*window).status, u"PC情報のメール送信を完了しました。");
         expectNowhere(u"hiraku-goma", *window);
         expectNowhere(u"typed-pw", *window);

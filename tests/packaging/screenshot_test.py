@@ -27,7 +27,8 @@ LOADED_STATUS = "PCの情報を表示しました。"
 
 # The designed client areas in pixels at 96 dpi (15 twips a pixel).
 MAIN_DESIGN = (671, 500)            # 10,065 x 7,500 twips
-SETTINGS_DESIGN = (5760, 4230)      # twips: the classic 5,760 x 2,595 and the secure-mail group
+SETTINGS_DESIGN = (5760, 4860)      # twips: the classic 5,760 x 2,595, the secure-mail group
+                                    # and the form of the mail
 ABOUT_LEAST = (382, 257)            # 5,730 x 3,855 twips
 
 

@@ -115,6 +115,13 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
         {form.txtPassword, "txtPassword", "",
          "ログインのパスワードです。設定ファイルではなくデスクトップのキーリングに保存します",
          form.frameSecurity, 1500, 780, 2835},
+        // The form of the mail, below it.
+        {form.frameFormat, "frameFormat", "メールの形式", "", &form, 90, 4200, 4485},
+        {form.lblCharset, "lblCharset", "文字コード：", "", form.frameFormat, 120, 270, 1050},
+        {form.cboCharset, "cboCharset", "",
+         "ISO-2022-JPは従来の日本語のメールです。UTF-8は丸数字や絵文字、添付ファイルの名前も、"
+         "そのままの形で相手に届きます",
+         form.frameFormat, 1500, 210, 2835},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -150,9 +157,9 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(form.cmdButton[i]->property("Index").toInt(), i);
     EXPECT_FALSE(form.cmdHelp->icon().isNull());
 
-    // The client area keeps the design's proportions, grown down by the secure-mail
-    // group only, and every control lies inside it.
-    EXPECT_EQ(form.size(), QSize(form.px(5760), form.px(2595 + 1635)));
+    // The client area keeps its proportions, grown down by the secure-mail group and the
+    // form of the mail only, and every control lies inside it.
+    EXPECT_EQ(form.size(), QSize(form.px(5760), form.px(2595 + 1635 + 630)));
     EXPECT_GE(form.frameSecurity->y(), form.px(2595) - form.px(15));
     EXPECT_EQ(form.txtPassword->echoMode(), QLineEdit::Password);
     EXPECT_GE(form.px(1440), 96);  // at least one inch per 1440 twips at 96 dpi
@@ -163,10 +170,10 @@ TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
 }
 
 TEST_F(SettingsDialogForm, TabOrderIsTheFiveBoxesThenSaveCancelVersionHelpThenTheGroup) {
-    std::vector<QWidget*> expected = {form.txtSmtpServer, form.txtSmtpPort,  form.txtTo,
-                                      form.txtFrom,       form.txtSubject,   form.cmdButton[0],
-                                      form.cmdButton[1],  form.cmdButton[2], form.cmdHelp,
-                                      form.cboSecurity,   form.txtUser,      form.txtPassword};
+    std::vector<QWidget*> expected = {
+        form.txtSmtpServer, form.txtSmtpPort,  form.txtTo,        form.txtFrom, form.txtSubject,
+        form.cmdButton[0],  form.cmdButton[1], form.cmdButton[2], form.cmdHelp, form.cboSecurity,
+        form.txtUser,       form.txtPassword,  form.cboCharset};
     std::vector<QWidget*> order;
     QWidget* widget = form.txtSmtpServer;
     do {

@@ -67,6 +67,8 @@ class TestSettingsView final : public tansaku::SettingsDialogView {
     std::u16string userName() const override { return user; }
     void setPassword(const tansaku::SecretText& text) override { passwordText = text.text(); }
     tansaku::SecretText password() const override { return tansaku::SecretText(passwordText); }
+    void setMailCharset(const std::u16string& text) override { charset = text; }
+    std::u16string mailCharset() const override { return charset; }
     void setSecretStoreAvailable(bool available) override { storeShown = available; }
     void showAboutBox() override { ++aboutShows; }
     void close() override { ++closes; }
@@ -85,6 +87,7 @@ class TestSettingsView final : public tansaku::SettingsDialogView {
     std::u16string security;
     std::u16string user;
     std::u16string passwordText;
+    std::u16string charset;
     std::optional<bool> storeShown;
     int aboutShows = 0;
     int closes = 0;
@@ -466,6 +469,45 @@ TEST_F(SettingsDialogSecurity, SaveWritesTheKeysAndPutsThePasswordInTheStoreNotT
     EXPECT_EQ(again.security, u"starttls");
     EXPECT_EQ(again.user, u"taro@example.jp");
     EXPECT_EQ(again.passwordText, u"hiraku-goma");
+}
+
+// The form of the mail: shown from MailCharset (the classic form when missing), written
+// only when changed, an unknown value kept as the file has it.
+TEST_F(SettingsDialogSecurity, TheMailFormIsShownAndSavedOnlyWhenChanged) {
+    struct Case {
+        const char* line;     // added to [Tansaku]; empty: no key
+        const char* shown;    // what the view is given
+        const char* chosen;   // what the user picks; nullptr: left alone
+        const char* written;  // what the file then holds; nullptr: no MailCharset key
+    };
+    const Case cases[] = {
+        {"", "iso-2022-jp", nullptr, nullptr},
+        {"", "iso-2022-jp", "utf-8", "MailCharset=utf-8\r\n"},
+        {"MailCharset= UTF-8 \r\n", "utf-8", nullptr, "MailCharset= UTF-8 \r\n"},
+        {"MailCharset=utf-8\r\n", "utf-8", "iso-2022-jp", "MailCharset=iso-2022-jp\r\n"},
+        {"MailCharset=latin1\r\n", "latin1", nullptr, "MailCharset=latin1\r\n"},
+    };
+    const QByteArray original = folder.bytes();
+    for (const Case& c : cases) {
+        QFile reset(QString::fromStdU16String(tansaku::IniFilePathText()));
+        ASSERT_TRUE(reset.open(QIODevice::WriteOnly));
+        reset.write(original);
+        reset.close();
+        if (*c.line) addKeys(c.line);
+        TestSettingsView v;
+        SettingsDialog d(v, mainWindow, u"", nullptr, &store);
+        d.onLoad();
+        EXPECT_EQ(QString::fromStdU16String(v.charset), QString::fromUtf8(c.shown)) << c.line;
+        if (c.chosen) v.charset = QString::fromUtf8(c.chosen).toStdU16String();
+        d.onButton(0);
+        const QByteArray file = folder.bytes();
+        if (c.written)
+            EXPECT_TRUE(file.contains(c.written)) << file.toStdString();
+        else
+            EXPECT_FALSE(file.contains("MailCharset")) << file.toStdString();
+        EXPECT_EQ(QString::fromStdU16String(tansaku::MailSecurity.Charset),
+                  QString::fromUtf8(c.chosen ? c.chosen : c.shown));
+    }
 }
 
 TEST_F(SettingsDialogSecurity, AnEmptyPasswordBoxForgetsTheStoredOne) {

@@ -60,6 +60,7 @@ std::u16string usageText() {
         u"               [--timeout SECONDS] [--popup FLAG] [--gui | --no-gui]\n"
         u"               [--starttls | --tls] [--user NAME [--password-file FILE]] [--ca-file "
         u"FILE]\n"
+        u"               [--charset iso-2022-jp | utf-8]\n"
         u"       hikyaku --register | --unregister | --help | --version\n");
 }
 
@@ -96,7 +97,11 @@ std::u16string helpText() {
                u"  --user NAME         このユーザー名でログインする (AUTH PLAIN か AUTH LOGIN、\n"
                u"                      --starttls か --tls のときだけ)\n") +
            std::u16string(passwordHelp()) +
-           std::u16string(u"  --ca-file FILE      システムの認証局に加えて信頼する認証局 (PEM)\n") +
+           std::u16string(
+               u"  --ca-file FILE      システムの認証局に加えて信頼する認証局 (PEM)\n"
+               u"  --charset NAME      メールの形式: iso-2022-jp (既定、従来の日本語の形式)\n"
+               u"                      か utf-8 (UTF-8 の本文、件名と名前、添付ファイル名を\n"
+               u"                      そのまま読める形で送る)\n") +
            std::u16string(registrationHelp()) +
            std::u16string(
                u"  --help              この説明\n"
@@ -199,7 +204,7 @@ ParseResult parseArguments(const std::vector<std::u16string>& arguments) {
         static constexpr std::u16string_view valued[] = {
             u"--server",  u"--port", u"--from",          u"--from-name", u"--to",
             u"--subject", u"--body", u"--body-file",     u"--attach",    u"--timeout",
-            u"--popup",   u"--user", u"--password-file", u"--ca-file"};
+            u"--popup",   u"--user", u"--password-file", u"--ca-file",   u"--charset"};
         bool known = false;
         for (std::u16string_view v : valued) known = known || name == v;
         if (!known) return fail(u"知らないオプションです: " + arguments[i]);
@@ -258,6 +263,10 @@ ParseResult parseArguments(const std::vector<std::u16string>& arguments) {
         } else if (name == u"--ca-file") {
             if (value.empty()) return fail(u"--ca-file が空です");
             r.Options.CAFile = absolutePath(value);
+        } else if (name == u"--charset") {
+            if (!hikyaku::SendOptions::ReadCharset(value) || value.empty())
+                return fail(u"--charset は iso-2022-jp か utf-8 です: " + value);
+            r.Options.Charset = value;
         }
     }
     if (haveGui && haveNoGui) return fail(u"--gui と --no-gui はどちらか 1 つだけです");

@@ -83,6 +83,7 @@ int runProgram(const std::vector<std::u16string>& arguments) {
     mail.put_UserName(r.Options.UserName);
     mail.put_Password(r.Options.Password);
     mail.put_CAFile(r.Options.CAFile);
+    mail.put_Charset(r.Options.Charset);
     WipeText(r.Options.Password);
     // The texts are handed over, not copied: a long body or recipient list is held once.
     return mail.SendEmail(std::move(r.SmtpServer), std::move(r.SmtpPort), std::move(r.SmtpFrom),

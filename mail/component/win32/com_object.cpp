@@ -153,6 +153,12 @@ class SendEmailObject final : public _clsSendEmail {
     HRESULT STDMETHODCALLTYPE get_CAFile(BSTR* value) override {
         return get(value, &hikyaku::clsSendEmail::get_CAFile);
     }
+    HRESULT STDMETHODCALLTYPE put_Charset(BSTR value) override {
+        return put(value, &hikyaku::clsSendEmail::put_Charset);
+    }
+    HRESULT STDMETHODCALLTYPE get_Charset(BSTR* value) override {
+        return get(value, &hikyaku::clsSendEmail::get_Charset);
+    }
 
   private:
     using Setter = void (hikyaku::clsSendEmail::*)(std::u16string);

@@ -263,11 +263,12 @@ TEST_F(pkgComponent, PropertiesReachSendEmailAndThePasswordIsNeverReadBack) {
               HIKYAKU_S_OK);
     auto* mail = static_cast<Hikyaku_clsSendEmail*>(made);
     const std::u16string security = u"starttls", user = u"taro", secret = u"ひみつ",
-                         ca = u"/ca.pem";
+                         ca = u"/ca.pem", charset = u"utf-8";
     EXPECT_EQ(mail->lpVtbl->put_Security(mail, textOf(security)), HIKYAKU_S_OK);
     EXPECT_EQ(mail->lpVtbl->put_UserName(mail, textOf(user)), HIKYAKU_S_OK);
     EXPECT_EQ(mail->lpVtbl->put_Password(mail, textOf(secret)), HIKYAKU_S_OK);
     EXPECT_EQ(mail->lpVtbl->put_CAFile(mail, textOf(ca)), HIKYAKU_S_OK);
+    EXPECT_EQ(mail->lpVtbl->put_Charset(mail, textOf(charset)), HIKYAKU_S_OK);
     EXPECT_EQ(mail->lpVtbl->put_UserName(mail, HikyakuText{nullptr, 3}), HIKYAKU_E_POINTER);
 
     uint16_t buffer[4] = {};
@@ -281,6 +282,8 @@ TEST_F(pkgComponent, PropertiesReachSendEmailAndThePasswordIsNeverReadBack) {
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(mail->lpVtbl->get_CAFile(mail, buffer, 4, nullptr), HIKYAKU_E_POINTER);
     EXPECT_EQ(mail->lpVtbl->get_CAFile(mail, nullptr, 4, &length), HIKYAKU_E_POINTER);
+    EXPECT_EQ(mail->lpVtbl->get_Charset(mail, buffer, 4, &length), HIKYAKU_S_OK);
+    EXPECT_EQ(length, charset.size());
 
     const std::u16string empty, timedOut = u"0";
     int32_t outcome = -1;
@@ -294,6 +297,7 @@ TEST_F(pkgComponent, PropertiesReachSendEmailAndThePasswordIsNeverReadBack) {
         EXPECT_EQ(fake().option(1), user);
         EXPECT_EQ(fake().option(2), secret);
         EXPECT_EQ(fake().option(3), ca);
+        EXPECT_EQ(fake().option(4), charset);
     }
     mail->lpVtbl->Release(mail);
 }
@@ -304,15 +308,17 @@ TEST_F(pkgComponent, SendEmailExReadsOnlyTheFieldsItsSizeCovers) {
     ASSERT_TRUE(fake().sendEx);
     struct Case {
         uint32_t size;
-        std::u16string security, user, password, ca;
+        std::u16string security, user, password, ca, charset;
     };
     const Case cases[] = {
-        {sizeof(HikyakuSendOptions), u"tls", u"hanako", u"pw", u"/etc/ca.pem"},
-        {offsetof(HikyakuSendOptions, Password), u"tls", u"hanako", u"", u""},
-        {sizeof(uint32_t), u"", u"", u"", u""},
+        {sizeof(HikyakuSendOptions), u"tls", u"hanako", u"pw", u"/etc/ca.pem", u"utf-8"},
+        // A caller built before the Charset field.
+        {offsetof(HikyakuSendOptions, Charset), u"tls", u"hanako", u"pw", u"/etc/ca.pem", u""},
+        {offsetof(HikyakuSendOptions, Password), u"tls", u"hanako", u"", u"", u""},
+        {sizeof(uint32_t), u"", u"", u"", u"", u""},
     };
     for (const Case& c : cases) {
-        const HikyakuSendOptions options{c.size, "tls", "hanako", "pw", "/etc/ca.pem"};
+        const HikyakuSendOptions options{c.size, "tls", "hanako", "pw", "/etc/ca.pem", "utf-8"};
         EXPECT_EQ(fake().sendEx("s", "25", "f", nullptr, "t", "j", "m", nullptr, "0", "1", "1", "7",
                                 &options),
                   7);
@@ -320,6 +326,7 @@ TEST_F(pkgComponent, SendEmailExReadsOnlyTheFieldsItsSizeCovers) {
         EXPECT_EQ(fake().option(1), c.user) << c.size;
         EXPECT_EQ(fake().option(2), c.password) << c.size;
         EXPECT_EQ(fake().option(3), c.ca) << c.size;
+        EXPECT_EQ(fake().option(4), c.charset) << c.size;
     }
     EXPECT_EQ(
         fake().sendEx("s", "25", "f", nullptr, "t", "j", "m", nullptr, "0", "1", "1", "3", nullptr),
@@ -335,9 +342,11 @@ TEST_F(pkgComponent, ClientForwardsTheProperties) {
     mail->put_UserName(u"jiro");
     mail->put_Password(u"secret");
     mail->put_CAFile(u"/ca");
+    mail->put_Charset(u"utf-8");
     EXPECT_EQ(mail->SendEmail(u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"0"), 0);
     EXPECT_EQ(fake().option(0), u"tls");
     EXPECT_EQ(fake().option(1), u"jiro");
     EXPECT_EQ(fake().option(2), u"secret");
     EXPECT_EQ(fake().option(3), u"/ca");
+    EXPECT_EQ(fake().option(4), u"utf-8");
 }

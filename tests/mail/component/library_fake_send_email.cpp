@@ -23,13 +23,13 @@ extern "C" __attribute__((visibility("default"))) const std::uint16_t* HikyakuFa
     return reinterpret_cast<const std::uint16_t*>(gLast[index].c_str());
 }
 
-// The four properties as the last SendEmail call saw them (Password included, so that a
+// The five properties as the last SendEmail call saw them (Password included, so that a
 // test can see it arrived; the real class never gives it back).
-std::u16string gOptions[4];
+std::u16string gOptions[5];
 
 extern "C" __attribute__((visibility("default"))) const std::uint16_t* HikyakuFakeOption(
     int index, std::size_t* length) {
-    if (index < 0 || index >= 4) return nullptr;
+    if (index < 0 || index >= 5) return nullptr;
     if (length) *length = gOptions[index].size();
     return reinterpret_cast<const std::uint16_t*>(gOptions[index].c_str());
 }
@@ -46,6 +46,8 @@ void clsSendEmail::put_Password(std::u16string value) { password_ = std::move(va
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_Charset(std::u16string value) { charset_ = std::move(value); }
+std::u16string clsSendEmail::get_Charset() const { return charset_; }
 
 std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                      std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -62,6 +64,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     gOptions[1] = userName_;
     gOptions[2] = password_;
     gOptions[3] = caFile_;
+    gOptions[4] = charset_;
     std::int32_t outcome = 0;
     for (char16_t c : gLast[11]) {
         if (c < u'0' || c > u'9') return 1;

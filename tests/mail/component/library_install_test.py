@@ -62,7 +62,7 @@ class Installed(unittest.TestCase):
                 "clsSendEmail", "clsSendEmail", "~clsSendEmail", "~clsSendEmail",
                 "put_Security", "get_Security[abi:cxx11]", "put_UserName",
                 "get_UserName[abi:cxx11]", "put_Password", "get_Password[abi:cxx11]",
-                "put_CAFile", "get_CAFile[abi:cxx11]")]))
+                "put_CAFile", "get_CAFile[abi:cxx11]", "put_Charset", "get_Charset[abi:cxx11]")]))
 
         entry = os.path.join(self.prefix, "share/hikyaku/components/Hikyaku.clsSendEmail.component")
         with open(entry, encoding="utf-8") as f:

@@ -38,7 +38,7 @@ std::u16string portText(std::uint16_t port) {
 
 struct Options {
     std::u16string server = u"127.0.0.1";
-    std::u16string security, user, password, caFile;
+    std::u16string security, user, password, caFile, charset;
 };
 
 int send(std::uint16_t port, const Options& o) {
@@ -47,6 +47,7 @@ int send(std::uint16_t port, const Options& o) {
     mail.put_UserName(o.user);
     mail.put_Password(o.password);
     mail.put_CAFile(o.caFile);
+    mail.put_Charset(o.charset);
     return mail.SendEmail(o.server, portText(port), u"sender@example.com", u"", u"rcpt@example.com",
                           u"Test", u"Hello", u"", u"0", u"1", u"1", u"5");
 }
@@ -107,6 +108,37 @@ TEST_F(jobOptions, WithAnOptionTheConversationIsEhloToQuit) {
     EXPECT_TRUE(server.problems().empty()) << server.problems().front();
     EXPECT_EQ(server.lines().front(), ehloLine());
     EXPECT_EQ(server.lines().back(), "QUIT");
+}
+
+// The UTF-8 form says EHLO; its text goes as 8-bit only where the server offers 8BITMIME,
+// and MAIL FROM then says so. Without it the text is encoded (7-bit).
+TEST_F(jobOptions, TheUtf8FormGoesAs8BitOnlyWhereTheServerTakesIt) {
+    struct Case {
+        const char* ehlo;
+        const char* mailFrom;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {"S: 250-mx\nS: 250 8BITMIME\n", "MAIL FROM:<sender@example.com> BODY=8BITMIME",
+         "Content-Transfer-Encoding: 8bit\r\n"},
+        {"S: 250-mx\nS: 250 SIZE 100000\n", "MAIL FROM:<sender@example.com>",
+         "Content-Transfer-Encoding: quoted-printable\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = std::string("S: 220 ready\nC: EHLO *\n") + c.ehlo +
+                                   "C: MAIL FROM:*\nS: 250 ok\nC: RCPT TO:<rcpt@example.com>\n"
+                                   "S: 250 ok\nC: DATA\nS: 354 go\nD:\nS: 250 queued\nC: QUIT\n";
+        ScriptedServer server(script);
+        Options o;
+        o.charset = u"utf-8";
+        EXPECT_EQ(send(server.port(), o), 0) << c.mailFrom;
+        server.finish();
+        ASSERT_GE(server.lines().size(), 2u);
+        EXPECT_EQ(server.lines()[0], ehloLine());
+        EXPECT_EQ(server.lines()[1], c.mailFrom);
+        EXPECT_NE(server.data().find("charset=UTF-8"), std::string::npos) << server.data();
+        EXPECT_NE(server.data().find(c.encoding), std::string::npos) << server.data();
+    }
 }
 
 namespace {

@@ -3,7 +3,7 @@
 if(WIN32)
     set(enc_compose_python)
 else()
-    set(enc_compose_python compose_python_test.cpp)
+    set(enc_compose_python compose_python_test.cpp utf8_form_test.cpp)
 endif()
 tansaku_add_gtest(enc_compose_test
     SOURCES compose_message_test.cpp ${enc_compose_python} message_stream_test.cpp

@@ -23,19 +23,28 @@ TEST(SmtpSendOptions, SecurityValuesAndTheirChecks) {
     };
     const Case cases[] = {
         {{}, false, false},
-        {{u"none", u"", u"", u""}, false, false},
-        {{u"starttls", u"", u"", u""}, true, false},
-        {{u"tls", u"taro", u"pw", u""}, true, false},
-        {{u"TLS", u"", u"", u""}, false, true},  // exactly the lower-case words
-        {{u"ssl", u"", u"", u""}, false, true},
-        {{u" tls", u"", u"", u""}, false, true},
-        {{u"none", u"taro", u"pw", u""}, true, true},  // a login in plain text
-        {{u"", u"", u"pw", u""}, true, true},
-        {{u"starttls", std::u16string(u"ta\0ro", 5), u"pw", u""}, true, true},
-        {{u"tls", u"", u"", missing}, true, true},
+        {{u"none", u"", u"", u"", u""}, false, false},
+        {{u"starttls", u"", u"", u"", u""}, true, false},
+        {{u"tls", u"taro", u"pw", u"", u""}, true, false},
+        {{u"TLS", u"", u"", u"", u""}, false, true},  // exactly the lower-case words
+        {{u"ssl", u"", u"", u"", u""}, false, true},
+        {{u" tls", u"", u"", u"", u""}, false, true},
+        {{u"none", u"taro", u"pw", u"", u""}, true, true},  // a login in plain text
+        {{u"", u"", u"pw", u"", u""}, true, true},
+        {{u"starttls", std::u16string(u"ta\0ro", 5), u"pw", u"", u""}, true, true},
+        {{u"tls", u"", u"", missing, u""}, true, true},
+        // The form of the message: the UTF-8 one asks for EHLO; names without regard to case.
+        {{u"", u"", u"", u"", u"iso-2022-jp"}, false, false},
+        {{u"", u"", u"", u"", u"utf-8"}, true, false},
+        {{u"", u"", u"", u"", u"UTF-8"}, true, false},
+        {{u"starttls", u"", u"", u"", u"utf-8"}, true, false},
+        {{u"", u"", u"", u"", u"utf8"}, false, true},
+        {{u"", u"", u"", u"", u"shift_jis"}, false, true},
     };
     for (const Case& c : cases) {
-        const std::string label(c.options.Security.begin(), c.options.Security.end());
+        const std::string label =
+            std::string(c.options.Security.begin(), c.options.Security.end()) + "/" +
+            std::string(c.options.Charset.begin(), c.options.Charset.end());
         EXPECT_EQ(c.options.extended(), c.extended) << label;
         EXPECT_EQ(!hikyaku::CheckOptions(c.options).empty(), c.refused) << label;
     }

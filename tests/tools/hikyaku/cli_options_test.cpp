@@ -169,6 +169,8 @@ TEST(pkgCliOptions, RefusesBadCommandLines) {
         {kRequired + args({"--tls", "--password-file", "p"}), "--user"},
         {kRequired + args({"--tls", "--user", ""}), "--user"},
         {kRequired + args({"--ca-file", ""}), "--ca-file"},
+        {kRequired + args({"--charset", "utf8"}), "--charset"},
+        {kRequired + args({"--charset", ""}), "--charset"},
     };
     for (const Case& c : cases) {
         const ParseResult parsed = parseArguments(c.arguments);
@@ -185,7 +187,7 @@ TEST(pkgCliOptions, HelpExplainsEveryOptionAndOutcome) {
           "--subject",        "--body",     "--body-file", "--attach",    "--timeout",
           "--popup",          "--gui",      "--no-gui",    "--register",  "--unregister",
           "--help",           "--starttls", "--tls",       "--user",      "--password-file",
-          "HIKYAKU_PASSWORD", "--ca-file"}) {
+          "HIKYAKU_PASSWORD", "--ca-file",  "--charset"}) {
         EXPECT_TRUE(contains(help, fromUtf8(option))) << option;
     }
     for (int status : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 64, 66, 73}) {
@@ -302,6 +304,11 @@ TEST(pkgCliOptions, SecurityAndLoginReachTheOptions) {
     ASSERT_TRUE(tls.options);
     EXPECT_EQ(tls.options->request.Options.Security, u"tls");
     EXPECT_FALSE(parseArguments(kRequired).options->request.Options.extended());
+    for (const char* charset : {"utf-8", "UTF-8", "iso-2022-jp"}) {
+        const ParseResult form = parseArguments(kRequired + args({"--charset", charset}));
+        ASSERT_TRUE(form.options) << charset;
+        EXPECT_EQ(form.options->request.Options.Charset, fromUtf8(charset));
+    }
 
     // A relative --ca-file is made absolute at once: the job changes the current folder.
     const ParseResult relative = parseArguments(kRequired + args({"--ca-file", "ca.pem"}));

@@ -4,6 +4,8 @@ The same tests run against the Linux program and against hikyaku.exe under Wine
 (program_under_test.py); a case that cannot hold on one of them is skipped with its
 reason."""
 
+import email
+import email.policy
 import os
 import socket
 import subprocess
@@ -114,6 +116,31 @@ class MailArrivesAsGiven(Base):
         self.assertIsNotNone(mail.message["Date"].datetime)
         self.assertRegex(str(mail.message["Message-ID"]), r"^<[0-9a-f.]+@example\.jp>$")
         self.assertEqual(mail.message.defects, [])
+        self.assertLessEqual(max(len(line) for line in mail.raw.split(b"\r\n")), 998)
+
+    def test_utf8_form_reads_back_exactly(self):
+        # Characters the classic form loses or garbles, spaces as typed, a name of
+        # characters outside code page 932: all arrive exactly, read with the strict policy.
+        note = "メモ①\n".encode("utf-8")
+        self.write("①㈱髙﨑ⅰ😀ﾊﾝｶｸ.txt", note)
+        subject = "定期報告 テスト PC情報 ①㈱ 😀"
+        body = "髙﨑さん ⅰ\n絵文字 😀 と ﾊﾝｶｸｶﾅ\n\n最後の行"
+        result = self.send("--charset", "utf-8", "--from-name", "髙﨑 ①", "--subject", subject,
+                           "--body", body, "--attach", "①㈱髙﨑ⅰ😀ﾊﾝｶｸ.txt")
+        self.assertStatus(result, 0)
+        [mail] = self.peer.wait_for(1)
+        strict = email.message_from_bytes(mail.raw, policy=email.policy.strict)
+        self.assertEqual(strict.defects, [])
+        self.assertEqual(str(strict["Subject"]), subject)
+        self.assertEqual(strict["From"].addresses[0].display_name, "髙﨑 ①")
+        self.assertEqual(mail.text_part().get_content_charset(), "utf-8")
+        self.assertEqual(mail.body, body.replace("\n", "\r\n"))
+        self.assertEqual(mail.attachments, [("①㈱髙﨑ⅰ😀ﾊﾝｶｸ.txt", note)])
+        # The server offers 8BITMIME: the text goes as it is, and the envelope says so.
+        self.assertEqual(mail.mail_options, ["BODY=8BITMIME"])
+        self.assertEqual(mail.text_part()["Content-Transfer-Encoding"], "8bit")
+        # EHLO, which the classic form never says.
+        self.assertIn(b"\r\nDate: ", mail.raw)
         self.assertLessEqual(max(len(line) for line in mail.raw.split(b"\r\n")), 998)
 
     def test_body_file_with_either_line_end(self):

@@ -31,8 +31,9 @@ def unpadded(body):
 
 
 class Received:
-    def __init__(self, helo, mail_from, rcpt_tos, raw):
+    def __init__(self, helo, mail_from, rcpt_tos, raw, mail_options=()):
         self.helo = helo
+        self.mail_options = list(mail_options)  # the parameters of MAIL FROM
         self.mail_from = mail_from
         self.rcpt_tos = rcpt_tos
         self.raw = raw
@@ -91,7 +92,7 @@ class _Handler:
 
     async def handle_DATA(self, server, session, envelope):
         received = Received(session.host_name, envelope.mail_from, list(envelope.rcpt_tos),
-                            envelope.original_content)
+                            envelope.original_content, envelope.mail_options)
         with self.peer.lock:
             self.peer.messages.append(received)
         return "250 OK"

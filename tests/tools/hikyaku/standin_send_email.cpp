@@ -24,6 +24,8 @@ void clsSendEmail::put_Password(std::u16string value) { password_ = std::move(va
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_Charset(std::u16string value) { charset_ = std::move(value); }
+std::u16string clsSendEmail::get_Charset() const { return charset_; }
 
 std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                      std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -50,6 +52,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
                 {"UserName", &userName_},
                 {"Password", &password_},
                 {"CAFile", &caFile_},
+                {"Charset", &charset_},
             };
             for (const auto& [name, text] : texts) {
                 // Line ends inside a text are written as \r and \n, so one text is one line.

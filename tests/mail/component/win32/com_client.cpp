@@ -110,6 +110,7 @@ int callThroughTable(const std::vector<std::wstring>& in, std::vector<std::wstri
     say("put_UserName", object->put_UserName(a.values[13]));
     say("put_Password", object->put_Password(a.values[14]));
     say("put_CAFile", object->put_CAFile(a.values[15]));
+    say("put_Charset", object->put_Charset(a.values[16]));
     LONG outcome = -12345;
     const HRESULT hr = object->SendEmail(
         a.values[0], a.values[1], a.values[2], a.values[3], a.values[4], a.values[5], a.values[6],
@@ -119,7 +120,8 @@ int callThroughTable(const std::vector<std::wstring>& in, std::vector<std::wstri
     out.push_back(std::to_wstring(outcome));
     HRESULT(STDMETHODCALLTYPE _clsSendEmail::*getters[])
     (BSTR*) = {&_clsSendEmail::get_Security, &_clsSendEmail::get_UserName,
-               &_clsSendEmail::get_Password, &_clsSendEmail::get_CAFile};
+               &_clsSendEmail::get_Password, &_clsSendEmail::get_CAFile,
+               &_clsSendEmail::get_Charset};
     for (auto getter : getters) {
         BSTR value = nullptr;
         say("get", (object->*getter)(&value));
@@ -190,13 +192,14 @@ int callThroughDispatch(const std::vector<std::wstring>& in, std::vector<std::ws
     say("put UserName", putProperty(object, L"UserName", a.values[13]));
     say("put Password", putProperty(object, L"Password", a.values[14]));
     say("put CAFile", putProperty(object, L"CAFile", a.values[15]));
+    say("put Charset", putProperty(object, L"Charset", a.values[16]));
     VARIANT result;
     VariantInit(&result);
     say("Invoke SendEmail", invokeSendEmail(object, a.values.data(), 12, &result));
     const long outcome = result.vt == VT_I4 ? result.lVal : -12345;
     std::printf("outcome %ld (VARIANT type %d)\n", outcome, result.vt);
     out.push_back(std::to_wstring(outcome));
-    for (const wchar_t* name : {L"Security", L"UserName", L"Password", L"CAFile"})
+    for (const wchar_t* name : {L"Security", L"UserName", L"Password", L"CAFile", L"Charset"})
         out.push_back(getProperty(object, name));
     object->Release();
     return 0;
@@ -354,8 +357,8 @@ int wmain(int argc, wchar_t** argv) {
     int status = 2;
     if ((mode == L"table" || mode == L"dispatch") && argc == 4) {
         const std::vector<std::wstring> in = readFields(argv[2]);
-        if (in.size() != 16) {
-            std::printf("%s: expected 16 fields, got %zu\n", "com_client", in.size());
+        if (in.size() != 17) {
+            std::printf("%s: expected 17 fields, got %zu\n", "com_client", in.size());
         } else {
             std::vector<std::wstring> out;
             status = mode == L"table" ? callThroughTable(in, out) : callThroughDispatch(in, out);

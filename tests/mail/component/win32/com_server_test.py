@@ -28,14 +28,14 @@ PROGID = "Hikyaku.clsSendEmail"
 OLEAUTOMATION_MARSHALER = "{00020424-0000-0000-C000-000000000046}"
 SEPARATOR = "\x1f"
 
-# The twelve texts of SendEmail, then Security, UserName, Password and CAFile: Japanese,
+# The twelve texts of SendEmail, then Security, UserName, Password, CAFile and Charset: Japanese,
 # a character outside the BMP (a surrogate pair), CR LF, an embedded NUL and an empty text.
 ARGUMENTS = [
     "smtp.例え.jp", "587", "taro@example.jp", "山田\x00太郎", "hanako@example.jp;jiro@example.jp",
     "月次報告 𠮷野家 ①", "こんにちは。\r\n二行目です。\r\n", "C:\\報告\\a.txt,C:\\b.bin",
     "1.0", "01", "1", "30",
 ]
-OPTIONS = ["starttls", "ユーザー", "秘密のパスワード", "C:\\証明書\\ca.pem"]
+OPTIONS = ["starttls", "ユーザー", "秘密のパスワード", "C:\\証明書\\ca.pem", "utf-8"]
 # What a script on a Japanese PC can hold (code page 932): no NUL, nothing outside it.
 VB_ARGUMENTS = [
     "smtp.例え.jp", "587", "taro@example.jp", "山田太郎", "hanako@example.jp;jiro@example.jp",
@@ -351,12 +351,12 @@ class StubCalls(ComCase):
         self.assertEqual(self.recorded()[12:], OPTIONS)
 
     def test_null_texts_arrive_empty(self):
-        fields = ["<null>"] * 16
+        fields = ["<null>"] * 17
         fields[1] = "25"
         stdout, back = self.run_client("table", fields, env=self.stub_env())
         self.assertIn("SendEmail 0x00000000", stdout)
-        self.assertEqual(self.recorded(), [""] + ["25"] + [""] * 14)
-        self.assertEqual(back, ["0", "", "", "", ""])
+        self.assertEqual(self.recorded(), [""] + ["25"] + [""] * 15)
+        self.assertEqual(back, ["0", "", "", "", "", ""])
 
     def test_outcomes_come_back(self):
         for mode in ("table", "dispatch"):
@@ -379,7 +379,7 @@ class StubCalls(ComCase):
         for mode in ("table", "dispatch"):
             with self.subTest(mode=mode):
                 stdout, back = self.run_client(mode, ARGUMENTS + OPTIONS, env=self.stub_env())
-                self.assertEqual(back[1:], [OPTIONS[0], OPTIONS[1], "", OPTIONS[3]])
+                self.assertEqual(back[1:], [OPTIONS[0], OPTIONS[1], "", OPTIONS[3], OPTIONS[4]])
                 # The password reached the job all the same.
                 self.assertEqual(self.recorded()[12:], OPTIONS)
 
@@ -424,16 +424,17 @@ class StubCalls(ComCase):
 
     def test_vbscript_properties(self):
         lines = ['Set mail = CreateObject("{}")'.format(PROGID)]
-        for name, value in zip(("Security", "UserName", "Password", "CAFile"), OPTIONS):
+        for name, value in zip(("Security", "UserName", "Password", "CAFile", "Charset"),
+                               OPTIONS):
             lines.append("mail.{} = {}".format(name, vb_text(value)))
         lines.append("result = mail.SendEmail(" + ", ".join(['""'] * 12) + ")")
-        for name in ("Security", "UserName", "Password", "CAFile"):
+        for name in ("Security", "UserName", "Password", "CAFile", "Charset"):
             lines.append('WScript.Echo "{0} [" & mail.{0} & "]"'.format(name))
         status, stdout, stderr = self.run_vbscript("\n".join(lines) + "\n", env=self.stub_env())
         got = dict(re.findall(r"^(\w+) \[(.*)\]$", stdout, re.M))
         self.assertEqual(got,
                          {"Security": OPTIONS[0], "UserName": OPTIONS[1], "Password": "",
-                          "CAFile": OPTIONS[3]}, stdout + stderr)
+                          "CAFile": OPTIONS[3], "Charset": OPTIONS[4]}, stdout + stderr)
         self.assertEqual(self.recorded()[12:], OPTIONS)
 
 
@@ -483,10 +484,29 @@ class RealMail(ComCase):
         from smtp_peer import SmtpPeer
         with SmtpPeer() as peer:
             stdout, back = self.run_client("table",
-                                           self.mail_arguments(peer.port) + ["", "", "", ""])
+                                           self.mail_arguments(peer.port) + ["", "", "", "", ""])
             self.assertIn("SendEmail 0x00000000", stdout)
             self.assertEqual(back[0], "0", stdout)
             self.check_received(peer)
+
+    def test_the_utf8_form_through_the_table(self):
+        # The Charset property: the characters the classic form cannot carry arrive exactly.
+        import email
+        import email.policy
+        from smtp_peer import SmtpPeer
+        subject = "月次報告 ①㈱髙﨑 😀"
+        with SmtpPeer() as peer:
+            arguments = self.mail_arguments(peer.port)
+            arguments[5] = subject
+            stdout, back = self.run_client("table", arguments + ["", "", "", "", "utf-8"])
+            self.assertEqual(back[0], "0", stdout)
+            self.assertEqual(back[5], "utf-8")
+            received, = peer.wait_for(1)
+        strict = email.message_from_bytes(received.raw, policy=email.policy.strict)
+        self.assertEqual(str(strict["Subject"]), subject)
+        self.assertEqual(strict["From"].addresses[0].display_name, self.FROM_NAME)
+        self.assertEqual([name for name, _ in received.attachments], ["報告.bin"])
+        self.assertEqual(received.text_part().get_content_charset(), "utf-8")
 
     def test_vbscript_delivers_a_japanese_mail_with_an_attachment(self):
         from smtp_peer import SmtpPeer

@@ -43,6 +43,8 @@ void clsSendEmail::put_Password(std::u16string value) { password_ = std::move(va
 std::u16string clsSendEmail::get_Password() const { return {}; }
 void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
 std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
+void clsSendEmail::put_Charset(std::u16string value) { charset_ = std::move(value); }
+std::u16string clsSendEmail::get_Charset() const { return charset_; }
 
 std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                      std::u16string SmtpFrom, std::u16string SmtpFromName,
@@ -54,7 +56,7 @@ std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string S
     for (const std::u16string* field :
          {&SmtpServer, &SmtpPort, &SmtpFrom, &SmtpFromName, &SmtpTo, &SmtpSubject, &SmtpMessage,
           &SmtpFile, &PopupMessageFlag, &AutoRun, &AutoExit, &TimedOut, &security_, &userName_,
-          &password_, &caFile_}) {
+          &password_, &caFile_, &charset_}) {
         if (field != &SmtpServer) fields += u'\x1f';
         fields += *field;
     }
