@@ -215,8 +215,6 @@ std::int16_t SendJob::ConnectToServer() {
     }
     setStatus(u"ソケットが生成されました！");
     Phase = PhaseConnecting;
-    // Said before the attempt: the first address's own line can come from inside it.
-    setStatus(Request.SmtpServer + u"に接続しています･･･");
     SocketAddress address;
     // Said before the attempt starts: a name looked up at once names its first address
     // (connecting()) from inside ConnectAsync, and that line must come after this one.
