@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frm_system/frm_system.h"
 #include "app/frm_system/picture_icons.h"
+#include "app/frm_system/system_window.h"
 #include "app/frm_system/system_window_qt.h"
 #include "app/start_up/app_font.h"
 #include "app/start_up/program_folder.h"
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     UseJapaneseQtTexts(application);
     if (!prepare(line, false)) return 1;
 
-    frmSystem window(
+    SystemWindow window(
         [](SystemWindowEvents& events) { return std::make_unique<SystemWindowQt>(events); });
     window.Show();
     // For the start-up benchmark: end as soon as the loaded window has been shown.

@@ -1,7 +1,7 @@
 # Desktop integration and the Debian package.
 #
 #   cmake --install build [--prefix PREFIX]   the programs, Hikyaku and the help pages
-#                                             (installed by their rooms), the desktop
+#                                             (installed by their folders), the desktop
 #                                             entry, the icons and the metainfo, the
 #                                             report timer's units, the Ansible fact file
 #   (cd build && cpack -G DEB)                build/tansaku_<version>_<arch>.deb

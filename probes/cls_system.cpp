@@ -72,19 +72,19 @@ void clsSystem::ScreenInfo(std::u16string& strResolution) {
     strResolution = resolutionText(width, height);
 }
 
-void clsSystem::MemoryInfo(std::uint8_t& btePercentUsed, std::uint64_t& lngTotalPhys,
-                           std::uint64_t& lngAvailPhys, std::uint64_t& lngTotalPageFile,
-                           std::uint64_t& lngAvailPageFile, std::uint64_t& lngTotalVirtual,
-                           std::uint64_t& lngAvailVirtual) {
+void clsSystem::MemoryInfo(std::uint8_t& btePercentUsed, std::uint64_t& ullTotalPhys,
+                           std::uint64_t& ullAvailPhys, std::uint64_t& ullTotalPageFile,
+                           std::uint64_t& ullAvailPageFile, std::uint64_t& ullTotalVirtual,
+                           std::uint64_t& ullAvailVirtual) {
     win::MEMORYSTATUS status;
     platform_->GlobalMemoryStatus(status);
     btePercentUsed = static_cast<std::uint8_t>(std::min<std::uint32_t>(status.dwMemoryLoad, 255));
-    lngTotalPhys = status.dwTotalPhys;
-    lngAvailPhys = status.dwAvailPhys;
-    lngTotalPageFile = status.dwTotalPageFile;
-    lngAvailPageFile = status.dwAvailPageFile;
-    lngTotalVirtual = status.dwTotalVirtual;
-    lngAvailVirtual = status.dwAvailVirtual;
+    ullTotalPhys = status.ullTotalPhys;
+    ullAvailPhys = status.ullAvailPhys;
+    ullTotalPageFile = status.ullTotalPageFile;
+    ullAvailPageFile = status.ullAvailPageFile;
+    ullTotalVirtual = status.ullTotalVirtual;
+    ullAvailVirtual = status.ullAvailVirtual;
 }
 
 DefaultPrinterResult clsSystem::DefaultPrinter() {

@@ -59,10 +59,10 @@ class clsSystem {
     std::uint64_t TickCount();
     // "<width>*<height>".
     void ScreenInfo(std::u16string& strResolution);
-    void MemoryInfo(std::uint8_t& btePercentUsed, std::uint64_t& lngTotalPhys,
-                    std::uint64_t& lngAvailPhys, std::uint64_t& lngTotalPageFile,
-                    std::uint64_t& lngAvailPageFile, std::uint64_t& lngTotalVirtual,
-                    std::uint64_t& lngAvailVirtual);
+    void MemoryInfo(std::uint8_t& btePercentUsed, std::uint64_t& ullTotalPhys,
+                    std::uint64_t& ullAvailPhys, std::uint64_t& ullTotalPageFile,
+                    std::uint64_t& ullAvailPageFile, std::uint64_t& ullTotalVirtual,
+                    std::uint64_t& ullAvailVirtual);
     DefaultPrinterResult DefaultPrinter();
     // Number of function keys; nullopt when the platform's count does not fit in a byte.
     std::optional<std::uint8_t> FunctionKeys();

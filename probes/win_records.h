@@ -42,12 +42,12 @@ struct SYSTEM_INFO {
 struct MEMORYSTATUS {
     std::uint32_t dwLength = 32;
     std::uint32_t dwMemoryLoad = 0;  // percent of physical memory in use
-    std::uint64_t dwTotalPhys = 0;
-    std::uint64_t dwAvailPhys = 0;
-    std::uint64_t dwTotalPageFile = 0;
-    std::uint64_t dwAvailPageFile = 0;
-    std::uint64_t dwTotalVirtual = 0;
-    std::uint64_t dwAvailVirtual = 0;
+    std::uint64_t ullTotalPhys = 0;
+    std::uint64_t ullAvailPhys = 0;
+    std::uint64_t ullTotalPageFile = 0;
+    std::uint64_t ullAvailPageFile = 0;
+    std::uint64_t ullTotalVirtual = 0;
+    std::uint64_t ullAvailVirtual = 0;
 };
 
 // GetAdaptersInfo / GetNetworkParams

@@ -71,7 +71,7 @@ void AboutBox::onLoad() {
     view_.setVersion(VersionText(info_.major, info_.minor, info_.revision));
     view_.setLegalNotice(info_.legalNotice);
     view_.setUrl(info_.url);
-    // The text keeps the wording the program has always shown, on every platform.
+    // The line names Windows on every platform: it is the box's fixed wording.
     view_.setMemoryLine(u"Windowsが使用できる物理ﾒﾓﾘ: " +
                         PhysicalMemoryText(info_.totalPhysicalBytes) + u" KB");
     services.setBusyPointer(false);

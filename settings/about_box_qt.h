@@ -1,5 +1,5 @@
 #pragma once
-// frmAbout as a Qt dialog. Its controls carry their design names (objectName): picIcon,
+// frmAbout as a Qt dialog. Its controls are named (objectName) as the logic knows them: picIcon,
 // lblTitle, lblVersion, lblLegalNotice, lblDisclaimer (the memory line), lblURL, cmdOK
 // and cmdSysInfo. The box is modal to the window it is opened from (the help window stays
 // usable) and centred on the screen; OK is its default button, so Enter

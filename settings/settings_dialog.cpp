@@ -149,6 +149,13 @@ void SettingsDialog::save() {
             return;
         }
     }
+    // The user name is a value of the file too, and comes back with the same limit.
+    if (hikyaku::cp932::encode(TrimSettingsText(view_.userName())).size() > ProfileValueLimit) {
+        ui::services().messageBox(
+            {tooLongMessage(u"ユーザー名"), title(), ui::MessageIcon::Exclamation});
+        view_.focusUserName();
+        return;
+    }
 
     for (const FieldRule& rule : Rules) MailSettings.*rule.member = values.*rule.member;
     // A failed write shows its own box and the others still go ahead.

@@ -60,6 +60,7 @@ class SettingsDialogView {
     virtual std::u16string securityMode() const = 0;
     virtual void setUserName(const std::u16string& user) = 0;
     virtual std::u16string userName() const = 0;
+    virtual void focusUserName() = 0;
     virtual void setPassword(const SecretText& password) = 0;
     virtual SecretText password() const = 0;
     // The form of the mail: "iso-2022-jp", "utf-8", or an unknown text from the file,

@@ -22,11 +22,11 @@ namespace tansaku {
 
 namespace {
 
-// A selection longer than this is cut here, as the program has always done.
+// A focused box selects at most this many characters of its text.
 constexpr int SelectAllLimit = 65000;
 
-// The height of a line of the design's 9-point font, in twips (the labels' height).
-constexpr int DesignLineTwips = 180;
+// The height of a line of the layout's 9-point font, in twips (the labels' height).
+constexpr int LayoutLineTwips = 180;
 
 }  // namespace
 
@@ -41,17 +41,17 @@ frmSetting::frmSetting(QWidget* parent)
     setSizeGripEnabled(false);
 
     // One twip is 1/1440 inch at the screen's logical resolution (15 twips a pixel at
-    // 96 dpi). The design's texts are one 9-point line high: when this desktop's font is
-    // taller, the whole design grows with it so that no text is cut.
+    // 96 dpi). The layout's texts are one 9-point line high: when this desktop's font is
+    // taller, the whole layout grows with it so that no text is cut.
     const double dpi = logicalDpiY() > 0 ? logicalDpiY() : 96.0;
-    pixelsPerTwip_ = std::max(dpi / 1440.0, fontMetrics().height() / double(DesignLineTwips));
+    pixelsPerTwip_ = std::max(dpi / 1440.0, fontMetrics().height() / double(LayoutLineTwips));
     setFixedSize(px(ClientWidthTwips), px(DialogHeightTwips));
 
     auto makeLabel = [this](QWidget* owner, const char* name, const QString& caption, QRect place) {
         auto* label = new QLabel(caption, owner);
         label->setObjectName(QLatin1String(name));
         label->setTextFormat(Qt::PlainText);
-        // The design's widths fit its own font; a wider one keeps the whole caption (the
+        // The layout's widths fit its own font; a wider one keeps the whole caption (the
         // captions stand well clear of the text boxes).
         place.setWidth(std::max(place.width(), label->sizeHint().width()));
         label->setGeometry(place);
@@ -102,12 +102,12 @@ frmSetting::frmSetting(QWidget* parent)
     txtSubject = makeField(frameEmail, "txtSubject", QStringLiteral("メールの件名を指定します"),
                            twipsRect(1500, 780, 2835, 240, true));
 
-    struct ButtonDesign {
+    struct ButtonLayout {
         QString caption;
         QString tip;
         QRect place;
     };
-    const ButtonDesign buttons[3] = {
+    const ButtonLayout buttons[3] = {
         {QStringLiteral("保存(&S)"), QStringLiteral("設定を保存"), twipsRect(4680, 1590, 990, 405)},
         {QStringLiteral("ｷｬﾝｾﾙ(&C)"), QStringLiteral("キャンセル"),
          twipsRect(4680, 2070, 990, 405)},
@@ -115,13 +115,13 @@ frmSetting::frmSetting(QWidget* parent)
          twipsRect(3180, 60, 1380, 285)},
     };
     for (int index = 0; index < 3; ++index) {
-        const ButtonDesign& design = buttons[index];
-        auto* button = new QPushButton(design.caption, this);
+        const ButtonLayout& spec = buttons[index];
+        auto* button = new QPushButton(spec.caption, this);
         // A control array: all three carry the name, the index tells them apart.
         button->setObjectName(QStringLiteral("cmdButton"));
         button->setProperty("Index", index);
-        button->setToolTip(design.tip);
-        button->setGeometry(design.place);
+        button->setToolTip(spec.tip);
+        button->setGeometry(spec.place);
         // Neither a default nor a cancel button: Enter presses nothing, not even the
         // button that has the focus.
         button->setAutoDefault(false);
@@ -202,7 +202,7 @@ frmSetting::frmSetting(QWidget* parent)
         cboCharset->setGeometry(place);
     }
 
-    // The design's tab order: the five text boxes, Save, Cancel, version, help; then the
+    // The tab order: the five text boxes, Save, Cancel, version, help; then the
     // secure-mail group.
     const QWidget* order[] = {txtSmtpServer, txtSmtpPort,  txtTo,        txtFrom, txtSubject,
                               cmdButton[0],  cmdButton[1], cmdButton[2], cmdHelp, cboSecurity,
@@ -223,7 +223,7 @@ QRect frmSetting::twipsRect(int left, int top, int width, int height, bool text)
     if (text) {
         // A text box or label one line high: at least the font's line (and a text box's
         // frame), grown about its middle so that rows keep their alignment.
-        const int needed = fontMetrics().height() + (height > DesignLineTwips ? 6 : 0);
+        const int needed = fontMetrics().height() + (height > LayoutLineTwips ? 6 : 0);
         if (needed > place.height()) {
             place.adjust(0, -(needed - place.height()) / 2, 0, 0);
             place.setHeight(needed);
@@ -375,6 +375,8 @@ void SettingsDialogQt::setUserName(const std::u16string& user) {
 std::u16string SettingsDialogQt::userName() const {
     return form_->txtUser->text().toStdU16String();
 }
+
+void SettingsDialogQt::focusUserName() { form_->txtUser->setFocus(Qt::OtherFocusReason); }
 
 void SettingsDialogQt::setPassword(const SecretText& password) {
     form_->txtPassword->setText(QString::fromStdU16String(password.text()));

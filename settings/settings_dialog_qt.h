@@ -1,5 +1,5 @@
 #pragma once
-// frmSetting as a Qt dialog. Its controls carry their design names (objectName):
+// frmSetting as a Qt dialog. Its controls are named (objectName) as the logic knows them:
 // lblWindow; frameSmtp holding lblSmtpServer, txtSmtpServer, lblSmtpPort, txtSmtpPort;
 // frameEmail holding lblTo, txtTo, lblFrom, txtFrom, lblSubject, txtSubject; the button
 // array cmdButton (one name, told apart by the "Index" property: 0 "保存(&S)",
@@ -11,7 +11,7 @@
 // The dialog is modal to the window it is opened from: that window takes no input while
 // it is up, other windows of the program (the help window) do.
 //
-// The design is in twips (client area 5760 × 2595, then the group); it is drawn at the screen's
+// The layout is in twips (client area 5760 × 2595, then the group); it is drawn at the screen's
 // logical resolution and grown with the font, so a larger system font keeps every text inside its
 // control. No button is the default or the cancel button: Enter and Esc press none of them (Space
 // presses the button that has the focus). A text box that receives the focus, by Tab or a click,
@@ -124,6 +124,7 @@ class SettingsDialogQt final : public SettingsDialogView {
     std::u16string mailCharset() const override;
     void setUserName(const std::u16string& user) override;
     std::u16string userName() const override;
+    void focusUserName() override;
     void setPassword(const SecretText& password) override;
     SecretText password() const override;
     void setSecretStoreAvailable(bool available) override;

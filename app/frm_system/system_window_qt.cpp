@@ -39,9 +39,9 @@ QString q(const std::u16string& text) { return QString::fromStdU16String(text); 
 std::size_t at(Label label) { return static_cast<std::size_t>(label); }
 std::size_t at(MailField field) { return static_cast<std::size_t>(field); }
 
-// The smallest client area, 10,065 by 7,500 twips at 15 twips a pixel.
-constexpr int DesignWidth = 671;
-constexpr int DesignHeight = 500;
+// The smallest client area, in pixels at 96 dpi.
+constexpr int MinimumWidth = 671;
+constexpr int MinimumHeight = 500;
 
 }  // namespace
 
@@ -141,9 +141,9 @@ void MailTextBox::focusInEvent(QFocusEvent* event) {
     }
 }
 
-// --- frmSystemWindow ----------------------------------------------------------------------
+// --- frmSystem ----------------------------------------------------------------------
 
-frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
+frmSystem::frmSystem(SystemWindowEvents& events) : events_(events) {
     setObjectName(QStringLiteral("frmSystem"));
     setAttribute(Qt::WA_QuitOnClose, false);  // the logic ends the program
 
@@ -359,15 +359,16 @@ frmSystemWindow::frmSystemWindow(SystemWindowEvents& events) : events_(events) {
     StatusBar1->addPermanentWidget(StatusPanel3);
     clock_ = new QTimer(this);
     clock_->setTimerType(Qt::PreciseTimer);
-    connect(clock_, &QTimer::timeout, this, &frmSystemWindow::tick);
+    connect(clock_, &QTimer::timeout, this, &frmSystem::tick);
     tick();
 
-    resize(std::max(sizeHint().width(), DesignWidth), std::max(sizeHint().height(), DesignHeight));
+    resize(std::max(sizeHint().width(), MinimumWidth),
+           std::max(sizeHint().height(), MinimumHeight));
 }
 
-frmSystemWindow::~frmSystemWindow() = default;
+frmSystem::~frmSystem() = default;
 
-void frmSystemWindow::arrange(bool oneColumn) {
+void frmSystem::arrange(bool oneColumn) {
     oneColumn_ = oneColumn;
     for (QWidget* block : blocks_) panelLayout_->removeWidget(block);
     for (int line = 0; line < 4; ++line) panelLayout_->setRowStretch(line, 0);
@@ -383,7 +384,7 @@ void frmSystemWindow::arrange(bool oneColumn) {
 
 // The panel's size with every frame at its full size, from the frames themselves: the
 // grid's own hint lags behind a change of arrangement.
-QSize frmSystemWindow::panelSize(bool oneColumn) const {
+QSize frmSystem::panelSize(bool oneColumn) const {
     std::array<QSize, 4> hint;
     for (std::size_t i = 0; i < 4; ++i) hint[i] = blocks_[i]->sizeHint();
     const QMargins margins = panelLayout_->contentsMargins();
@@ -404,14 +405,14 @@ QSize frmSystemWindow::panelSize(bool oneColumn) const {
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
-QSize frmSystemWindow::twoColumnSize() const { return panelSize(false); }
+QSize frmSystem::twoColumnSize() const { return panelSize(false); }
 
-QSize frmSystemWindow::chrome() {
+QSize frmSystem::chrome() {
     layout()->activate();
     return size() - scroll_->maximumViewportSize();
 }
 
-void frmSystemWindow::fitPanel() {
+void frmSystem::fitPanel() {
     if (fitting_) return;
     fitting_ = true;
     const QSize room = scroll_->maximumViewportSize();
@@ -426,12 +427,12 @@ void frmSystemWindow::fitPanel() {
     fitting_ = false;
 }
 
-bool frmSystemWindow::eventFilter(QObject* watched, QEvent* event) {
+bool frmSystem::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_ && event->type() == QEvent::Resize) fitPanel();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmSystemWindow::tick() {
+void frmSystem::tick() {
     const QDateTime now = QDateTime::currentDateTime();
     StatusPanel2->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
     StatusPanel3->setText(now.toString(QStringLiteral("H:mm:ss")));
@@ -439,7 +440,7 @@ void frmSystemWindow::tick() {
     clock_->start(1000 - now.time().msec() + 5);
 }
 
-void frmSystemWindow::centreOnScreen() {
+void frmSystem::centreOnScreen() {
     QScreen* screen = this->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
@@ -449,7 +450,7 @@ void frmSystemWindow::centreOnScreen() {
          area.top() + area.height() / 2 - window.height() / 2);
 }
 
-void frmSystemWindow::closeEvent(QCloseEvent* event) {
+void frmSystem::closeEvent(QCloseEvent* event) {
     event->accept();
     if (unloaded_) return;
     unloaded_ = true;
@@ -459,7 +460,7 @@ void frmSystemWindow::closeEvent(QCloseEvent* event) {
 // --- SystemWindowQt -----------------------------------------------------------------------
 
 SystemWindowQt::SystemWindowQt(SystemWindowEvents& events)
-    : form_(std::make_unique<frmSystemWindow>(events)) {}
+    : form_(std::make_unique<frmSystem>(events)) {}
 
 SystemWindowQt::~SystemWindowQt() = default;
 

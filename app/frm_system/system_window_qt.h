@@ -1,5 +1,5 @@
 #pragma once
-// The main window as Qt widgets. Controls carry their design names (objectName):
+// The main window as Qt widgets. Controls are named (objectName) as the logic knows them:
 // Frame1-Frame5, lblTitle (the captions, told apart by their "Index" property), the 35
 // value labels (lblComputerName ...), txtDrive, the five mail boxes (txtSmtpServer ...),
 // cmdButton (Index 0 send, 1 settings), mnuFile with mnuFileItem (Index 0-3) and
@@ -67,11 +67,11 @@ class MailTextBox final : public QLineEdit {
     MailField field_;
 };
 
-class frmSystemWindow final : public QMainWindow {
+class frmSystem final : public QMainWindow {
     Q_OBJECT
   public:
-    explicit frmSystemWindow(SystemWindowEvents& events);
-    ~frmSystemWindow() override;
+    explicit frmSystem(SystemWindowEvents& events);
+    ~frmSystem() override;
 
     std::array<ValueLabel*, panel::LabelCount> values{};
     std::array<MailTextBox*, 5> mailBoxes{};
@@ -115,7 +115,7 @@ class frmSystemWindow final : public QMainWindow {
     bool unloaded_ = false;
 };
 
-// SystemWindowView over frmSystemWindow.
+// SystemWindowView over frmSystem.
 class SystemWindowQt final : public SystemWindowView {
   public:
     explicit SystemWindowQt(SystemWindowEvents& events);
@@ -136,10 +136,10 @@ class SystemWindowQt final : public SystemWindowView {
     void close() override;
     QWidget* dialogParent() override;
 
-    frmSystemWindow& form() { return *form_; }
+    frmSystem& form() { return *form_; }
 
   private:
-    std::unique_ptr<frmSystemWindow> form_;
+    std::unique_ptr<frmSystem> form_;
     bool centred_ = false;
 };
 

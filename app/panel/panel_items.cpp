@@ -68,7 +68,7 @@ constexpr PanelItem Items[] = {
      .frame = Frame::System,
      .caption = u"物理メモリの全容量：",
      .cell = Cell::Right,
-     .text = [](ProbeAnswers& a) -> Text { return KbFigure(a.lngTotalPhys) + u"KB"; }},
+     .text = [](ProbeAnswers& a) -> Text { return KbFigure(a.ullTotalPhys) + u"KB"; }},
     {.label = Label::ProcessorLevel,
      .name = u"lblProcessorLevel",
      .frame = Frame::System,
@@ -219,21 +219,21 @@ constexpr PanelItem Items[] = {
      .frame = Frame::StartUp,
      .caption = u"物理メモリ：",
      .text = [](ProbeAnswers& a) -> Text {
-         return availableOfTotal(a.lngAvailPhys, a.lngTotalPhys);
+         return availableOfTotal(a.ullAvailPhys, a.ullTotalPhys);
      }},
     {.label = Label::AvailPageFile,
      .name = u"lblAvailPageFile",
      .frame = Frame::StartUp,
      .caption = u"ページファイル：",
      .text = [](ProbeAnswers& a) -> Text {
-         return availableOfTotal(a.lngAvailPageFile, a.lngTotalPageFile);
+         return availableOfTotal(a.ullAvailPageFile, a.ullTotalPageFile);
      }},
     {.label = Label::AvailVirtual,
      .name = u"lblAvailVirtual",
      .frame = Frame::StartUp,
      .caption = u"仮想メモリ：",
      .text = [](ProbeAnswers& a) -> Text {
-         return availableOfTotal(a.lngAvailVirtual, a.lngTotalVirtual);
+         return availableOfTotal(a.ullAvailVirtual, a.ullTotalVirtual);
      }},
     {.label = Label::DefaultPrinter,
      .name = u"lblDefaultPrinter",

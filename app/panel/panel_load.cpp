@@ -23,8 +23,8 @@ void step(Step&& run) {
 void LoadPanel(probes::clsSystem& system, const FillLabel& fill) {
     ProbeAnswers a{system};
     step([&] {
-        system.MemoryInfo(a.btePercentUsed, a.lngTotalPhys, a.lngAvailPhys, a.lngTotalPageFile,
-                          a.lngAvailPageFile, a.lngTotalVirtual, a.lngAvailVirtual);
+        system.MemoryInfo(a.btePercentUsed, a.ullTotalPhys, a.ullAvailPhys, a.ullTotalPageFile,
+                          a.ullAvailPageFile, a.ullTotalVirtual, a.ullAvailVirtual);
     });
     step([&] {
         system.SystemInfo(a.strProcessorType, a.strProcessorLevel, a.strProcessorRevision,

@@ -24,8 +24,8 @@ struct ProbeAnswers {
     probes::clsSystem& system;
 
     std::uint8_t btePercentUsed = 0;
-    std::uint64_t lngTotalPhys = 0, lngAvailPhys = 0, lngTotalPageFile = 0, lngAvailPageFile = 0,
-                  lngTotalVirtual = 0, lngAvailVirtual = 0;
+    std::uint64_t ullTotalPhys = 0, ullAvailPhys = 0, ullTotalPageFile = 0, ullAvailPageFile = 0,
+                  ullTotalVirtual = 0, ullAvailVirtual = 0;
     std::u16string strProcessorType, strProcessorLevel, strProcessorRevision, strProcessorSpeed;
     std::int32_t lngNumOfProcessors = 0, lngActiveProcessor = 0;
     std::int16_t intMajor = 0, intMinor = 0;

@@ -16,7 +16,7 @@
 
 #include "base/text/cp932.h"
 #include "base/text/file_names.h"
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 
 namespace {
 

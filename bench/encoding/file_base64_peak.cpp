@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/text/file_names.h"
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 
 namespace {
 

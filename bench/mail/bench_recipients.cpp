@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mail/smtp/smtp_reply.h"
+#include "mail/smtp/recipient_list.h"
 
 namespace {
 

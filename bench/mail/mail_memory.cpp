@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 #include "mail/smtp/message_stream.h"
 
 namespace {

@@ -1,13 +1,16 @@
-// The platform-free half of basWSock: the start-up record checks, the TLS error texts and
-// the component's message boxes (through the window services). The sockets themselves
-// are in bas_wsock_posix.cpp and bas_wsock_win32.cpp.
+// The platform-free half of basWSock: the start-up record checks, the registration of
+// notices, the start of TLS and the transfers through it, the TLS error texts and the
+// component's message boxes (through the window services). The sockets themselves are in
+// bas_wsock_posix.cpp and bas_wsock_win32.cpp.
 
 #include "mail/net/bas_wsock.h"
 
 #include <string>
 
+#include "base/text/cp932.h"
 #include "base/text/file_names.h"
 #include "base/window/window_services.h"
+#include "mail/net/socket_notices.h"
 #include "mail/net/tls_session.h"
 
 namespace hikyaku {
@@ -86,6 +89,45 @@ void ShowApplicationError(std::u16string_view text) {
 
 void ShowInformation(std::u16string_view text) {
     showBox(text, tansaku::ui::MessageIcon::Information);
+}
+
+int AsyncSelect(SocketHandle socket, NoticeSink* sink, int events) {
+    return notices::select(socket, sink, events);
+}
+
+void ArmReadNotice(SocketHandle socket, NoticeSink& sink) {
+    AsyncSelect(socket, &sink, EventRead);
+    notices::processPendingOnce();
+}
+
+int StartTlsAsync(SocketHandle socket, std::u16string_view serverName, std::u16string_view caFile,
+                  NoticeSink& sink) {
+    const int error = notices::startTls(socket, notices::bareHost(cp932::encode(serverName)),
+                                        platformFileName(caFile), sink);
+    if (error != 0) SetLastSocketError(error);
+    return error;
+}
+
+std::string notices::bareHost(std::string name) {
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+        return name.substr(1, name.size() - 2);
+    return name;
+}
+
+int notices::tlsTransfer(SocketHandle socket, tls::Session& session, char* buffer,
+                         const char* bytes, int count) {
+    tls::Want want = tls::Want::Nothing;
+    int error = 0;
+    const int done =
+        bytes ? session.write(bytes, count, want, error) : session.read(buffer, count, want, error);
+    if (done > 0) {
+        if (!bytes) received(socket);
+        return done;
+    }
+    if (done == 0) return 0;
+    SetLastSocketError(error);
+    if (want == tls::Want::Read || want == tls::Want::Write) tlsWaits(socket, bytes != nullptr);
+    return -1;
 }
 
 }  // namespace hikyaku

@@ -2,10 +2,14 @@
 // basWSock: the mail component's only contact with the socket library.
 //
 //   WinsockStartup / WinsockCleanup   start and release the library (counted)
-//   CreateSocket / CloseSocket        IPv4 stream sockets (sent without delay: no Nagle)
-//   ResolveHost                       dotted address or name lookup, AddressNone on failure
-//   ConnectAsync                      non-blocking connect (names looked up off the thread);
-//                                     the result comes as a connect notice
+//   CreateSocket / CloseSocket        stream sockets (sent without delay: no Nagle); made
+//                                     as IPv4, they become IPv6 when a name's address is
+//   ResolveHost                       a dotted IPv4 address or a name's first IPv4
+//                                     address, AddressNone on failure
+//   ConnectAsync                      non-blocking connect to a dotted IPv4 address, or to
+//                                     each IPv6 and IPv4 address of a name (looked up off
+//                                     the thread, "[2001:db8::1]" read as an address) in
+//                                     turn; the result comes as a connect notice
 //   AsyncSelect / ArmReadNotice       register a socket for notices to a sink
 //   SendBytes / ReceiveBytes          send and recv; a receive re-arms the read notice
 //   QueuedSendBytes                   what the peer has not yet acknowledged
@@ -83,7 +87,8 @@ class NoticeSink {
     virtual void onConnecting(const std::u16string& address) { (void)address; }
 };
 
-// The IPv4 socket address record, all numbers in network byte order.
+// The IPv4 socket address record, all numbers in network byte order (the SOCKADDR_IN of
+// the job; a name's IPv6 addresses are tried inside the socket layer and never show here).
 struct SocketAddress {
     std::int16_t family = AddressFamilyInet;
     std::uint16_t port = 0;

@@ -20,7 +20,7 @@
 #include "base/text/file_names.h"
 #include "base/window/window_services.h"
 #include "mail/net/bas_wsock.h"
-#include "mail/net/socket_notices.h"
+#include "mail/net/socket_notices_posix.h"
 #include "mail/net/text_number.h"
 #include "mail/net/tls_session.h"
 
@@ -55,18 +55,22 @@ StartupRecord platformRecord() {
     return record;
 }
 
-// "[2001:db8::1]" as users write an IPv6 address in a URL: the address inside.
-std::string bareHost(std::string name) {
-    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
-        return name.substr(1, name.size() - 2);
-    return name;
-}
+}  // namespace
 
-void processPendingOnce() {
+void notices::processPendingOnce() {
     if (QCoreApplication::instance()) tansaku::ui::services().processPendingMessages();
 }
 
-}  // namespace
+void notices::tlsWaits(SocketHandle socket, bool sending) {
+    // The next notice of the same kind retries: a read that needs the socket writable, or
+    // the other way round, is rare (TLS 1.2 renegotiation is refused) and retried when
+    // the notice comes.
+    if (sending) {
+        notices::sendBlocked(socket);
+    } else {
+        notices::received(socket);
+    }
+}
 
 NoticeSink::~NoticeSink() = default;
 
@@ -165,7 +169,7 @@ void ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_vi
     // Every way an attempt can fail ends in the connect notice, so the job has one place
     // that reports a failed connection. Nothing is ever aimed at the "not resolved" value
     // (the broadcast address) or at port 0.
-    const std::string name = bareHost(cp932::encode(host));
+    const std::string name = notices::bareHost(cp932::encode(host));
     in_addr dotted{};
     if (address.port == 0) {
         SetLastSocketError(ErrorAddressNotAvailable);
@@ -182,55 +186,8 @@ void ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_vi
         address.address = AddressNone;
         notices::lookupThenConnect(socket, name, address.port);
     }
-    processPendingOnce();
+    notices::processPendingOnce();
 }
-
-int AsyncSelect(SocketHandle socket, NoticeSink* sink, int events) {
-    return notices::select(socket, sink, events);
-}
-
-void ArmReadNotice(SocketHandle socket, NoticeSink& sink) {
-    AsyncSelect(socket, &sink, EventRead);
-    processPendingOnce();
-}
-
-int StartTlsAsync(SocketHandle socket, std::u16string_view serverName, std::u16string_view caFile,
-                  NoticeSink& sink) {
-    const int error = notices::startTls(socket, bareHost(cp932::encode(serverName)),
-                                        platformFileName(caFile), sink);
-    if (error != 0) SetLastSocketError(error);
-    return error;
-}
-
-namespace {
-
-// SendBytes and ReceiveBytes through the socket's TLS session.
-int tlsTransfer(SocketHandle socket, tls::Session& session, char* buffer, const char* bytes,
-                int count) {
-    tls::Want want = tls::Want::Nothing;
-    int error = 0;
-    const int done =
-        bytes ? session.write(bytes, count, want, error) : session.read(buffer, count, want, error);
-    if (done > 0) {
-        if (!bytes) notices::received(socket);
-        return done;
-    }
-    if (done == 0) return 0;
-    SetLastSocketError(error);
-    // Whatever TLS waits for, the next notice of the same kind retries: a read that
-    // needs the socket writable, or the other way round, is rare (TLS 1.2 renegotiation
-    // is refused) and retried when the notice comes.
-    if (want == tls::Want::Read || want == tls::Want::Write) {
-        if (bytes) {
-            notices::sendBlocked(socket);
-        } else {
-            notices::received(socket);
-        }
-    }
-    return -1;
-}
-
-}  // namespace
 
 int SendBytes(SocketHandle socket, const char* bytes, int count) {
     if (!notices::isOpen(socket)) {
@@ -238,7 +195,7 @@ int SendBytes(SocketHandle socket, const char* bytes, int count) {
         return -1;
     }
     if (tls::Session* session = notices::tlsSession(socket))
-        return tlsTransfer(socket, *session, nullptr, bytes, count);
+        return notices::tlsTransfer(socket, *session, nullptr, bytes, count);
     ssize_t sent;
     do {
         sent = ::send(socket, bytes, static_cast<std::size_t>(count), MSG_NOSIGNAL);
@@ -261,7 +218,7 @@ int ReceiveBytes(SocketHandle socket, char* buffer, int size) {
         return -1;
     }
     if (tls::Session* session = notices::tlsSession(socket))
-        return tlsTransfer(socket, *session, buffer, nullptr, size);
+        return notices::tlsTransfer(socket, *session, buffer, nullptr, size);
     ssize_t got;
     do {
         got = ::recv(socket, buffer, static_cast<std::size_t>(size), 0);

@@ -56,16 +56,14 @@ std::uint32_t dottedAddress(const std::string& name) {
     return ::inet_addr(name.c_str());
 }
 
-void processPendingOnce() { tansaku::ui::services().processPendingMessages(); }
-
-// "[2001:db8::1]" as users write an IPv6 address in a URL: the address inside.
-std::string bareHost(std::string name) {
-    if (name.size() > 2 && name.front() == '[' && name.back() == ']')
-        return name.substr(1, name.size() - 2);
-    return name;
-}
-
 }  // namespace
+
+void notices::processPendingOnce() { tansaku::ui::services().processPendingMessages(); }
+
+void notices::tlsWaits(SocketHandle, bool) {
+    // What the session waits for, the socket library announces by itself: its own send
+    // or receive found the socket full or empty and so re-armed the notice.
+}
 
 NoticeSink::~NoticeSink() { notices::sinkGone(this); }
 
@@ -159,7 +157,7 @@ void ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_vi
     // Every way an attempt can fail ends in the connect notice, so the job has one place
     // that reports a failed connection. Nothing is ever aimed at the "not resolved" value
     // (the broadcast address) or at port 0.
-    const std::string name = bareHost(cp932::encode(host));
+    const std::string name = notices::bareHost(cp932::encode(host));
     const std::uint32_t dotted = dottedAddress(name);
     if (address.port == 0) {
         SetLastSocketError(ErrorAddressNotAvailable);
@@ -176,47 +174,8 @@ void ConnectAsync(SocketHandle socket, SocketAddress& address, std::u16string_vi
         address.address = AddressNone;
         notices::lookupThenConnect(socket, name, address.port);
     }
-    processPendingOnce();
+    notices::processPendingOnce();
 }
-
-int AsyncSelect(SocketHandle socket, NoticeSink* sink, int events) {
-    return notices::select(socket, sink, events);
-}
-
-void ArmReadNotice(SocketHandle socket, NoticeSink& sink) {
-    AsyncSelect(socket, &sink, EventRead);
-    processPendingOnce();
-}
-
-int StartTlsAsync(SocketHandle socket, std::u16string_view serverName, std::u16string_view caFile,
-                  NoticeSink& sink) {
-    const int error = notices::startTls(socket, bareHost(cp932::encode(serverName)),
-                                        platformFileName(caFile), sink);
-    if (error != 0) SetLastSocketError(error);
-    return error;
-}
-
-namespace {
-
-// SendBytes and ReceiveBytes through the socket's TLS session. What the session waits
-// for, the socket library announces by itself: its own send or receive found the socket
-// full or empty and so re-armed the notice.
-int tlsTransfer(SocketHandle socket, tls::Session& session, char* buffer, const char* bytes,
-                int count) {
-    tls::Want want = tls::Want::Nothing;
-    int error = 0;
-    const int done =
-        bytes ? session.write(bytes, count, want, error) : session.read(buffer, count, want, error);
-    if (done > 0) {
-        if (!bytes) notices::received(socket);
-        return done;
-    }
-    if (done == 0) return 0;
-    SetLastSocketError(error);
-    return -1;
-}
-
-}  // namespace
 
 int SendBytes(SocketHandle socket, const char* bytes, int count) {
     if (!notices::isOpen(socket)) {
@@ -224,7 +183,7 @@ int SendBytes(SocketHandle socket, const char* bytes, int count) {
         return -1;
     }
     if (tls::Session* session = notices::tlsSession(socket))
-        return tlsTransfer(socket, *session, nullptr, bytes, count);
+        return notices::tlsTransfer(socket, *session, nullptr, bytes, count);
     // A send that finds the socket full fails with WSAEWOULDBLOCK, and the library then
     // posts the next write notice by itself.
     const int sent = ::send(notices::realSocket(socket), bytes, count, 0);
@@ -241,7 +200,7 @@ int ReceiveBytes(SocketHandle socket, char* buffer, int size) {
         return -1;
     }
     if (tls::Session* session = notices::tlsSession(socket))
-        return tlsTransfer(socket, *session, buffer, nullptr, size);
+        return notices::tlsTransfer(socket, *session, buffer, nullptr, size);
     // recv re-arms the library's read notice.
     const int got = ::recv(notices::realSocket(socket), buffer, size, 0);
     if (got == SOCKET_ERROR) {

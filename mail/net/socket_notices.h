@@ -1,12 +1,21 @@
+// SPDX-License-Identifier: MIT
 #pragma once
-// The registry behind AsyncSelect: one registration per open socket, turned into
-// notices by QSocketNotifier on the registering thread. Internal to the socket layer.
+// The registry behind AsyncSelect as both platforms keep it, and what the two halves of
+// basWSock share. Each platform implements it (socket_notices_posix.cpp with
+// QSocketNotifier, socket_notices_win32.cpp with WSAAsyncSelect); its own header
+// (socket_notices_posix.h, socket_notices_win32.h) adds what only that platform has.
+// Internal to the socket layer.
+//
+//   socketClosing / isOpen   a socket leaves the registry / is in it
+//   select                   one registration per socket: its sink and events
+//   received                 a receive was made (the next read notice may come)
+//   startTls / tlsSession    TLS over a connected socket, and its session once made
+//   tlsWaits                 TLS could not go on until the socket is ready again
+//   processPendingOnce       one pass over the events or messages waiting now
+//   bareHost                 "[2001:db8::1]" as the address inside the brackets
+//   tlsTransfer              SendBytes and ReceiveBytes through a TLS session
 
-#include <sys/socket.h>
-
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "mail/net/bas_wsock.h"
 
@@ -16,67 +25,40 @@ class Session;
 
 namespace hikyaku::notices {
 
-// A socket made by CreateSocket enters the registry; CloseSocket takes it out (and drops
-// notices not yet delivered).
-void socketOpened(SocketHandle socket);
+// CloseSocket takes the socket out of the registry and drops the notices not yet
+// delivered.
 void socketClosing(SocketHandle socket);
 bool isOpen(SocketHandle socket);
 
 int select(SocketHandle socket, NoticeSink* sink, int events);
 
-// connect() has returned: `error` is 0 when it completed at once, a socket error code
-// when it failed at once, or −1 when it is in progress (the connect notice then follows
-// the socket becoming writable).
-void connectStarted(SocketHandle socket, int error);
-
-// A receive was made (re-arms the read notice) / a send found the socket full
-// (re-arms the write notice).
+// A receive was made: on POSIX it re-arms the read notice; on Windows, where the socket
+// library re-arms it by itself, it posts the next one when TLS holds decrypted bytes that
+// the socket will not announce, and tells again after a peer's close.
 void received(SocketHandle socket);
-void sendBlocked(SocketHandle socket);
 
-// Starts connect() to `address` and `port` (network byte order) and reports through
-// connectStarted.
-void startConnect(SocketHandle socket, std::uint32_t address, std::uint16_t port);
-
-// Looks `name` up on a worker thread, so that the user-interface thread keeps handling
-// events (the watchdog, the close box) meanwhile; then connects as startConnect does, or
-// delivers the connect notice with the lookup's error. Closing the socket abandons the
-// lookup: its answer is dropped when it comes.
-void lookupThenConnect(SocketHandle socket, std::string name, std::uint16_t port);
-
-// The lookup the worker runs: the IPv4 address in network byte order, or AddressNone and
-// a socket error code in `error`. Tests may put a slow one in force; nullptr restores the
-// resolver's.
-using NameLookup = std::uint32_t (*)(const std::string& name, int& error);
-void setNameLookup(NameLookup lookup);
-std::uint32_t lookupName(const std::string& name, int& error);
-
-// Every address of `name` (IPv6 and IPv4, in the resolver's order) with `port` (network
-// byte order) filled in; empty, with a socket error code in `error`, when there is none.
-// lookupThenConnect tries them in turn until one connects, telling the sink of each
-// (NoticeSink::onConnecting); the connect notice comes once, for the last attempt.
-std::vector<sockaddr_storage> lookupAddresses(const std::string& name, std::uint16_t port,
-                                              int& error);
-using AddressLookup = std::vector<sockaddr_storage> (*)(const std::string& name, std::uint16_t port,
-                                                        int& error);
-void setAddressLookup(AddressLookup lookup);
-
-// TLS over the connected socket (tls_session.h): the handshake is driven by the socket's
-// readiness, and its end is a connect notice to `sink` (error 0, or a TlsError). Until
-// then the socket's registration is put aside. Returns 0, or the error when no session
-// can be made (the notice then does not come).
+// TLS over the connected socket (tls_session.h): the handshake runs on the socket's
+// notices (its registration is put aside meanwhile), and its end is a connect notice to
+// `sink` (error 0, or a TlsError). Returns 0, or the error when no session can be made
+// (the notice then does not come).
 int startTls(SocketHandle socket, const std::string& serverName, const std::string& caFile,
              NoticeSink& sink);
 // The socket's TLS session once its handshake is done, else nullptr (plain socket).
 tls::Session* tlsSession(SocketHandle socket);
 
-// What the connect notice says once the attempt has ended with `soError` (SO_ERROR, an
-// errno value): 0 when the connection was made, a socket error code when it was not. A
-// connection that was made and then reset or broken before the notice was handled
-// counts as made; the reset comes later, as the error of the next receive (`later`).
-int connectNoticeError(int soError, int& later);
+// A TLS read or write waits for the socket (`sending`: it was a write): the platform
+// makes sure a notice of the same kind comes to retry it.
+void tlsWaits(SocketHandle socket, bool sending);
 
-// The error a reset connection left for the next receive or send (0 for none).
-int laterError(SocketHandle socket);
+// Pending events or window messages, once (nothing without an event loop to ask).
+void processPendingOnce();
+
+// "[2001:db8::1]" as users write an IPv6 address in a URL: the address inside.
+std::string bareHost(std::string name);
+
+// SendBytes (`bytes` given) or ReceiveBytes (`buffer` given) through the socket's TLS
+// session: the bytes done, 0 at the end of the stream, −1 with the last error set.
+int tlsTransfer(SocketHandle socket, tls::Session& session, char* buffer, const char* bytes,
+                int count);
 
 }  // namespace hikyaku::notices

@@ -4,6 +4,8 @@
 // deleted while a notice is being delivered (a sink may close the very socket whose
 // notifier called it); they wait in a graveyard until no delivery is on the stack.
 
+#include "mail/net/socket_notices_posix.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -25,7 +27,6 @@
 #include <vector>
 
 #include "base/text/file_names.h"
-#include "mail/net/socket_notices.h"
 #include "mail/net/tls_session.h"
 
 namespace hikyaku::notices {

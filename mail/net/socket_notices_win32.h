@@ -1,7 +1,8 @@
 #pragma once
 // The registry behind AsyncSelect on Windows: one registration per open socket, handed to
 // the socket library as WSAAsyncSelect to the hidden window of its sink, whose window
-// procedure turns the library's messages into notices. Internal to the socket layer.
+// procedure turns the library's messages into notices; what socket_notices.h leaves to
+// the platform. Internal to the socket layer.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -11,24 +12,16 @@
 #include <vector>
 
 #include "mail/net/bas_wsock.h"
-
-namespace hikyaku::tls {
-class Session;
-}
+#include "mail/net/socket_notices.h"
 
 namespace hikyaku::notices {
 
-// A socket made by CreateSocket enters the registry of the calling thread; CloseSocket
-// takes it out and drops the notices still queued for it.
+// A socket made by CreateSocket enters the registry of the calling thread.
 void socketOpened(SocketHandle socket, int family);
-void socketClosing(SocketHandle socket);
-bool isOpen(SocketHandle socket);
 
 // The library's socket behind the handle (another than the handle's own after an
 // attempt at an address of another family or a retry), or INVALID_SOCKET.
 SOCKET realSocket(SocketHandle socket);
-
-int select(SocketHandle socket, NoticeSink* sink, int events);
 
 // Posts a notice to the socket's sink window as the socket library would, so that it
 // comes through the message queue like the library's own (a connect that cannot even be
@@ -60,17 +53,6 @@ void setNameLookup(NameLookup lookup);
 using AddressLookup = std::vector<sockaddr_storage> (*)(const std::string& name, std::uint16_t port,
                                                         int& error);
 void setAddressLookup(AddressLookup lookup);
-
-// A read made through TLS: posts the next read notice when TLS holds decrypted bytes
-// that the socket will not announce. A plain receive: tells again after a peer's close.
-void received(SocketHandle socket);
-
-// TLS over the connected socket: the handshake runs on the socket's notices, its end is
-// a connect notice to `sink` (error 0 or a TlsError). Returns 0, or the error when no
-// session can be made (no notice then).
-int startTls(SocketHandle socket, const std::string& serverName, const std::string& caFile,
-             NoticeSink& sink);
-tls::Session* tlsSession(SocketHandle socket);
 
 // The sink is being destroyed: its window goes, and no registration points at it.
 void sinkGone(NoticeSink* sink);

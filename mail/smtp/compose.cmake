@@ -5,7 +5,6 @@ else()
     set(hikyaku_stamp_clock stamp_clock_posix.cpp)
 endif()
 add_library(hikyaku_compose STATIC compose_message.cpp compose_message_stamp.cpp message_stream.cpp
-    utf8_message.cpp
-    stamp_clock.h ${hikyaku_stamp_clock})
+    recipient_list.h recipient_list.cpp utf8_message.cpp stamp_clock.h ${hikyaku_stamp_clock})
 target_link_libraries(hikyaku_compose PUBLIC hikyaku_encoding)
 target_include_directories(hikyaku_compose PUBLIC ${CMAKE_SOURCE_DIR})

@@ -6,9 +6,10 @@
 
 #include "base/text/file_names.h"
 #include "base/text/large_buffer.h"
-#include "mail/encoding/bas_smtp.h"
 #include "mail/encoding/file_pieces.h"
+#include "mail/encoding/japanese_mail_text.h"
 #include "mail/smtp/compose_parts.h"
+#include "mail/smtp/recipient_list.h"
 
 namespace hikyaku {
 namespace {
@@ -32,25 +33,6 @@ bool hasControl(std::u16string_view s) {
     return false;
 }
 
-// Calls `each` with every recipient of SmtpTo as RCPT TO gets them: split at ";",
-// surrounding spaces removed; the first that it returns true for ends the walk.
-template <typename Each>
-bool anyRecipient(std::u16string_view list, Each each) {
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t semicolon = list.find(u';', start);
-        std::u16string_view entry = list.substr(
-            start, semicolon == std::u16string_view::npos ? semicolon : semicolon - start);
-        const std::size_t first = entry.find_first_not_of(u' ');
-        entry = first == std::u16string_view::npos
-                    ? std::u16string_view()
-                    : entry.substr(first, entry.find_last_not_of(u' ') - first + 1);
-        if (each(entry)) return true;
-        if (semicolon == std::u16string_view::npos) return false;
-        start = semicolon + 1;
-    }
-}
-
 // An address goes between "<" and ">" of MAIL FROM or RCPT TO: nothing in it may close
 // the brackets, start a parameter or leave ASCII.
 std::u16string addressProblem(std::u16string_view address, std::u16string_view field) {
@@ -70,13 +52,14 @@ std::u16string toLine(std::u16string_view list) {
     out.reserve(list.size() + list.size() / 8 + 8);
     out += u"To:";
     bool first = true;
-    anyRecipient(list, [&](std::u16string_view address) {
-        if (address.empty()) return false;
+    std::size_t offset = 0;
+    for (bool last = false; !last;) {
+        const std::u16string_view address = NextRecipient(list, offset, last);
+        if (address.empty()) continue;
         if (!first) out += u", ";
         first = false;
         out += address;
-        return false;
-    });
+    }
     out += u"\r\n";
     return out;
 }
@@ -110,12 +93,13 @@ std::u16string FieldProblem(const SendRequest& r) {
         if (hasControl(f.text)) return std::u16string(f.field) + u"に制御文字が含まれています。";
     if (auto problem = addressProblem(r.SmtpFrom, u"差出人のアドレス"); !problem.empty())
         return problem;
-    std::u16string problem;
-    anyRecipient(r.SmtpTo, [&problem](std::u16string_view address) {
-        problem = addressProblem(address, u"宛先のアドレス");
-        return !problem.empty();
-    });
-    return problem;
+    // Every address as RCPT TO will send it.
+    std::size_t offset = 0;
+    for (bool last = false; !last;)
+        if (auto problem = addressProblem(NextRecipient(r.SmtpTo, offset, last), u"宛先のアドレス");
+            !problem.empty())
+            return problem;
+    return {};
 }
 
 // Empty when the attachment can be read; otherwise the Japanese text that says why.

@@ -1,4 +1,4 @@
-# The SMTP conversation of a send job and its pure pieces (reply judging, line cutting)
+# The SMTP conversation of a send job and its pure pieces (reply judging, DATA lines)
 # -> hikyaku_conversation (static), linked by hikyaku_job. The request record and the job
 # phase live here, below both the conversation and the job that read them.
 add_library(hikyaku_conversation STATIC
@@ -8,6 +8,8 @@ add_library(hikyaku_conversation STATIC
     ${CMAKE_CURRENT_LIST_DIR}/job_phase.h
     ${CMAKE_CURRENT_LIST_DIR}/smtp_reply.h
     ${CMAKE_CURRENT_LIST_DIR}/smtp_reply.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wire_lines.h
+    ${CMAKE_CURRENT_LIST_DIR}/wire_lines.cpp
     ${CMAKE_CURRENT_LIST_DIR}/smtp_conversation.h
     ${CMAKE_CURRENT_LIST_DIR}/smtp_conversation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/readable_file.h)

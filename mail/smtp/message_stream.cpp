@@ -1,8 +1,8 @@
 #include "mail/smtp/message_stream.h"
 
 #include "base/text/cp932.h"
-#include "mail/encoding/bas_smtp.h"
 #include "base/text/file_names.h"
+#include "mail/encoding/japanese_mail_text.h"
 #include "mail/smtp/compose_parts.h"
 #include "mail/smtp/utf8_message.h"
 

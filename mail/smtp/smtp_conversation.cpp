@@ -7,10 +7,12 @@
 
 #include "base/text/cp932.h"
 #include "base/text/file_names.h"
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 #include "mail/encoding/secure_wipe.h"
 #include "mail/smtp/message_stream.h"
+#include "mail/smtp/recipient_list.h"
 #include "mail/smtp/send_options.h"
+#include "mail/smtp/wire_lines.h"
 
 namespace hikyaku {
 

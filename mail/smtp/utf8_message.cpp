@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "mail/smtp/utf8_message.h"
 
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 #include "mail/smtp/compose_parts.h"
 
 namespace hikyaku::composition {

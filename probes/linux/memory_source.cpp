@@ -64,22 +64,22 @@ void readMemoryStatus(const LinuxRoots& roots, win::MEMORYSTATUS& record) {
                                       kilobytes(*meminfo, "Cached").value_or(0));
         }
         const std::uint64_t avail = std::min(*available, total);
-        record.dwTotalPhys = total;
-        record.dwAvailPhys = avail;
+        record.ullTotalPhys = total;
+        record.ullAvailPhys = avail;
         // Percent in use, rounded; in 128 bits so that no size can overflow it.
         const auto used = static_cast<unsigned __int128>(total - avail);
         record.dwMemoryLoad =
             total == 0 ? 0 : static_cast<std::uint32_t>((used * 200 / total + 1) / 2);
-        record.dwTotalPageFile = kilobytes(*meminfo, "SwapTotal").value_or(0);
-        record.dwAvailPageFile =
-            std::min(kilobytes(*meminfo, "SwapFree").value_or(0), record.dwTotalPageFile);
+        record.ullTotalPageFile = kilobytes(*meminfo, "SwapTotal").value_or(0);
+        record.ullAvailPageFile =
+            std::min(kilobytes(*meminfo, "SwapFree").value_or(0), record.ullTotalPageFile);
     }
-    record.dwTotalVirtual = addressSpaceLimit(roots);
+    record.ullTotalVirtual = addressSpaceLimit(roots);
     std::uint64_t used = 0;
     if (auto status = readFile(roots.proc + "/self/status")) {
         used = kilobytes(*status, "VmSize").value_or(0);
     }
-    record.dwAvailVirtual = used < record.dwTotalVirtual ? record.dwTotalVirtual - used : 0;
+    record.ullAvailVirtual = used < record.ullTotalVirtual ? record.ullTotalVirtual - used : 0;
 }
 
 }  // namespace tansaku::probes::linuxfs

@@ -29,12 +29,12 @@ class FixtureMachine final : public tansaku::probes::SystemPlatform {
         std::strcpy(version.szCSDVersion.data(), "Service Pack 1");  // NUL-padded field
         system = {0x0F, 4, 586, 6, 0x0801};
         memory.dwMemoryLoad = 42;
-        memory.dwTotalPhys = 536'330'240;
-        memory.dwAvailPhys = 1'536;
-        memory.dwTotalPageFile = 5'000'000'000ULL;  // over 2^32: shown whole
-        memory.dwAvailPageFile = 512;
-        memory.dwTotalVirtual = 140'737'488'355'328ULL;  // 128 TiB
-        memory.dwAvailVirtual = 511;
+        memory.ullTotalPhys = 536'330'240;
+        memory.ullAvailPhys = 1'536;
+        memory.ullTotalPageFile = 5'000'000'000ULL;  // over 2^32: shown whole
+        memory.ullAvailPageFile = 512;
+        memory.ullTotalVirtual = 140'737'488'355'328ULL;  // 128 TiB
+        memory.ullAvailVirtual = 511;
         std::strcpy(adapter.Description.data(), "Intel(R) PRO/1000 MT");
         adapter.AddressLength = 6;
         adapter.Address = {0x00, 0x0c, 0x29, 0xab, 0xcd, 0xef};

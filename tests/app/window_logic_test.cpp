@@ -1,4 +1,4 @@
-// frmSystem's logic with the test view: the load, the send through the component (a
+// SystemWindow's logic with the test view: the load, the send through the component (a
 // recording stand-in library found through the registry), the component missing, the
 // menu, the closing and the mail boxes' focus.
 #include <dlfcn.h>
@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
-#include "app/frm_system/frm_system.h"
 #include "app/frm_system/mail_component.h"
+#include "app/frm_system/system_window.h"
 #include "app/panel/panel_load.h"
 #include "app/panel/pc_info_report.h"
 #include "base/window/recording_services.h"
@@ -46,8 +46,8 @@ class AppWindow : public ::testing::Test {
     void TearDown() override { MailSettings = {}; }
 
     // A window over the fixture machine and drives; the component comes from `search`.
-    std::unique_ptr<frmSystem> makeWindow(ComponentSearch search = {}) {
-        frmSystem::Parts parts;
+    std::unique_ptr<SystemWindow> makeWindow(ComponentSearch search = {}) {
+        SystemWindow::Parts parts;
         parts.makeSystem = [this] { return testapp::systemOf(machine); };
         parts.readDrives = [] { return fixtureDrives(); };
         parts.makeComponent = [this, search](std::u16string& error) {
@@ -55,11 +55,11 @@ class AppWindow : public ::testing::Test {
             return CreateSendEmailComponent(search, error);
         };
         parts.endProgram = [this] { ++programEnds; };
-        return std::make_unique<frmSystem>(
+        return std::make_unique<SystemWindow>(
             [](SystemWindowEvents& events) { return std::make_unique<TestWindowView>(events); },
             std::move(parts));
     }
-    static TestWindowView& viewOf(frmSystem& window) {
+    static TestWindowView& viewOf(SystemWindow& window) {
         return static_cast<TestWindowView&>(window.view());
     }
     fs::path dir() const { return temp.path().toStdString(); }
@@ -125,7 +125,7 @@ TEST_F(AppWindow, LoadFillsTheWindowAndSaysSo) {
 }
 
 TEST_F(AppWindow, AnErrorBeforeThePanelEndsTheLoadWithABoxAndTheWindowStillShows) {
-    frmSystem::Parts parts;
+    SystemWindow::Parts parts;
     int systems = 0;
     parts.makeSystem = [this, &systems] {
         ++systems;
@@ -133,7 +133,7 @@ TEST_F(AppWindow, AnErrorBeforeThePanelEndsTheLoadWithABoxAndTheWindowStillShows
     };
     parts.readDrives = [] { return fixtureDrives(); };
     parts.endProgram = [] {};
-    frmSystem window(
+    SystemWindow window(
         [](SystemWindowEvents& events) {
             auto view = std::make_unique<TestWindowView>(events);
             view->captionFails = true;
@@ -156,11 +156,11 @@ TEST_F(AppWindow, AnErrorBeforeThePanelEndsTheLoadWithABoxAndTheWindowStillShows
 
 TEST_F(AppWindow, AFailingDriveListOrProbeStillEndsTheLoad) {
     machine.failing = {"GetTickCount64", "DefaultPrinter"};
-    frmSystem::Parts parts;
+    SystemWindow::Parts parts;
     parts.makeSystem = [this] { return testapp::systemOf(machine); };
     parts.readDrives = []() -> std::vector<DriveInfo> { throw std::runtime_error("no mounts"); };
     parts.endProgram = [] {};
-    frmSystem window(
+    SystemWindow window(
         [](SystemWindowEvents& events) { return std::make_unique<TestWindowView>(events); },
         std::move(parts));
     window.Show();
@@ -318,8 +318,8 @@ class AppWindowSecureMail : public AppWindow {
         AppWindow::TearDown();
     }
 
-    std::unique_ptr<frmSystem> makeSecureWindow() {
-        frmSystem::Parts parts;
+    std::unique_ptr<SystemWindow> makeSecureWindow() {
+        SystemWindow::Parts parts;
         parts.makeSystem = [this] { return testapp::systemOf(machine); };
         parts.readDrives = [] { return fixtureDrives(); };
         parts.makeComponent = [this](std::u16string&) {
@@ -330,13 +330,13 @@ class AppWindowSecureMail : public AppWindow {
             return std::make_unique<testsupport::FakeSecretStore>(store);
         };
         parts.endProgram = [] {};
-        return std::make_unique<frmSystem>(
+        return std::make_unique<SystemWindow>(
             [](SystemWindowEvents& events) { return std::make_unique<TestWindowView>(events); },
             std::move(parts));
     }
 
     // Nothing the user sees or the program writes carries the password.
-    void expectNowhere(const std::u16string& secret, frmSystem& window) {
+    void expectNowhere(const std::u16string& secret, SystemWindow& window) {
         const QString text = QString::fromStdU16String(secret);
         EXPECT_FALSE(viewOf(window).status.find(secret) != std::u16string::npos);
         for (const auto& box : services.boxes)
@@ -476,7 +476,7 @@ TEST_F(AppWindowSecureMail, TheRegisteredComponentReceivesTheOptions) {
         hikyaku::registry::writeEntry(registry, hikyaku::registry::sendEmailEntry(FAKE_LIBRARY)));
     MailSecurity = {u"tls", u"taro", u"/etc/ssl/company-ca.pem"};
     services.passwordAnswer = u"typed-pw";
-    frmSystem::Parts parts;
+    SystemWindow::Parts parts;
     parts.makeSystem = [this] { return testapp::systemOf(machine); };
     parts.readDrives = [] { return fixtureDrives(); };
     parts.makeComponent = [registry](std::u16string& error) {
@@ -488,7 +488,7 @@ TEST_F(AppWindowSecureMail, TheRegisteredComponentReceivesTheOptions) {
         return none;
     };
     parts.endProgram = [] {};
-    frmSystem window(
+    SystemWindow window(
         [](SystemWindowEvents& events) { return std::make_unique<TestWindowView>(events); },
         std::move(parts));
     window.Show();

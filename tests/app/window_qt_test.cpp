@@ -24,8 +24,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/frm_system/frm_system.h"
 #include "app/frm_system/mail_component.h"
+#include "app/frm_system/system_window.h"
 #include "app/frm_system/system_window_qt.h"
 #include "app/help/help_system.h"
 #include "app/help/help_window.h"
@@ -49,7 +49,7 @@ class AppWindowQt : public ::testing::Test {
         ASSERT_TRUE(temp.isValid());
         MailSettings = {u"smtp.example.jp", u"25", u"taro@example.jp", u"hanako@example.jp",
                         u"PC情報"};
-        frmSystem::Parts parts;
+        SystemWindow::Parts parts;
         parts.makeSystem = [this] { return testapp::systemOf(machine); };
         parts.readDrives = [] {
             return std::vector<DriveInfo>{{u"/", 3, u"", u"ext4", 20'000'000'000.0, 1'025.0}};
@@ -58,7 +58,7 @@ class AppWindowQt : public ::testing::Test {
             return CreateSendEmailComponent(search, error);
         };
         parts.endProgram = [this] { ++programEnds; };
-        window = std::make_unique<frmSystem>(
+        window = std::make_unique<SystemWindow>(
             [](SystemWindowEvents& events) { return std::make_unique<SystemWindowQt>(events); },
             std::move(parts));
     }
@@ -69,7 +69,7 @@ class AppWindowQt : public ::testing::Test {
         QCoreApplication::processEvents();
     }
 
-    frmSystemWindow& form() { return static_cast<SystemWindowQt&>(window->view()).form(); }
+    frmSystem& form() { return static_cast<SystemWindowQt&>(window->view()).form(); }
     template <typename T>
     T* child(const char* name) {
         return form().findChild<T*>(QString::fromLatin1(name));
@@ -91,7 +91,7 @@ class AppWindowQt : public ::testing::Test {
     testapp::FixtureMachine machine;
     ComponentSearch search;
     int programEnds = 0;
-    std::unique_ptr<frmSystem> window;
+    std::unique_ptr<SystemWindow> window;
 };
 
 QStringList captions(QWidget& form) {
@@ -158,7 +158,7 @@ TEST_F(AppWindowQt, TheFrameHoldsEveryCaptionValueAndTip) {
                                              "宛先：",
                                              "送信者：",
                                              "件名："}));
-    // Every value label carries its design name, is selectable and shows its text.
+    // Every value label carries its control name, is selectable and shows its text.
     for (std::size_t i = 0; i < panel::LabelCount; ++i) {
         const auto label = static_cast<Label>(i);
         const QString name = QString::fromStdU16String(std::u16string(panel::LabelName(label)));
@@ -244,7 +244,7 @@ TEST_F(AppWindowQt, AValueTooLongIsElidedWithItsFullTextInTheTip) {
 }
 
 // The values that show shortened, or narrower than their whole text needs.
-QStringList cutShort(frmSystemWindow& form) {
+QStringList cutShort(frmSystem& form) {
     QStringList cut;
     for (ValueLabel* value : form.values) {
         if (value->elided() || (value->isVisible() && value->width() < value->sizeHint().width()))

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 """The built program on a real X server (Xvfb): the main window, once loaded, the settings
 dialog opened from its button, the about box opened from the menu and the help window each
-get a screenshot, which must show a drawn window (not a blank one) of the designed size.
+get a screenshot, which must show a drawn window (not a blank one) of its minimum size.
 The pictures are kept in the build tree (screenshots/), one per window."""
 
 import os
@@ -25,9 +25,9 @@ ABOUT_CAPTION = "Tansakuのﾊﾞｰｼﾞｮﾝ情報"
 HELP_CAPTION = "Tansaku ヘルプ"
 LOADED_STATUS = "PCの情報を表示しました。"
 
-# The designed client areas in pixels at 96 dpi (15 twips a pixel).
-MAIN_DESIGN = (671, 500)            # 10,065 x 7,500 twips
-SETTINGS_DESIGN = (5760, 4860)      # twips: the classic 5,760 x 2,595, the secure-mail group
+# The windows' smallest client areas in pixels at 96 dpi (15 twips a pixel).
+MAIN_SMALLEST = (671, 500)          # pixels at 96 dpi
+SETTINGS_TWIPS = (5760, 4860)       # twips: the classic 5,760 x 2,595, the secure-mail group
                                     # and the form of the mail
 ABOUT_LEAST = (382, 257)            # 5,730 x 3,855 twips
 
@@ -94,12 +94,12 @@ class Screenshots(unittest.TestCase):
     def test_main_window(self):
         picture = self.shoot(self.main, "main-window")
         width, height = picture.width, picture.height
-        # At least the designed client area, and no more than a menu bar, a status bar
+        # At least the smallest client area, and no more than a menu bar, a status bar
         # and a Japanese font's larger lines add to it.
-        self.assertGreaterEqual(width, MAIN_DESIGN[0])
-        self.assertGreaterEqual(height, MAIN_DESIGN[1])
-        self.assertLessEqual(width, MAIN_DESIGN[0] * 1.5)
-        self.assertLessEqual(height, MAIN_DESIGN[1] * 1.5)
+        self.assertGreaterEqual(width, MAIN_SMALLEST[0])
+        self.assertGreaterEqual(height, MAIN_SMALLEST[1])
+        self.assertLessEqual(width, MAIN_SMALLEST[0] * 1.5)
+        self.assertLessEqual(height, MAIN_SMALLEST[1] * 1.5)
         # The window carries the application icon for the task bar and window list.
         self.assertIn("_NET_WM_ICON(CARDINAL)", self.session.properties(self.main))
         self.assertIsNone(self.program.poll())
@@ -109,11 +109,11 @@ class Screenshots(unittest.TestCase):
         dialog = self.session.wait_for_window(SETTINGS_CAPTION)
         self.accessible.find("push button", "ｷｬﾝｾﾙ(C)")
         picture = self.shoot(dialog, "settings-dialog")
-        # The design's proportions, scaled for the screen and its font, never smaller.
-        self.assertGreaterEqual(picture.width, SETTINGS_DESIGN[0] // 15)
-        self.assertGreaterEqual(picture.height, SETTINGS_DESIGN[1] // 15)
+        # The dialog's proportions in twips, scaled for the screen and its font, never smaller.
+        self.assertGreaterEqual(picture.width, SETTINGS_TWIPS[0] // 15)
+        self.assertGreaterEqual(picture.height, SETTINGS_TWIPS[1] // 15)
         self.assertAlmostEqual(picture.width / picture.height,
-                               SETTINGS_DESIGN[0] / SETTINGS_DESIGN[1], delta=0.03)
+                               SETTINGS_TWIPS[0] / SETTINGS_TWIPS[1], delta=0.03)
         self.press("ｷｬﾝｾﾙ(C)")
         self.session.wait_until_gone(SETTINGS_CAPTION)
         self.assertIsNone(self.program.poll())
@@ -139,15 +139,15 @@ class Screenshots(unittest.TestCase):
 
 class HighDpiScreenshot(Screenshots):
     """The main window on a screen of twice the density (Qt scales the whole window):
-    twice the designed size at least, and still drawn."""
+    twice the smallest size at least, and still drawn."""
     SCREEN = (2560, 2048)
     PROGRAM_ENV = {"QT_SCALE_FACTOR": "2"}
 
     def test_main_window(self):
         picture = self.shoot(self.main, "main-window-scale-2")
-        self.assertGreaterEqual(picture.width, MAIN_DESIGN[0] * 2)
-        self.assertGreaterEqual(picture.height, MAIN_DESIGN[1] * 2)
-        self.assertLessEqual(picture.width, MAIN_DESIGN[0] * 3)
+        self.assertGreaterEqual(picture.width, MAIN_SMALLEST[0] * 2)
+        self.assertGreaterEqual(picture.height, MAIN_SMALLEST[1] * 2)
+        self.assertLessEqual(picture.width, MAIN_SMALLEST[0] * 3)
         self.assertIsNone(self.program.poll())
 
     # The dialogs are the same windows at the same scale; once is enough.

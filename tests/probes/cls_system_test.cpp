@@ -213,12 +213,12 @@ TEST(ProbesClsSystem, LargeCountsComeThroughUnwrapped) {
     Probes p;
     const std::uint64_t gib = std::uint64_t{1} << 30;
     p.platform->memory.dwMemoryLoad = 100;
-    p.platform->memory.dwTotalPhys = 64 * gib;
-    p.platform->memory.dwAvailPhys = 3 * gib;
-    p.platform->memory.dwTotalPageFile = 8 * gib;
-    p.platform->memory.dwAvailPageFile = 8 * gib - 1;
-    p.platform->memory.dwTotalVirtual = std::uint64_t{1} << 47;
-    p.platform->memory.dwAvailVirtual = (std::uint64_t{1} << 47) - gib;
+    p.platform->memory.ullTotalPhys = 64 * gib;
+    p.platform->memory.ullAvailPhys = 3 * gib;
+    p.platform->memory.ullTotalPageFile = 8 * gib;
+    p.platform->memory.ullAvailPageFile = 8 * gib - 1;
+    p.platform->memory.ullTotalVirtual = std::uint64_t{1} << 47;
+    p.platform->memory.ullAvailVirtual = (std::uint64_t{1} << 47) - gib;
     std::uint8_t load = 0;
     std::uint64_t tp, ap, tpf, apf, tv, av;
     p.system.MemoryInfo(load, tp, ap, tpf, apf, tv, av);

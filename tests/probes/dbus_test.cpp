@@ -13,6 +13,7 @@
 #include "probes/cls_system.h"
 #include "probes/linux/linux_platform.h"
 #include "probes/linux/network_manager_source.h"
+#include "tests/support/qt_app_environment.h"
 
 using namespace tansaku::probes;
 using namespace tansaku::probes::linuxfs;
@@ -35,12 +36,7 @@ class FakeServices {
 };
 
 void needApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "probes_dbus_test";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
-    }
+    if (QCoreApplication::instance() == nullptr) testsupport::ProcessApp<QCoreApplication>();
 }
 
 const std::vector<InterfaceAddress> kAddresses = {

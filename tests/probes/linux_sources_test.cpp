@@ -233,13 +233,13 @@ TEST(ProbesLinuxMemory, MeminfoSwapAndAddressSpace) {
     FixtureTree tree("machine");
     win::MEMORYSTATUS m;
     readMemoryStatus(tree.roots(), m);
-    EXPECT_EQ(m.dwTotalPhys, 16318164ull * 1024);
-    EXPECT_EQ(m.dwAvailPhys, 12000000ull * 1024);
+    EXPECT_EQ(m.ullTotalPhys, 16318164ull * 1024);
+    EXPECT_EQ(m.ullAvailPhys, 12000000ull * 1024);
     EXPECT_EQ(m.dwMemoryLoad, 26u);  // 26.46 % in use
-    EXPECT_EQ(m.dwTotalPageFile, 2097148ull * 1024);
-    EXPECT_EQ(m.dwAvailPageFile, 2000000ull * 1024);
-    EXPECT_EQ(m.dwTotalVirtual, 8ull << 30);
-    EXPECT_EQ(m.dwAvailVirtual, 7ull << 30);
+    EXPECT_EQ(m.ullTotalPageFile, 2097148ull * 1024);
+    EXPECT_EQ(m.ullAvailPageFile, 2000000ull * 1024);
+    EXPECT_EQ(m.ullTotalVirtual, 8ull << 30);
+    EXPECT_EQ(m.ullAvailVirtual, 7ull << 30);
 
     // Old kernels have no MemAvailable; an unlimited address space is the user half of
     // the processor's 48-bit virtual addresses.
@@ -248,19 +248,19 @@ TEST(ProbesLinuxMemory, MeminfoSwapAndAddressSpace) {
     tree.write("proc/self/limits",
                "Max address space         unlimited            unlimited            bytes\n");
     readMemoryStatus(tree.roots(), m);
-    EXPECT_EQ(m.dwAvailPhys, 500ull * 1024);
+    EXPECT_EQ(m.ullAvailPhys, 500ull * 1024);
     EXPECT_EQ(m.dwMemoryLoad, 50u);
-    EXPECT_EQ(m.dwTotalPageFile, 0u);
-    EXPECT_EQ(m.dwTotalVirtual, 1ull << 47);
-    EXPECT_EQ(m.dwAvailVirtual, (1ull << 47) - (1ull << 30));
+    EXPECT_EQ(m.ullTotalPageFile, 0u);
+    EXPECT_EQ(m.ullTotalVirtual, 1ull << 47);
+    EXPECT_EQ(m.ullAvailVirtual, (1ull << 47) - (1ull << 30));
 
     // Nothing readable: zeros, and still a figure for the address space.
     FixtureTree empty;
     win::MEMORYSTATUS none;
     readMemoryStatus(empty.roots(), none);
-    EXPECT_EQ(none.dwTotalPhys, 0u);
+    EXPECT_EQ(none.ullTotalPhys, 0u);
     EXPECT_EQ(none.dwMemoryLoad, 0u);
-    EXPECT_GT(none.dwTotalVirtual, 0u);
+    EXPECT_GT(none.ullTotalVirtual, 0u);
 }
 
 // Junk figures saturate at the largest size instead of wrapping to a small one.
@@ -273,10 +273,10 @@ TEST(ProbesLinuxMemory, JunkSizesSaturate) {
                "SwapFree: 1 kB\n");
     win::MEMORYSTATUS m;
     readMemoryStatus(tree.roots(), m);
-    EXPECT_EQ(m.dwTotalPhys, kMax);
-    EXPECT_EQ(m.dwAvailPhys, kMax);  // MemFree + Buffers + Cached, no MemAvailable
-    EXPECT_EQ(m.dwTotalPageFile, kMax);
-    EXPECT_EQ(m.dwAvailPageFile, 1024u);
+    EXPECT_EQ(m.ullTotalPhys, kMax);
+    EXPECT_EQ(m.ullAvailPhys, kMax);  // MemFree + Buffers + Cached, no MemAvailable
+    EXPECT_EQ(m.ullTotalPageFile, kMax);
+    EXPECT_EQ(m.ullAvailPageFile, 1024u);
     EXPECT_LE(m.dwMemoryLoad, 100u);
 }
 
@@ -423,7 +423,9 @@ TEST(ProbesLinuxNames, UserNameWithinTheTimeLimit) {
         const auto name = userName(tree.roots(), lookup, std::chrono::milliseconds(300));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         EXPECT_EQ(name, std::optional<std::string>(c.expected));
-        if (c.delayMs == 0) EXPECT_EQ(*onCallersThread, c.onCallersThread);
+        if (c.delayMs == 0) {
+            EXPECT_EQ(*onCallersThread, c.onCallersThread);
+        }
     }
     ::unsetenv("LOGNAME");
     FixtureTree tree;
@@ -727,7 +729,9 @@ TEST(ProbesLinuxLeases, TheFileForTheInterfaceFirst) {
         SCOPED_TRACE(c.iface);
         const auto lease = findLease(tree.roots(), c.iface, 99);
         ASSERT_EQ(lease.has_value(), c.server != nullptr);
-        if (lease) EXPECT_EQ(lease->server, c.server);
+        if (lease) {
+            EXPECT_EQ(lease->server, c.server);
+        }
     }
 }
 

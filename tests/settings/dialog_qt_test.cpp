@@ -66,7 +66,7 @@ QString textOf(QWidget* widget) {
     return {};
 }
 
-TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndDesignPlace) {
+TEST_F(SettingsDialogForm, EveryControlHasItsCaptionToolTipAndPlace) {
     struct Row {
         QWidget* widget;
         const char* name;

@@ -65,6 +65,7 @@ class TestSettingsView final : public tansaku::SettingsDialogView {
     std::u16string securityMode() const override { return security; }
     void setUserName(const std::u16string& text) override { user = text; }
     std::u16string userName() const override { return user; }
+    void focusUserName() override { userFocused = true; }
     void setPassword(const tansaku::SecretText& text) override { passwordText = text.text(); }
     tansaku::SecretText password() const override { return tansaku::SecretText(passwordText); }
     void setMailCharset(const std::u16string& text) override { charset = text; }
@@ -86,6 +87,7 @@ class TestSettingsView final : public tansaku::SettingsDialogView {
     std::vector<SettingsField> focused;
     std::u16string security;
     std::u16string user;
+    bool userFocused = false;
     std::u16string passwordText;
     std::u16string charset;
     std::optional<bool> storeShown;
@@ -232,19 +234,21 @@ INSTANTIATE_TEST_SUITE_P(
                   SettingsField::SmtpPort},
         // The file gives back 254 bytes of code page 932: a longer value is refused before
         // anything is written, naming its field.
-        BlankCase{"ServerTooLong",
-                  {std::u16string(255, u'm'), u"25", u"a@x.jp", u"b@x.jp", u"s"},
-                  "「サーバ」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。",
-                  SettingsField::SmtpServer},
         BlankCase{
-            "RecipientsTooLong",
-            {u"mail", u"25", u"a@x.jp", std::u16string(300, u'b'), u"s"},
-            "「宛先アドレス」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。",
-            SettingsField::To},
-        BlankCase{"SubjectOf128Kanji",
-                  {u"mail", u"25", u"a@x.jp", u"b@x.jp", std::u16string(128, u'月')},
-                  "「件名」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。",
-                  SettingsField::Subject},
+            "ServerTooLong",
+            {std::u16string(255, u'm'), u"25", u"a@x.jp", u"b@x.jp", u"s"},
+            "「サーバ」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。",
+            SettingsField::SmtpServer},
+        BlankCase{"RecipientsTooLong",
+                  {u"mail", u"25", u"a@x.jp", std::u16string(300, u'b'), u"s"},
+                  "「宛先アドレス」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 "
+                  "文字）までです。",
+                  SettingsField::To},
+        BlankCase{
+            "SubjectOf128Kanji",
+            {u"mail", u"25", u"a@x.jp", u"b@x.jp", std::u16string(128, u'月')},
+            "「件名」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。",
+            SettingsField::Subject},
         BlankCase{"SenderTooLongBeforeABlankSubject",
                   {u"mail", u"25", std::u16string(255, u'a'), u"b@x.jp", u""},
                   "「送信者アドレス」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 "
@@ -469,6 +473,33 @@ TEST_F(SettingsDialogSecurity, SaveWritesTheKeysAndPutsThePasswordInTheStoreNotT
     EXPECT_EQ(again.security, u"starttls");
     EXPECT_EQ(again.user, u"taro@example.jp");
     EXPECT_EQ(again.passwordText, u"hiraku-goma");
+}
+
+// The user name is saved in the file as well: a longer one than the file gives back is
+// refused like the five values, before anything is written or stored.
+TEST_F(SettingsDialogSecurity, AUserNameTooLongForTheFileIsRefused) {
+    secure.onLoad();
+    view.security = u"starttls";
+    view.user = std::u16string(122, u'山') + u"@example.jp";  // 255 bytes in code page 932
+    view.passwordText = u"hiraku-goma";
+    secure.onButton(0);
+
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(
+        QString::fromStdU16String(services.boxes[0].text),
+        "「ユーザー名」が長すぎます。\r\n保存できるのは 254 バイト（全角で 127 文字）までです。");
+    EXPECT_EQ(services.boxes[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(view.userFocused);
+    EXPECT_EQ(view.closes, 0);
+    EXPECT_EQ(folder.bytes(), original);
+    EXPECT_TRUE(store.saved.empty());
+    EXPECT_TRUE(mainWindow.updates.empty());
+
+    services.boxes.clear();
+    view.user = std::u16string(121, u'山') + u"@x.jp";  // 247 bytes: saved
+    secure.onButton(0);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(QString::fromStdU16String(services.boxes[0].text), ChangedMessage);
 }
 
 // The form of the mail: shown from MailCharset (the classic form when missing), written

@@ -17,17 +17,11 @@
 
 #include "settings/dialogs.h"
 #include "settings/settings_file.h"
+#include "tests/support/qt_app_environment.h"
 
 namespace dialogtest {
 
-inline QApplication& guiApp() {
-    static int argc = 1;
-    static char name[] = "settings_dialog_test";
-    static char* argv[] = {name, nullptr};
-    // Kept for the whole process: tearing Qt down among the exit handlers is fragile.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
+inline QApplication& guiApp() { return testsupport::ProcessApp<QApplication>(); }
 
 // The main window's five mail boxes: every update the dialog made.
 struct RecordingMainWindow final : tansaku::MailFieldsTarget {

@@ -17,7 +17,7 @@
 #include "app/reports/report_records.h"
 #include "app/reports/report_text.h"
 #include "base/text/cp932.h"
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 #include "probes/drives/drive_list.h"
 
 using namespace tansaku::reports;

@@ -17,6 +17,7 @@
 #include "base/window/recording_services.h"
 #include "base/window/window_services.h"
 #include "base/window/window_services_qt.h"
+#include "tests/support/qt_app_environment.h"
 
 using namespace tansaku::ui;
 
@@ -25,14 +26,7 @@ void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdSt
 
 namespace {
 
-QApplication& guiApp() {
-    static int argc = 1;
-    static char name[] = "ui_services_qt_test";
-    static char* argv[] = {name, nullptr};
-    // Kept for the whole process: tearing Qt down among the exit handlers is fragile.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& guiApp() { return testsupport::ProcessApp<QApplication>(); }
 
 class UiServicesQt : public testing::Test {
   protected:

@@ -13,6 +13,7 @@
 #include "base/window/terminal_text.h"
 #include "base/window/window_services.h"
 #include "base/window/window_services_terminal.h"
+#include "tests/support/qt_app_environment.h"
 
 using namespace tansaku::ui;
 
@@ -21,14 +22,7 @@ void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdSt
 
 namespace {
 
-QCoreApplication& coreApp() {
-    static int argc = 1;
-    static char name[] = "ui_services_terminal_test";
-    static char* argv[] = {name, nullptr};
-    // Kept for the whole process: tearing Qt down among the exit handlers is fragile.
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
+QCoreApplication& coreApp() { return testsupport::ProcessApp<QCoreApplication>(); }
 
 // Runs the event loop until `done` holds or `limitMs` has passed; returns `done()`.
 template <typename F>

@@ -9,7 +9,7 @@
 
 #include "base/text/file_names.h"
 #include "enc_platform.h"
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 
 namespace {
 

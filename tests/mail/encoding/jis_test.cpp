@@ -4,7 +4,7 @@
 
 #include "base/text/cp932.h"
 #include "enc_platform.h"
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 
 namespace {
 

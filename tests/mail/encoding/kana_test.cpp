@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 
 namespace {
 

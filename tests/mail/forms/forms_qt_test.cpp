@@ -25,6 +25,7 @@
 #include "mail/forms/send_window_qt.h"
 #include "mail/forms/send_window_terminal.h"
 #include "tests/mail/forms/forms_fake_events.h"
+#include "tests/support/qt_app_environment.h"
 
 using hikyaku::frmSendEmail;
 using hikyaku::SendWindowQt;
@@ -32,14 +33,7 @@ using Log = std::vector<std::string>;
 
 namespace {
 
-QApplication& guiApp() {
-    static int argc = 1;
-    static char name[] = "ui_forms_qt_test";
-    static char* argv[] = {name, nullptr};
-    // Kept for the whole process: tearing Qt down among the exit handlers is fragile.
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& guiApp() { return testsupport::ProcessApp<QApplication>(); }
 
 class UiFormsQt : public testing::Test {
   protected:

@@ -10,20 +10,14 @@
 #include "base/window/window_services.h"
 #include "mail/forms/send_window_terminal.h"
 #include "tests/mail/forms/forms_fake_events.h"
+#include "tests/support/qt_app_environment.h"
 
 using hikyaku::SendWindowTerminal;
 using Log = std::vector<std::string>;
 
 namespace {
 
-QCoreApplication& coreApp() {
-    static int argc = 1;
-    static char name[] = "ui_forms_terminal_test";
-    static char* argv[] = {name, nullptr};
-    // Kept for the whole process: tearing Qt down among the exit handlers is fragile.
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
+QCoreApplication& coreApp() { return testsupport::ProcessApp<QCoreApplication>(); }
 
 class UiFormsTerminal : public testing::Test {
   protected:

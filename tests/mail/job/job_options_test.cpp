@@ -16,7 +16,7 @@
 #include "mail/job/bas_send_email.h"
 #include "mail/job/cls_send_email.h"
 #include "mail/job/send_job.h"
-#include "mail/net/socket_notices.h"
+#include "mail/net/socket_notices_posix.h"
 #include "tests/mail/job/job_fake_window.h"
 #include "tests/mail/job/job_scripted_server.h"
 #include "tests/support/qt_app_environment.h"
@@ -38,7 +38,7 @@ std::u16string portText(std::uint16_t port) {
 
 struct Options {
     std::u16string server = u"127.0.0.1";
-    std::u16string security, user, password, caFile, charset;
+    std::u16string security = {}, user = {}, password = {}, caFile = {}, charset = {};
 };
 
 int send(std::uint16_t port, const Options& o) {

@@ -24,7 +24,7 @@
 #include "mail/job/cls_send_email.h"
 #include "mail/job/send_job.h"
 #include "mail/net/bas_wsock.h"
-#include "mail/net/socket_notices.h"
+#include "mail/net/socket_notices_posix.h"
 #include "mail/smtp/compose_message.h"
 #include "tests/support/qt_app_environment.h"
 

@@ -20,7 +20,7 @@
 
 #include "base/window/recording_services.h"
 #include "mail/net/bas_wsock.h"
-#include "mail/net/socket_notices.h"
+#include "mail/net/socket_notices_posix.h"
 #include "mail/net/tls_session.h"
 #include "tests/support/qt_app_environment.h"
 

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "base/text/file_names.h"
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
+#include "mail/smtp/recipient_list.h"
 
 namespace {
 
@@ -387,6 +388,37 @@ TEST(EncCompose, QuotedStringsAndAddressList) {
         EXPECT_EQ(m.MailText,
                   u"Subject:Hi\r\n" + r.from + r.toLine + kStampLines + kAsciiText + u"\r\nx\r\n");
         EXPECT_EQ(m.MailTo, r.to);  // RCPT TO still goes by the caller's list
+    }
+}
+
+// The check, the To header and RCPT TO read a recipient list by one rule: the header
+// lists exactly the non-empty addresses that RCPT TO sends, and the check refuses a list
+// exactly when one of those addresses is bad.
+TEST(EncCompose, CheckHeaderAndRcptToReadTheListAlike) {
+    const std::u16string lists[] = {
+        u"a@x.jp",          u" a@x.jp ;; b@y.jp  ;", u";",
+        u"a@x.jp;\tb@y.jp", u"a@x.jp;b@y.jp\u3000",  u"a@x.jp ; b y@z.jp",
+    };
+    for (const std::u16string& list : lists) {
+        SCOPED_TRACE(std::string(list.begin(), list.end()));
+        std::vector<std::u16string> rcpt;
+        std::size_t offset = 0;
+        for (bool last = false; !last;)
+            rcpt.emplace_back(hikyaku::NextRecipient(list, offset, last));
+        std::u16string toLine = u"To:";
+        bool bad = false;
+        for (const std::u16string& address : rcpt) {
+            for (char16_t c : address) bad = bad || c <= u' ' || c >= 0x7F;
+            if (address.empty()) continue;
+            if (toLine.size() > 3) toLine += u", ";
+            toLine += address;
+        }
+        SendRequest q = request(u"Hi", u"Taro", u"x");
+        q.SmtpTo = list;
+        EXPECT_EQ(CheckRequest(q).empty(), !bad);
+        if (bad) continue;
+        const ComposedMessage m = compose(q);
+        EXPECT_NE(m.MailText.find(u"\r\n" + toLine + u"\r\n"), std::u16string::npos);
     }
 }
 

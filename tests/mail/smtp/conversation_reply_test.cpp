@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "mail/smtp/recipient_list.h"
 #include "mail/smtp/smtp_conversation.h"
 #include "mail/smtp/smtp_reply.h"
+#include "mail/smtp/wire_lines.h"
 
 using namespace hikyaku;
 

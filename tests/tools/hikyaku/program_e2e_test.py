@@ -88,7 +88,7 @@ class MailArrivesAsGiven(Base):
         self.assertEqual(name1, "data.bin")
         self.assertEqual(data1, blob)
         self.assertEqual(data2, note)
-        # The name is written in the code page of the wire, undecoded, as designed.
+        # The name is written in the code page of the wire, undecoded.
         self.assertIn("メモ.txt".encode("cp932"), mail.raw)
         # Every line on the wire stays within the SMTP line limit.
         self.assertLessEqual(max(len(line) for line in mail.raw.split(b"\r\n")), 998)
@@ -342,7 +342,7 @@ class AttachmentNames(Base):
         [mail] = self.peer.wait_for(1)
         [(name, received)] = mail.attachments
         self.assertEqual(received, data)
-        # Written in the wire's code page, as designed; no folder in front of it.
+        # Written in the wire's code page, undecoded; no folder in front of it.
         self.assertIn(b'name="' + "月次報告書.txt".encode("cp932") + b'"', mail.raw)
         self.assertEqual(unpadded(mail.body), "添付あり")
 

@@ -477,7 +477,7 @@ class RealMail(ComCase):
                          unpadded(self.BODY).replace("\r\n", "\n"))
         [(name, data)] = received.attachments
         self.assertEqual(data, self.ATTACHMENT)
-        # The name is written in the wire's code page, as designed (no folder in front).
+        # The name is written in the wire's code page, undecoded (no folder in front).
         self.assertIn(b'name="' + "報告.bin".encode("cp932") + b'"', received.raw)
 
     def test_table_client_delivers_a_japanese_mail_with_an_attachment(self):

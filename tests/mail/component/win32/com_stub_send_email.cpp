@@ -1,7 +1,8 @@
-// A stand-in for the job behind Hikyaku.dll's COM face: SendEmail writes what reached it
-// (the twelve arguments, then Security, UserName, Password and CAFile as the object holds
-// them) to the file named by HIKYAKU_STUB_RECORD, as UTF-16LE fields separated by U+001F,
-// and returns the number in HIKYAKU_STUB_OUTCOME ("throw" makes it throw instead).
+// What the stand-in job (tests/support/fake_send_email.h) does behind Hikyaku.dll's COM
+// face: it writes what reached it (the twelve arguments, then Security, UserName,
+// Password, CAFile and Charset as the object holds them) to the file named by HIKYAKU_STUB_RECORD,
+// as UTF-16LE fields separated by U+001F, and returns the number in HIKYAKU_STUB_OUTCOME
+// ("throw" makes it throw instead).
 
 #include <windows.h>
 
@@ -9,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "mail/job/cls_send_email.h"
+#include "tests/support/fake_send_email.h"
 
 namespace hikyaku {
 
@@ -32,39 +33,17 @@ void record(const std::u16string& fields) {
 
 }  // namespace
 
-clsSendEmail::clsSendEmail() = default;
-clsSendEmail::~clsSendEmail() = default;
+}  // namespace hikyaku
 
-void clsSendEmail::put_Security(std::u16string value) { security_ = std::move(value); }
-std::u16string clsSendEmail::get_Security() const { return security_; }
-void clsSendEmail::put_UserName(std::u16string value) { userName_ = std::move(value); }
-std::u16string clsSendEmail::get_UserName() const { return userName_; }
-void clsSendEmail::put_Password(std::u16string value) { password_ = std::move(value); }
-std::u16string clsSendEmail::get_Password() const { return {}; }
-void clsSendEmail::put_CAFile(std::u16string value) { caFile_ = std::move(value); }
-std::u16string clsSendEmail::get_CAFile() const { return caFile_; }
-void clsSendEmail::put_Charset(std::u16string value) { charset_ = std::move(value); }
-std::u16string clsSendEmail::get_Charset() const { return charset_; }
-
-std::int32_t clsSendEmail::SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
-                                     std::u16string SmtpFrom, std::u16string SmtpFromName,
-                                     std::u16string SmtpTo, std::u16string SmtpSubject,
-                                     std::u16string SmtpMessage, std::u16string SmtpFile,
-                                     std::u16string PopupMessageFlag, std::u16string AutoRun,
-                                     std::u16string AutoExit, std::u16string TimedOut) {
+std::int32_t testsupport::AnswerSendEmail(SentTexts texts) {
     std::u16string fields;
-    for (const std::u16string* field :
-         {&SmtpServer, &SmtpPort, &SmtpFrom, &SmtpFromName, &SmtpTo, &SmtpSubject, &SmtpMessage,
-          &SmtpFile, &PopupMessageFlag, &AutoRun, &AutoExit, &TimedOut, &security_, &userName_,
-          &password_, &caFile_, &charset_}) {
-        if (field != &SmtpServer) fields += u'\x1f';
-        fields += *field;
+    for (const std::u16string& field : texts) {
+        if (&field != &texts.front()) fields += u'\x1f';
+        fields += field;
     }
-    record(fields);
-    const std::wstring outcome = environment(L"HIKYAKU_STUB_OUTCOME");
+    hikyaku::record(fields);
+    const std::wstring outcome = hikyaku::environment(L"HIKYAKU_STUB_OUTCOME");
     if (outcome == L"throw") throw std::runtime_error("the stand-in was told to throw");
     return outcome.empty() ? 0
                            : static_cast<std::int32_t>(std::wcstol(outcome.c_str(), nullptr, 10));
 }
-
-}  // namespace hikyaku

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mail/encoding/bas_smtp.h"
+#include "mail/encoding/japanese_mail_text.h"
 
 #include <algorithm>
 #include <array>

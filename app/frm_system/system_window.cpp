@@ -1,4 +1,4 @@
-#include "app/frm_system/frm_system.h"
+#include "app/frm_system/system_window.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -18,8 +18,6 @@
 namespace tansaku {
 namespace {
 
-QString q(const std::u16string& text) { return QString::fromStdU16String(text); }
-
 std::u16string descriptionOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -30,7 +28,7 @@ std::u16string descriptionOf(const std::exception_ptr& error) {
     return u"不明なエラーです。";
 }
 
-frmSystem::Parts withDefaults(frmSystem::Parts parts) {
+SystemWindow::Parts withDefaults(SystemWindow::Parts parts) {
     if (!parts.makeSystem) parts.makeSystem = [] { return std::make_unique<probes::clsSystem>(); };
     if (!parts.readDrives) parts.readDrives = [] { return ReadDrives(); };
     if (!parts.makeComponent) {
@@ -48,19 +46,19 @@ constexpr int FocusSelectionLength = 65'000;
 
 }  // namespace
 
-frmSystem::frmSystem(const ViewFactory& makeView) : frmSystem(makeView, Parts{}) {}
+SystemWindow::SystemWindow(const ViewFactory& makeView) : SystemWindow(makeView, Parts{}) {}
 
-frmSystem::frmSystem(const ViewFactory& makeView, Parts parts)
+SystemWindow::SystemWindow(const ViewFactory& makeView, Parts parts)
     : parts_(withDefaults(std::move(parts))), view_(makeView(*this)) {}
 
-frmSystem::~frmSystem() = default;
+SystemWindow::~SystemWindow() = default;
 
-void frmSystem::Show() {
+void SystemWindow::Show() {
     load();
     view_->show();
 }
 
-void frmSystem::load() {
+void SystemWindow::load() {
     ui::WindowServices& services = ui::services();
     try {
         services.setBusyPointer(true);
@@ -91,12 +89,12 @@ void frmSystem::load() {
     services.setBusyPointer(false);
 }
 
-void frmSystem::Drives() {
+void SystemWindow::Drives() {
     view_->setDriveText(u"");
     view_->setDriveText(DriveListText(parts_.readDrives()));
 }
 
-void frmSystem::setMailFields(const MailSettingsRecord& settings) {
+void SystemWindow::setMailFields(const MailSettingsRecord& settings) {
     view_->setMailField(MailField::SmtpServer, settings.SmtpServer);
     view_->setMailField(MailField::SmtpPort, settings.SmtpPort);
     view_->setMailField(MailField::SmtpFrom, settings.From);
@@ -104,7 +102,7 @@ void frmSystem::setMailFields(const MailSettingsRecord& settings) {
     view_->setMailField(MailField::SmtpSubject, settings.Subject);
 }
 
-DialogsHost frmSystem::dialogsHost() {
+DialogsHost SystemWindow::dialogsHost() {
     return {HelpContents, [this]() -> std::uint64_t {
                 // Asked when the about box opens, as the box has always read it.
                 if (!system_) system_ = parts_.makeSystem();
@@ -117,7 +115,7 @@ DialogsHost frmSystem::dialogsHost() {
             }};
 }
 
-void frmSystem::onButton(int index) {
+void SystemWindow::onButton(int index) {
     if (index == 0) {
         send();
     } else if (index == 1) {
@@ -125,7 +123,7 @@ void frmSystem::onButton(int index) {
     }
 }
 
-void frmSystem::send() {
+void SystemWindow::send() {
     using panel::TrimMailField;
     ui::WindowServices& services = ui::services();
     services.setBusyPointer(true);
@@ -178,7 +176,7 @@ void frmSystem::send() {
     view_->setStatusText(outcome == 0 ? StatusSent : StatusNotSent);
 }
 
-void frmSystem::onMenuItem(int index) {
+void SystemWindow::onMenuItem(int index) {
     switch (index) {
         case 0:
             view_->close();
@@ -194,11 +192,11 @@ void frmSystem::onMenuItem(int index) {
     }
 }
 
-void frmSystem::onMailFieldFocus(MailField field) {
+void SystemWindow::onMailFieldFocus(MailField field) {
     view_->selectMailField(field, 0, FocusSelectionLength);
 }
 
-void frmSystem::onUnload() {
+void SystemWindow::onUnload() {
     if (unloaded_) return;
     unloaded_ = true;
     HelpQuit();

@@ -1,11 +1,11 @@
 #pragma once
-// frmSystem, Tansaku's main window, as logic: its load (caption, place, mail fields, the
+// SystemWindow, Tansaku's main window, as logic: its load (caption, place, mail fields, the
 // information panel, the drive list, the status text), the send of the PC information
 // report (with the secure-mail options of the settings on every send), the settings button, the
 // menu, the mail boxes' focus and the closing that ends the program. It talks to the window only
 // through SystemWindowView.
 //
-//   frmSystem window([](SystemWindowEvents& e) { return std::make_unique<SystemWindowQt>(e); });
+//   SystemWindow window([](SystemWindowEvents& e) { return std::make_unique<SystemWindowQt>(e); });
 //   window.Show();   // loads, then shows the window without waiting
 
 #include <functional>
@@ -22,7 +22,7 @@
 
 namespace tansaku {
 
-class frmSystem final : public SystemWindowEvents, public MailFieldsTarget {
+class SystemWindow final : public SystemWindowEvents, public MailFieldsTarget {
   public:
     using ViewFactory = std::function<std::unique_ptr<SystemWindowView>(SystemWindowEvents&)>;
     using ComponentFactory = std::function<std::unique_ptr<MailComponent>(std::u16string& error)>;
@@ -37,9 +37,9 @@ class frmSystem final : public SystemWindowEvents, public MailFieldsTarget {
         std::function<void()> endProgram;  // after the window has unloaded
     };
 
-    explicit frmSystem(const ViewFactory& makeView);
-    frmSystem(const ViewFactory& makeView, Parts parts);
-    ~frmSystem() override;
+    explicit SystemWindow(const ViewFactory& makeView);
+    SystemWindow(const ViewFactory& makeView, Parts parts);
+    ~SystemWindow() override;
 
     // Load, then show modeless.
     void Show();
