@@ -68,21 +68,21 @@ void applyAdapters(const AdaptersAnswer& answer, std::vector<win::IP_ADAPTER_INF
                    NetworkTexts& texts) {
     list.assign(1, win::IP_ADAPTER_INFO{});
     switch (answer.sizeResult) {
-        case win::ERROR_BUFFER_OVERFLOW:
+        case win::kErrorBufferOverflow:
             break;
-        case win::ERROR_NOT_SUPPORTED:
+        case win::kErrorNotSupported:
             texts.NetworkAdapter = u"このOSでは情報取得できません！";
             return;
-        case win::ERROR_INVALID_PARAMETER:
+        case win::kErrorInvalidParameter:
             texts.NetworkAdapter = u"情報取得に失敗しました！";
             return;
-        case win::ERROR_NO_DATA:
+        case win::kErrorNoData:
             texts.NetworkAdapter = u"アダプタ情報が存在しません！";
             return;
         default:
             return;
     }
-    if (answer.fillResult != win::ERROR_SUCCESS || answer.first == nullptr) return;
+    if (answer.fillResult != win::kErrorSuccess || answer.first == nullptr) return;
 
     list[0] = *answer.first;
     for (const win::IP_ADAPTER_INFO* next = list[0].Next;
@@ -113,15 +113,15 @@ void applyAdapters(const AdaptersAnswer& answer, std::vector<win::IP_ADAPTER_INF
 
 void applyNetworkParams(const NetworkParamsAnswer& answer, NetworkTexts& texts) {
     switch (answer.sizeResult) {
-        case win::ERROR_BUFFER_OVERFLOW:
+        case win::kErrorBufferOverflow:
             break;
-        case win::ERROR_NOT_SUPPORTED:
+        case win::kErrorNotSupported:
             texts.NetworkDNSAddress = u"ネットワーク要求はサポートされていません。";
             return;
-        case win::ERROR_INVALID_PARAMETER:
+        case win::kErrorInvalidParameter:
             texts.NetworkDNSAddress = u"パラメータが不正です。";
             return;
-        case win::ERROR_NO_DATA:
+        case win::kErrorNoData:
             texts.NetworkDNSAddress = u"アダプタ情報が存在しません。";
             return;
         default:

@@ -134,42 +134,29 @@ std::uint8_t clsSystem::HiByte(std::int16_t wParam) { return hiByte(wParam); }
 
 std::uint8_t clsSystem::LoByte(std::int16_t wParam) { return loByte(wParam); }
 
-namespace {
-
-// A directory call asked with 50 blanks first and, when the path is longer (a TMPDIR of
-// 50 bytes or more), again with the size the platform named, so the whole path shows.
-// The size may grow between two calls; a few tries are enough for any real change.
-template <typename Call>
-std::u16string directoryProbe(Call call, char16_t separator) {
-    std::string buffer(kNameBufferSize, ' ');
-    std::uint32_t returned = call(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-    for (int again = 0; again < 3 && returned > buffer.size(); ++again) {
-        buffer.assign(returned, ' ');
-        returned = call(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-    }
-    return directoryText(returned, buffer, separator);
-}
-
-}  // namespace
-
 std::u16string clsSystem::TempDir() {
-    return directoryProbe(
-        [this](char* buffer, std::uint32_t size) { return platform_->GetTempPathA(size, buffer); },
+    return readDirectory(
+        [this](std::string& buffer) {
+            return platform_->GetTempPathA(static_cast<std::uint32_t>(buffer.size()),
+                                           buffer.data());
+        },
         platform_->PathSeparator());
 }
 
 std::u16string clsSystem::SystemDir() {
-    return directoryProbe(
-        [this](char* buffer, std::uint32_t size) {
-            return platform_->GetSystemDirectoryA(buffer, size);
+    return readDirectory(
+        [this](std::string& buffer) {
+            return platform_->GetSystemDirectoryA(buffer.data(),
+                                                  static_cast<std::uint32_t>(buffer.size()));
         },
         platform_->PathSeparator());
 }
 
 std::u16string clsSystem::WinDir() {
-    return directoryProbe(
-        [this](char* buffer, std::uint32_t size) {
-            return platform_->GetWindowsDirectoryA(buffer, size);
+    return readDirectory(
+        [this](std::string& buffer) {
+            return platform_->GetWindowsDirectoryA(buffer.data(),
+                                                   static_cast<std::uint32_t>(buffer.size()));
         },
         platform_->PathSeparator());
 }

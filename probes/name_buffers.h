@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,13 +20,23 @@ NameBuffer blankNameBuffer();
 
 // TempDir, SystemDir, WinDir: empty when the call returned 0; otherwise the answer with
 // `separator` appended unless it already ends in one. An answer too long for the buffer
-// leaves the blanks, so the text is the separator alone; the probes therefore ask again
-// with the size the platform named (directoryProbe).
+// leaves the blanks, so the text is the separator alone.
 std::u16string directoryText(std::uint32_t returned, std::string_view buffer, char16_t separator);
-inline std::u16string directoryText(std::uint32_t returned, const NameBuffer& buffer,
-                                    char16_t separator) {
-    return directoryText(returned, std::string_view(buffer.data(), buffer.size()), separator);
-}
+
+// A directory call (buffer of blanks in, the platform's result out) asked with 50 blanks
+// first, then, while the platform names a larger size, with that many: a temporary
+// folder under a long user profile needs more than 50 bytes. The text as directoryText.
+using DirectoryCall = std::function<std::uint32_t(std::string& buffer)>;
+std::u16string readDirectory(const DirectoryCall& call, char16_t separator);
+
+// The buffer rules of a platform source answering a directory call with `ansi`: the
+// answer and its NUL when they fit in size bytes (its length is returned), else the size
+// needed with the buffer left alone; 0 when there is no answer.
+std::uint32_t putDirectoryAnswer(const std::optional<std::string>& ansi, char* buffer,
+                                 std::uint32_t size);
+// ... and a name call: 1 with the answer and its NUL when they fit in *size bytes (*size
+// becomes its length), else 0 with the size needed in *size; 0 when there is no answer.
+int putNameAnswer(const std::optional<std::string>& ansi, char* buffer, std::uint32_t* size);
 
 // ComputerName, UserName: empty when the call returned 0, else the answer.
 std::u16string nameText(int returned, const NameBuffer& buffer);

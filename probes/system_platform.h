@@ -17,16 +17,16 @@
 namespace tansaku::probes {
 
 // GetAdaptersInfo as two calls: the size query and, when it answered
-// ERROR_BUFFER_OVERFLOW, the fill call.
+// kErrorBufferOverflow, the fill call.
 struct AdaptersAnswer {
-    std::uint32_t sizeResult = win::ERROR_NO_DATA;
-    std::uint32_t fillResult = win::ERROR_NO_DATA;
+    std::uint32_t sizeResult = win::kErrorNoData;
+    std::uint32_t fillResult = win::kErrorNoData;
     const win::IP_ADAPTER_INFO* first = nullptr;  // head of the chain when fillResult is 0
 };
 
 // GetNetworkParams: the size query and the record the fill call left.
 struct NetworkParamsAnswer {
-    std::uint32_t sizeResult = win::ERROR_NOT_SUPPORTED;
+    std::uint32_t sizeResult = win::kErrorNotSupported;
     win::FIXED_INFO info;
 };
 

@@ -67,6 +67,9 @@ void applyVersionRecord(int callResult, const win::OSVERSIONINFOA& record, Platf
                 strPlatform = u"Windows NT";
             } else if (major == 5) {
                 strPlatform = u"Windows 2000";
+            } else if (major == 10) {
+                // Windows 10 and 11 share major 10; 11 starts at build 22000.
+                strPlatform = record.dwBuildNumber >= 22000 ? u"Windows 11" : u"Windows 10";
             }
             strBuild = fullServicePackField(record);
             break;

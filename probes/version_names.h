@@ -11,7 +11,8 @@
 namespace tansaku::probes {
 
 enum class PlatformNames {
-    Fine,    // WinVer: "Windows 95", "Windows Me", "Windows 98", "Windows NT", "Windows 2000"
+    Fine,    // WinVer: "Windows 95", "Windows Me", "Windows 98", "Windows NT", "Windows 2000",
+             // "Windows 10", "Windows 11"
     Coarse,  // WinVer_Original: "Windows 95/98", "Windows NT/2000"
 };
 

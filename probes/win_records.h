@@ -79,12 +79,14 @@ struct FIXED_INFO {
     IP_ADDR_STRING DnsServerList;  // first DNS server, the rest chained through Next
 };
 
-// Result codes of the two iphlpapi calls.
-inline constexpr std::uint32_t ERROR_SUCCESS = 0;
-inline constexpr std::uint32_t ERROR_NOT_SUPPORTED = 50;
-inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
-inline constexpr std::uint32_t ERROR_BUFFER_OVERFLOW = 111;
-inline constexpr std::uint32_t ERROR_NO_DATA = 232;
+// Result codes of the two iphlpapi calls (ERROR_SUCCESS, ERROR_NOT_SUPPORTED,
+// ERROR_INVALID_PARAMETER, ERROR_BUFFER_OVERFLOW, ERROR_NO_DATA). Named apart from
+// winerror.h's, which are macros and would rewrite any name spelled like them.
+inline constexpr std::uint32_t kErrorSuccess = 0;
+inline constexpr std::uint32_t kErrorNotSupported = 50;
+inline constexpr std::uint32_t kErrorInvalidParameter = 87;
+inline constexpr std::uint32_t kErrorBufferOverflow = 111;
+inline constexpr std::uint32_t kErrorNoData = 232;
 
 // LSA primary-domain information
 struct LSA_UNICODE_STRING {

@@ -38,8 +38,11 @@ run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)
 # The Windows tests' peers run on the Linux side: aiosmtpd for the mail that Hikyaku.dll
 # and hikyaku.exe send, openssl for the TLS tests' certificates, locales for the Japanese
 # locale that cscript reads its script in.
-windows_pkgs=(g++-mingw-w64-x86-64-posix googletest wine wine64 wine64-tools locales python3
-              python3-aiosmtpd python3-cryptography openssl)
+# The 32-bit Hikyaku: its compiler, and Wine's 32-bit side (wine32:i386, from Debian's i386
+# architecture, which is added for it) to run the 32-bit cscript that loads it.
+windows_pkgs=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64
+              wine64-tools wine32:i386 locales python3 python3-aiosmtpd python3-cryptography
+              openssl)
 
 wanted=("${build_pkgs[@]}")
 for what in "$@"; do
@@ -68,5 +71,13 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+for p in "${missing[@]}"; do
+    case "$p" in
+        *:i386)
+            if ! dpkg --print-foreign-architectures | grep -qx i386; then
+                dpkg --add-architecture i386
+            fi ;;
+    esac
+done
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"

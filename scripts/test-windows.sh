@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build, tested under Wine: installs what is missing (scripts/deps.sh windows),
-# configures and builds the "windows" preset (in build-windows/), makes a fresh Wine
+# configures and builds the "windows-x86" preset (the 32-bit Hikyaku, in build-windows-x86/)
+# and the "windows" preset (in build-windows/), makes a fresh Wine
 # prefix in the build tree (Wine's null graphics driver: no display needed) and runs
 # every test of that build there.
 # Usage: scripts/test-windows.sh    (JOBS=N: compile and test jobs, 4 unless given)
@@ -9,7 +10,11 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-4}
 bash scripts/deps.sh windows
 export LC_ALL=C.UTF-8
-cmake --preset windows >/dev/null
+# The 32-bit Hikyaku.dll and hikyaku.exe first (build-windows-x86/): the 64-bit build's
+# tests load them through Wine's 32-bit side.
+cmake --preset windows-x86 >/dev/null
+cmake --build --preset windows-x86 -j "$jobs"
+cmake --preset windows -DTANSAKU_HIKYAKU_X86_DIR="$PWD/build-windows-x86/bin" >/dev/null
 cmake --build --preset windows -j "$jobs"
 
 # A fresh prefix on every run, so that nothing an earlier run left in it counts.

@@ -8,11 +8,6 @@
 
 namespace tansaku {
 
-std::u16string& HelpFilePath() {
-    static std::u16string path;
-    return path;
-}
-
 void HelpContents() {
     // Without a display there is no window to show; the terminal face has its --help.
     if (!ui::displayAvailable()) return;

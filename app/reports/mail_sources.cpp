@@ -23,16 +23,10 @@ std::u16string shown(const fs::path& path) {
     return QString::fromLocal8Bit(path.native()).toStdU16String();
 }
 
-bool beginsWithFromLine(std::FILE* file) {
-    char head[5] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
-    std::rewind(file);
-    return got == 5 && std::string_view(head, 5) == "From ";
-}
-
 // An mbox, read in blocks: a line is looked at only for its start, so a mail with one
 // enormous line costs no more memory than `largest`.
-void readMbox(std::FILE* file, const std::string& where, std::size_t largest,
+// `head` holds its first bytes, already read (a pipe cannot be read twice).
+void readMbox(std::FILE* file, std::string_view head, const std::string& where, std::size_t largest,
               const MailVisitor& visit) {
     std::vector<char> block(1 << 16);
     std::string mail;
@@ -77,9 +71,7 @@ void readMbox(std::FILE* file, const std::string& where, std::size_t largest,
     };
 
     bool skippingSeparator = false;
-    std::size_t got;
-    while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
-        std::string_view rest(block.data(), got);
+    auto feed = [&](std::string_view rest) {
         while (!rest.empty()) {
             const std::size_t newline = rest.find('\n');
             const std::string_view piece =
@@ -90,8 +82,8 @@ void readMbox(std::FILE* file, const std::string& where, std::size_t largest,
                 // Gather enough of the line to tell what it is.
                 lineStart.append(piece);
                 const std::size_t quotes = lineStart.find_first_not_of('>');
-                const bool known =
-                    ends || (quotes != std::string::npos && lineStart.size() >= quotes + 5);
+                const bool known = ends || lineStart.size() > 4096 ||
+                                   (quotes != std::string::npos && lineStart.size() >= quotes + 5);
                 atLineStart = false;
                 if (!known) continue;
                 skippingSeparator = !ends && lineStart.starts_with("From ");
@@ -105,41 +97,51 @@ void readMbox(std::FILE* file, const std::string& where, std::size_t largest,
                 skippingSeparator = false;
             }
         }
-    }
+    };
+    feed(head);
+    std::size_t got;
+    while ((got = std::fread(block.data(), 1, block.size(), file)) > 0)
+        feed(std::string_view(block.data(), got));
     if (!lineStart.empty()) startLine(lineStart);
     finish();
 }
 
 // One file: a single mail, or an mbox. `buffer` is reused from file to file.
-void readFile(const fs::path& path, std::size_t largest, const MailVisitor& visit,
-              std::string& buffer) {
+// False when the file cannot be opened; it is then handed on as unreadable only when
+// `visitUnreadable` says so.
+bool readFile(const fs::path& path, std::size_t largest, const MailVisitor& visit,
+              std::string& buffer, bool visitUnreadable = true) {
     const std::string where = path.string();
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        visit(MailItem{where, {}, false, true});
-        return;
+        if (visitUnreadable) visit(MailItem{where, {}, false, true});
+        return false;
     }
-    if (beginsWithFromLine(file.get())) {
-        readMbox(file.get(), where, largest, visit);
-        return;
+    // The first bytes tell an mbox; they are read once, as a pipe (a path like
+    // /dev/stdin or <(...)) can be read only once.
+    char head[5];
+    const std::size_t headSize = std::fread(head, 1, sizeof head, file.get());
+    if (std::string_view(head, headSize) == "From ") {
+        readMbox(file.get(), std::string_view(head, headSize), where, largest, visit);
+        return true;
     }
     std::error_code error;
-    const auto size = fs::file_size(path, error);
-    if (!error && size > largest) {
+    if (fs::is_regular_file(path, error) && fs::file_size(path, error) > largest && !error) {
         visit(MailItem{where, {}, true, false});
-        return;
+        return true;
     }
-    buffer.clear();
+    buffer.assign(head, headSize);
     char block[1 << 16];
     std::size_t got;
     while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
-        if (buffer.size() + got > largest) {  // it grew while being read
+        if (buffer.size() + got > largest) {  // it grew while being read, or is a pipe
             visit(MailItem{where, {}, true, false});
-            return;
+            return true;
         }
         buffer.append(block, got);
     }
     visit(MailItem{where, buffer, false, std::ferror(file.get()) != 0});
+    return true;
 }
 
 bool isMaildir(const fs::path& folder) {
@@ -177,14 +179,9 @@ bool ForEachMail(const fs::path& path, std::size_t largest, const MailVisitor& v
     }
     std::string buffer;
     if (!fs::is_directory(kind)) {
-        File probe(std::fopen(path.c_str(), "rb"));
-        if (!probe) {
-            error = shown(path) + u": 読めません";
-            return false;
-        }
-        probe.reset();
-        readFile(path, largest, visit, buffer);
-        return true;
+        if (readFile(path, largest, visit, buffer, false)) return true;
+        error = shown(path) + u": 読めません";
+        return false;
     }
     std::vector<FolderFile> files;
     std::vector<fs::path> folders;
@@ -201,7 +198,7 @@ bool ForEachMail(const fs::path& path, std::size_t largest, const MailVisitor& v
     }
     for (std::size_t i = 0; i < folders.size(); ++i)
         filesIn(folders[i], static_cast<std::uint8_t>(i), files);
-    // Maildir names begin with the time of delivery: by name is by arrival.
+    // Maildir names begin with the second of delivery: by name is nearly by arrival.
     std::sort(files.begin(), files.end(),
               [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
     for (const FolderFile& file : files)

@@ -4,9 +4,12 @@
 
 #include <QString>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "app/help/help_system.h"
+#include "app/start_up/program_folder.h"
+#include "app/terminal/terminal_face.h"
 #include "base/window/window_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_file.h"
@@ -50,6 +53,17 @@ void ShowStartUpError(const std::u16string& description) {
     services.messageBox({u"アプリケーションエラー！\r\n" + description,
                          u"返信 - " + std::u16string(ApplicationTitle),
                          ui::MessageIcon::Exclamation});
+}
+
+bool PrepareProgram(const std::optional<fs::path>& settingsFile, bool terminal) {
+    std::u16string error;
+    if (PrepareProgramState(ProgramFolder(), settingsFile, error)) {
+        if (const std::u16string problem = SettingsFileProblem(); terminal && !problem.empty())
+            WriteUtf8(stderr, u"tansaku: " + problem + u"\n");
+        return true;
+    }
+    ShowStartUpError(error);
+    return false;
 }
 
 }  // namespace tansaku

@@ -27,4 +27,9 @@ std::filesystem::path HelpFileLocation(const std::filesystem::path& programFolde
 // "返信 - Tansaku", exclamation icon.
 void ShowStartUpError(const std::u16string& description);
 
+// Main's steps before the window or a terminal face: PrepareProgramState for the program's
+// folder, its start-up box on a failure (then false). A terminal face also says on
+// standard error why a settings file was not read (the window shows no box for it).
+bool PrepareProgram(const std::optional<std::filesystem::path>& settingsFile, bool terminal);
+
 }  // namespace tansaku

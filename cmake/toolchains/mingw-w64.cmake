@@ -4,10 +4,12 @@
 # libgcc, libstdc++ or libwinpthread files beside them.
 # Programs that the build or its tests run go through Wine (wine-run.sh beside this file),
 # in a Wine prefix of the build tree's own.
+# mingw-w64-i686.cmake names the 32-bit compilers and includes this file.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(TANSAKU_MINGW_TRIPLE x86_64-w64-mingw32)
+if(NOT DEFINED TANSAKU_MINGW_TRIPLE)
+    set(TANSAKU_MINGW_TRIPLE x86_64-w64-mingw32)
+    set(CMAKE_SYSTEM_PROCESSOR x86_64)
+endif()
 set(CMAKE_C_COMPILER ${TANSAKU_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TANSAKU_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${TANSAKU_MINGW_TRIPLE}-windres)

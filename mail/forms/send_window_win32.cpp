@@ -280,21 +280,26 @@ void SendWindowWin32::unload(int reason) {
     PostMessageW(window_, WM_NULL, 0, 0);
 }
 
+namespace {
+struct Collect {
+    HWND self;
+    std::vector<HWND>* found;
+};
+
+// A callback of the platform's calling convention (stdcall on 32-bit Windows, which a
+// lambda cannot take).
+BOOL CALLBACK collectEnabled(HWND window, LPARAM data) {
+    auto* collect = reinterpret_cast<Collect*>(data);
+    if (window != collect->self && IsWindowVisible(window) && IsWindowEnabled(window)) {
+        collect->found->push_back(window);
+    }
+    return TRUE;
+}
+}  // namespace
+
 void SendWindowWin32::disableOthers() {
-    struct Collect {
-        HWND self;
-        std::vector<HWND>* found;
-    } collect{window_, &disabled_};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* collect = reinterpret_cast<Collect*>(data);
-            if (window != collect->self && IsWindowVisible(window) && IsWindowEnabled(window)) {
-                collect->found->push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&collect));
+    Collect collect{window_, &disabled_};
+    EnumThreadWindows(GetCurrentThreadId(), collectEnabled, reinterpret_cast<LPARAM>(&collect));
     for (HWND window : disabled_) EnableWindow(window, FALSE);
 }
 

@@ -63,6 +63,8 @@ struct Entry {
 // destroyed after the thread's own objects at exit) finds nothing to undo.
 thread_local bool registryAlive = false;
 
+void destroySinkWindow(HWND window);
+
 struct Registry {
     std::unordered_map<SocketHandle, Entry> entries;
     std::unordered_map<SOCKET, SocketHandle> byReal;  // the library's socket -> the handle
@@ -70,7 +72,7 @@ struct Registry {
     Registry() { registryAlive = true; }
     ~Registry() {
         registryAlive = false;
-        for (auto& [sink, window] : windows) DestroyWindow(window);
+        for (auto& [sink, window] : windows) destroySinkWindow(window);
     }
 };
 
@@ -148,22 +150,47 @@ HINSTANCE ownModule() {
 
 constexpr wchar_t SinkClassName[] = L"HikyakuSocketSink";
 
-HWND sinkWindow(NoticeSink* sink) {
-    Registry& r = registry();
-    auto it = r.windows.find(sink);
-    if (it != r.windows.end()) return it->second;
-    static const ATOM registered = [] {
+// The sink windows' class is registered while any sink window lives, in any thread: the
+// DLL may be unloaded once no object of it lives, and no window class of it may outlive
+// that.
+std::mutex sinkClassMutex;
+int sinkWindowCount = 0;
+
+bool holdSinkClass() {
+    std::lock_guard lock(sinkClassMutex);
+    if (sinkWindowCount == 0) {
         WNDCLASSEXW c{};
         c.cbSize = sizeof c;
         c.lpfnWndProc = sinkWindowProc;
         c.hInstance = ownModule();
         c.lpszClassName = SinkClassName;
-        return RegisterClassExW(&c);
-    }();
-    (void)registered;
+        if (!RegisterClassExW(&c) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    }
+    ++sinkWindowCount;
+    return true;
+}
+
+void releaseSinkClass() {
+    std::lock_guard lock(sinkClassMutex);
+    if (sinkWindowCount > 0 && --sinkWindowCount == 0) UnregisterClassW(SinkClassName, ownModule());
+}
+
+void destroySinkWindow(HWND window) {
+    DestroyWindow(window);
+    releaseSinkClass();
+}
+
+HWND sinkWindow(NoticeSink* sink) {
+    Registry& r = registry();
+    auto it = r.windows.find(sink);
+    if (it != r.windows.end()) return it->second;
+    if (!holdSinkClass()) return nullptr;
     HWND window = CreateWindowExW(0, SinkClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   ownModule(), nullptr);
-    if (!window) return nullptr;
+    if (!window) {
+        releaseSinkClass();
+        return nullptr;
+    }
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(sink));
     r.windows[sink] = window;
     return window;
@@ -600,7 +627,7 @@ void sinkGone(NoticeSink* sink) {
     auto it = r.windows.find(sink);
     if (it == r.windows.end()) return;
     // Destroying the window also discards the messages still queued for it.
-    DestroyWindow(it->second);
+    destroySinkWindow(it->second);
     r.windows.erase(it);
 }
 

@@ -15,6 +15,7 @@
 #include "probes/linux/resolver_source.h"
 #include "probes/linux/screen_source.h"
 #include "probes/linux/uptime_source.h"
+#include "probes/name_buffers.h"
 
 namespace tansaku::probes {
 
@@ -30,31 +31,9 @@ namespace {
 // STATUS_OBJECT_NAME_NOT_FOUND: no membership is configured.
 constexpr std::int32_t kNoPolicy = static_cast<std::int32_t>(0xC0000034u);
 
-// The buffer rule of the directory calls: the answer and its NUL when they fit, else the
-// size needed with the buffer left alone; 0 when there is no answer.
-std::uint32_t answerInBuffer(const std::optional<std::string>& linuxText, char* buffer,
-                             std::uint32_t size) {
-    if (!linuxText) return 0;
-    const std::string ansi = linuxTextToAnsi(*linuxText);
-    if (ansi.empty()) return 0;
-    if (ansi.size() + 1 > size) return static_cast<std::uint32_t>(ansi.size() + 1);
-    std::memcpy(buffer, ansi.data(), ansi.size());
-    buffer[ansi.size()] = '\0';
-    return static_cast<std::uint32_t>(ansi.size());
-}
-
-// The buffer rule of the name calls: a name that does not fit fails.
-int nameInBuffer(const std::optional<std::string>& linuxText, char* buffer, std::uint32_t* size) {
-    if (!linuxText || size == nullptr) return 0;
-    const std::string ansi = linuxTextToAnsi(*linuxText);
-    if (ansi.size() + 1 > *size) {
-        *size = static_cast<std::uint32_t>(ansi.size() + 1);
-        return 0;
-    }
-    std::memcpy(buffer, ansi.data(), ansi.size());
-    buffer[ansi.size()] = '\0';
-    *size = static_cast<std::uint32_t>(ansi.size());
-    return 1;
+std::optional<std::string> ansiOf(const std::optional<std::string>& linuxText) {
+    if (!linuxText) return std::nullopt;
+    return linuxTextToAnsi(*linuxText);
 }
 
 void setAddress(win::IP_ADDR_STRING& entry, const std::string& address,
@@ -106,23 +85,23 @@ ProcessorIdentity LinuxPlatform::ProcessorNames() {
 }
 
 std::uint32_t LinuxPlatform::GetTempPathA(std::uint32_t size, char* buffer) {
-    return answerInBuffer(tempDirectory(), buffer, size);
+    return putDirectoryAnswer(ansiOf(tempDirectory()), buffer, size);
 }
 
 std::uint32_t LinuxPlatform::GetSystemDirectoryA(char* buffer, std::uint32_t size) {
-    return answerInBuffer(systemDirectory(roots_), buffer, size);
+    return putDirectoryAnswer(ansiOf(systemDirectory(roots_)), buffer, size);
 }
 
 std::uint32_t LinuxPlatform::GetWindowsDirectoryA(char* buffer, std::uint32_t size) {
-    return answerInBuffer(windowsDirectory(roots_), buffer, size);
+    return putDirectoryAnswer(ansiOf(windowsDirectory(roots_)), buffer, size);
 }
 
 int LinuxPlatform::GetComputerNameA(char* buffer, std::uint32_t* size) {
-    return nameInBuffer(computerName(roots_), buffer, size);
+    return putNameAnswer(ansiOf(computerName(roots_)), buffer, size);
 }
 
 int LinuxPlatform::GetUserNameA(char* buffer, std::uint32_t* size) {
-    return nameInBuffer(userName(roots_), buffer, size);
+    return putNameAnswer(ansiOf(userName(roots_)), buffer, size);
 }
 
 PrinterAnswer LinuxPlatform::DefaultPrinter() {
@@ -176,11 +155,11 @@ AdaptersAnswer LinuxPlatform::GetAdaptersInfo() {
     AdaptersAnswer answer;
     const auto facts = readAdapters(roots_, addresses_ ? *addresses_ : liveIpv4Addresses());
     if (!facts) {
-        answer.sizeResult = win::ERROR_INVALID_PARAMETER;
+        answer.sizeResult = win::kErrorInvalidParameter;
         return answer;
     }
     if (facts->empty()) {
-        answer.sizeResult = win::ERROR_NO_DATA;
+        answer.sizeResult = win::kErrorNoData;
         return answer;
     }
     adapters_.assign(facts->size(), win::IP_ADAPTER_INFO{});
@@ -203,8 +182,8 @@ AdaptersAnswer LinuxPlatform::GetAdaptersInfo() {
         }
         record.Next = i + 1 < facts->size() ? &adapters_[i + 1] : nullptr;
     }
-    answer.sizeResult = win::ERROR_BUFFER_OVERFLOW;
-    answer.fillResult = win::ERROR_SUCCESS;
+    answer.sizeResult = win::kErrorBufferOverflow;
+    answer.fillResult = win::kErrorSuccess;
     answer.first = &adapters_.front();
     return answer;
 }
@@ -212,7 +191,7 @@ AdaptersAnswer LinuxPlatform::GetAdaptersInfo() {
 NetworkParamsAnswer LinuxPlatform::GetNetworkParams() {
     NetworkParamsAnswer answer;
     const ResolverFacts facts = readResolver(roots_);
-    answer.sizeResult = win::ERROR_BUFFER_OVERFLOW;
+    answer.sizeResult = win::kErrorBufferOverflow;
     copyField(answer.info.HostName, linuxTextToAnsi(facts.hostName));
     copyField(answer.info.DomainName, linuxTextToAnsi(facts.domainName));
     dnsServers_.clear();

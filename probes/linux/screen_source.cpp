@@ -1,12 +1,8 @@
 #include "probes/linux/screen_source.h"
 
 #include <dirent.h>
-#include <qpa/qplatformscreen.h>
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,22 +10,13 @@
 
 namespace tansaku::probes::linuxfs {
 
-std::optional<ScreenSize> screenFromGui() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
-        return std::nullopt;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return std::nullopt;
-    // The window system's own pixel geometry of the screen: the logical size times the
-    // scale is rounded twice and can miss by one (1366 at 150 % gives 911, then 1367).
-    if (const QPlatformScreen* native = screen->handle()) {
-        const QSize size = native->geometry().size();
-        return ScreenSize{size.width(), size.height()};
-    }
-    const QSize size = screen->geometry().size();
-    const qreal ratio = screen->devicePixelRatio();
-    return ScreenSize{static_cast<int>(std::lround(size.width() * ratio)),
-                      static_cast<int>(std::lround(size.height() * ratio))};
-}
+namespace {
+GuiScreenSource guiScreen = nullptr;
+}  // namespace
+
+void SetGuiScreenSource(GuiScreenSource source) { guiScreen = source; }
+
+std::optional<ScreenSize> screenFromGui() { return guiScreen ? guiScreen() : std::nullopt; }
 
 std::optional<ScreenSize> screenFromDrm(const LinuxRoots& roots) {
     const std::string drm = roots.sys + "/class/drm";

@@ -15,8 +15,16 @@ struct ScreenSize {
     int height = 0;
 };
 
-// The GUI's primary screen, or nullopt when no QGuiApplication runs.
+// The GUI's primary screen, or nullopt when no QGuiApplication runs. The probes ask it
+// through the source that the program's window part sets (UseQtGuiScreen); the terminal
+// faces set none and so need no GUI library.
+using GuiScreenSource = std::optional<ScreenSize> (*)();
+void SetGuiScreenSource(GuiScreenSource source);
 std::optional<ScreenSize> screenFromGui();
+
+// The Qt one (screen_source_qt.cpp, library tansaku_probes_qt), and its setting.
+std::optional<ScreenSize> screenFromQtGui();
+void UseQtGuiScreen();
 
 // The first connected connector's preferred mode under <sys>/class/drm.
 std::optional<ScreenSize> screenFromDrm(const LinuxRoots& roots);

@@ -28,7 +28,10 @@ target_sources(tansaku_probes PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/uptime_source.cpp
     ${CMAKE_CURRENT_LIST_DIR}/volume_source.cpp
 )
+target_link_libraries(tansaku_probes PUBLIC Qt6::Core
+                      PRIVATE Qt6::DBus PkgConfig::BLKID ${CMAKE_DL_LIBS})
+# The screen of a running Qt GUI (UseQtGuiScreen), for the window part of the program.
 # Qt6::GuiPrivate (qt6-base-private-dev): the platform screen's native pixel geometry.
-target_link_libraries(tansaku_probes PUBLIC Qt6::Core Qt6::Gui
-                      PRIVATE Qt6::GuiPrivate Qt6::DBus PkgConfig::BLKID ${CMAKE_DL_LIBS})
+add_library(tansaku_probes_qt STATIC ${CMAKE_CURRENT_LIST_DIR}/screen_source_qt.cpp)
+target_link_libraries(tansaku_probes_qt PUBLIC tansaku_probes Qt6::Gui PRIVATE Qt6::GuiPrivate)
 target_include_directories(tansaku_probes PRIVATE ${CUPS_INCLUDE_DIR})

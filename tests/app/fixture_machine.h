@@ -41,10 +41,10 @@ class FixtureMachine final : public tansaku::probes::SystemPlatform {
         std::strcpy(adapter.IpAddressList.IpAddress.data(), "192.168.1.10");
         std::strcpy(adapter.IpAddressList.IpMask.data(), "255.255.255.0");
         std::strcpy(adapter.GatewayList.IpAddress.data(), "192.168.1.1");
-        adapters.sizeResult = win::ERROR_BUFFER_OVERFLOW;
-        adapters.fillResult = win::ERROR_SUCCESS;
+        adapters.sizeResult = win::kErrorBufferOverflow;
+        adapters.fillResult = win::kErrorSuccess;
         adapters.first = &adapter;
-        params.sizeResult = win::ERROR_BUFFER_OVERFLOW;
+        params.sizeResult = win::kErrorBufferOverflow;
         std::strcpy(params.info.HostName.data(), "pc01");
         std::strcpy(params.info.DomainName.data(), "example.jp");
         std::strcpy(params.info.DnsServerList.IpAddress.data(), "192.168.1.53");

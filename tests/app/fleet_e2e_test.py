@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
-"""A fleet of twenty PCs on one machine: twenty runs of the real tansaku --send, each in a
+"""A fleet of twenty PCs on one machine: twenty runs of the real tansaku --send (half in the
+classic ISO-2022-JP form, half in the UTF-8 form), each in a
 UTS namespace of its own with its own host name (PC-01 ... PC-20), deliver to a real SMTP
 server on 127.0.0.1 that saves each mail into a Maildir (aiosmtpd's Mailbox handler, as a
 local delivery would); tansaku --read-reports --latest --csv then gives one row per PC."""
 
 import csv
+import email
 import email.utils
 import io
 import json
@@ -71,14 +73,19 @@ class Fleet(unittest.TestCase):
         controller = Controller(Mailbox(maildir), hostname="127.0.0.1", port=port)
         controller.start()
         self.addCleanup(controller.stop)
-        settings = self.path("Tansaku.ini")
-        with open(settings, "wb") as f:
-            f.write(("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\n"
-                     "From=pc-report@example.jp\r\nTo=inventory@example.jp\r\n"
-                     "Subject=PC情報\r\n").format(port).encode("cp932"))
+        # Half the fleet mails the classic ISO-2022-JP form, half the UTF-8 form.
+        forms = {}
+        for form in ("iso-2022-jp", "utf-8"):
+            forms[form] = self.path("Tansaku-{}.ini".format(form))
+            with open(forms[form], "wb") as f:
+                f.write(("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\n"
+                         "From=pc-report@example.jp\r\nTo=inventory@example.jp\r\n"
+                         "Subject=PC情報\r\nMailCharset={}\r\n").format(port, form)
+                        .encode("cp932"))
 
         # PC-03 reports twice: --latest keeps its second report.
-        for name in FLEET + ["PC-03"]:
+        for number, name in enumerate(FLEET + ["PC-03"]):
+            settings = forms["utf-8" if number % 2 else "iso-2022-jp"]
             result = self.send_as(name, settings)
             self.assertEqual(result.returncode, 0, name + ": " + result.stderr.decode("utf-8", "replace"))
             if name == "PC-03":
@@ -86,6 +93,11 @@ class Fleet(unittest.TestCase):
         # Delivery is done before the server answers 250; the files are all there.
         files = os.listdir(os.path.join(maildir, "new"))
         self.assertEqual(len(files), 21)
+        charsets = set()
+        for name in files:
+            with open(os.path.join(maildir, "new", name), "rb") as f:
+                charsets.add(email.message_from_bytes(f.read()).get_content_charset())
+        self.assertEqual(charsets, {"iso-2022-jp", "utf-8"})
 
         result = subprocess.run([PROGRAM, "--read-reports", "--latest", "--csv", maildir],
                                 capture_output=True, timeout=120, env=self.env)

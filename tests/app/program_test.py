@@ -226,6 +226,32 @@ class Program(ProgramRun):
             else:
                 self.assertTrue(lines[0].startswith("tansaku: ディスプレイがないため"), lines[0])
 
+    def test_the_terminal_faces_map_no_gui_library(self):
+        # The window is a module of its own: a report loads neither Qt Gui nor Widgets.
+        self.env["LD_DEBUG"] = "files"
+        for args in (["--report"], ["--json"], ["--help"]):
+            result = self.run_program(*args)
+            self.assertStatus(result, 0)
+            loaded = result.stderr.decode("utf-8", "replace")
+            self.assertIn("libQt6Core.so", loaded)
+            for library in ("libQt6Gui.so", "libQt6Widgets.so", "libtansaku-window.so",
+                            "libsecret-1.so"):
+                self.assertNotIn(library, loaded, args)
+
+    def test_without_the_window_module_the_report_and_why(self):
+        # A copy of the program with no library folder beside it, on a display.
+        report = steady(self.report())
+        os.makedirs(self.path("alone", "bin"))
+        alone = self.path("alone", "bin", "tansaku")
+        shutil.copy(PROGRAM, alone)
+        self.env["QT_QPA_PLATFORM"] = "offscreen"
+        result = self.run_program(program=alone)
+        self.assertStatus(result, 0)
+        self.assertEqual(steady(result.stdout.decode("utf-8")), report)
+        lines = result.stderr.decode("utf-8").splitlines()
+        self.assertEqual(lines, ["tansaku: ウィンドウの部品（libtansaku-window.so）を読み込めません。"
+                                 "レポートを書きました。"])
+
     def test_bad_option_gives_usage_and_64(self):
         for args in (["--bogus"], ["--settings"], ["--report", "--send"], ["report"]):
             result = self.run_program(*args)

@@ -30,6 +30,7 @@
 #include "app/help/help_system.h"
 #include "app/help/help_window.h"
 #include "app/panel/pc_info_report.h"
+#include "settings/about_box_qt.h"
 #include "settings/settings_file.h"
 #include "tests/app/fixture_machine.h"
 #include "tests/support/qt_app_environment.h"
@@ -370,6 +371,31 @@ TEST_F(AppWindowQt, HelpOpensRaisesShowsLinkedPagesAndQuitsWithTheWindow) {
     form().close();
     EXPECT_EQ(OpenHelpWindow(), nullptr);
     EXPECT_EQ(programEnds, 1);
+}
+
+// The about box, opened from the menu, shows the memory figure of the main window's probes
+// (the fixture machine's 536,330,240 bytes).
+TEST_F(AppWindowQt, TheAboutBoxShowsTheMemoryTheWindowsProbesGive) {
+    window->Show();
+    QString memoryLine;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<frmAbout*>(top);
+            if (!box || !box->isVisible()) continue;
+            poll.stop();
+            memoryLine = box->lblDisclaimer->text();
+            box->close();
+        }
+    });
+    poll.start(10);
+    // Never a hang: whatever is modal after 10 seconds is closed.
+    QTimer::singleShot(10000, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isModal() && top->isVisible()) top->close();
+    });
+    child<QMenu>("mnuFile")->actions()[3]->trigger();  // ﾊﾞｰｼﾞｮﾝ情報(&A)...
+    EXPECT_EQ(memoryLine, QStringLiteral("Windowsが使用できる物理ﾒﾓﾘ: 523,760 KB"));
 }
 
 TEST_F(AppWindowQt, AMissingHelpFileShowsTheNotFoundPage) {

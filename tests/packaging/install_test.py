@@ -62,7 +62,7 @@ class InstalledTree(unittest.TestCase):
         expected += ["share/tansaku/help/" + p for p in os.listdir(pages) if p.endswith(".html")]
         self.assertIn("share/tansaku/help/index.html", expected)
         if HAVE_TANSAKU:
-            expected.append("bin/tansaku")
+            expected += ["bin/tansaku", "lib/tansaku/libtansaku-window.so"]
         for path in expected:
             self.assertTrue(os.path.isfile(os.path.join(self.prefix, path)), path)
         # Nothing of the build or of the tests comes along.

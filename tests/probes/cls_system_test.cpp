@@ -99,7 +99,7 @@ TEST(ProbesClsSystem, DirectoriesFollowTheBufferRules) {
     Probes p;
     p.platform->tempPath = "C:\\WINDOWS\\TEMP\\";
     p.platform->windowsPath = "C:\\WINDOWS";
-    p.platform->systemPath = std::string(49, 'x');  // just fits the first 50 bytes
+    p.platform->systemPath = std::string(49, 'x');  // just fits the first buffer of 50
     EXPECT_EQ(p.system.TempDir(), u"C:\\WINDOWS\\TEMP\\");
     EXPECT_EQ(p.system.WinDir(), u"C:\\WINDOWS\\");
     EXPECT_EQ(p.system.SystemDir(), std::u16string(49, u'x') + u"\\");
@@ -107,16 +107,32 @@ TEST(ProbesClsSystem, DirectoriesFollowTheBufferRules) {
     EXPECT_EQ(p.system.TempDir(), u"");
 }
 
-// A path of 50 bytes or more is asked for again with the size the platform named.
-TEST(ProbesClsSystem, LongDirectoriesAreShownWhole) {
-    Probes p;
-    const std::string longTemp = "C:\\Users\\" + std::string(60, 't') + "\\Temp\\";
-    p.platform->tempPath = longTemp;
-    p.platform->systemPath = std::string(50, 's');  // 50 bytes and the NUL: one too many
-    p.platform->windowsPath = "C:\\" + std::string(300, 'w');
-    EXPECT_EQ(p.system.TempDir(), std::u16string(longTemp.begin(), longTemp.end()));
-    EXPECT_EQ(p.system.SystemDir(), std::u16string(50, u's') + u"\\");
-    EXPECT_EQ(p.system.WinDir(), u"C:\\" + std::u16string(300, u'w') + u"\\");
+// A temporary folder under a long user profile does not fit 50 bytes: the probe asks
+// again with the size the platform names and shows the whole path.
+TEST(ProbesClsSystem, DirectoriesLongerThanTheFirstBufferAreReadWhole) {
+    const std::string longTemp = "C:\\Users\\yamada.taro.0123456789\\AppData\\Local\\Temp\\";
+    const std::string cases[] = {std::string(50, 'x'), longTemp, std::string(300, 'y') + " z"};
+    for (const std::string& path : cases) {
+        Probes p;
+        p.platform->tempPath = path;
+        p.platform->systemPath = path;
+        p.platform->windowsPath = path;
+        std::u16string expected(path.begin(), path.end());
+        if (expected.back() != u'\\') expected += u'\\';
+        EXPECT_EQ(p.system.TempDir(), expected) << path;
+        EXPECT_EQ(p.system.SystemDir(), expected) << path;
+        EXPECT_EQ(p.system.WinDir(), expected) << path;
+    }
+}
+
+// A platform that keeps asking for more than any path can need gets no endless loop.
+TEST(ProbesClsSystem, DirectoryThatNeverFitsGivesTheSeparator) {
+    class Growing : public ScriptedPlatform {
+      public:
+        std::uint32_t GetTempPathA(std::uint32_t size, char*) override { return size + 1; }
+    };
+    Probes p(std::make_unique<Growing>());
+    EXPECT_EQ(p.system.TempDir(), u"\\");
 }
 
 TEST(ProbesClsSystem, NamesThatDoNotFitAreEmpty) {
@@ -289,8 +305,8 @@ TEST(ProbesClsSystem, ScreenPrinterAndVolume) {
 
 TEST(ProbesClsSystem, NetworkInfoWithoutAdaptersStillReportsParameters) {
     Probes p;
-    p.platform->adapters.sizeResult = win::ERROR_NO_DATA;
-    p.platform->params.sizeResult = win::ERROR_BUFFER_OVERFLOW;
+    p.platform->adapters.sizeResult = win::kErrorNoData;
+    p.platform->params.sizeResult = win::kErrorBufferOverflow;
     std::strcpy(p.platform->params.info.HostName.data(), "pc01");
     std::strcpy(p.platform->params.info.DnsServerList.IpAddress.data(), "192.168.0.1");
     std::u16string t[13];

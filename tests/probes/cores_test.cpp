@@ -53,6 +53,12 @@ TEST(ProbesVersion, PlatformNamesByTable) {
         {version(2, 4, 0), u"Windows NT", u"Windows NT/2000"},
         {version(2, 5, 1), u"Windows 2000", u"Windows NT/2000"},
         {version(2, 6, 1), u"(caller)", u"Windows NT/2000"},
+        // Windows 10 and 11 both report major 10; 11 begins with build 22000.
+        {version(2, 10, 0, 19045), u"Windows 10", u"Windows NT/2000"},
+        {version(2, 10, 0, 21999), u"Windows 10", u"Windows NT/2000"},
+        {version(2, 10, 0, 22000), u"Windows 11", u"Windows NT/2000"},
+        {version(2, 10, 0, 26100), u"Windows 11", u"Windows NT/2000"},
+        {version(2, 11, 0, 30000), u"(caller)", u"Windows NT/2000"},
         {version(3, 4, 0), u"(caller)", u"(caller)"},
     };
     for (const auto& c : cases) {
@@ -265,7 +271,10 @@ TEST(ProbesNames, DirectoryTexts) {
         {0, answered("/tmp"), u'/', u""},                 // the call failed
         {60, blankNameBuffer(), u'\\', u"\\"},            // too long: the blanks alone
     };
-    for (const auto& c : cases) EXPECT_EQ(directoryText(c.returned, c.buffer, c.separator), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(directoryText(c.returned, std::string_view(c.buffer.data(), c.buffer.size()),
+                                c.separator),
+                  c.text);
 }
 
 TEST(ProbesNames, NameTexts) {
@@ -349,7 +358,7 @@ struct Chain {
         for (std::size_t i = 0; i + 1 < records.size(); ++i) records[i].Next = &records[i + 1];
     }
     AdaptersAnswer answer() const {
-        return {win::ERROR_BUFFER_OVERFLOW, win::ERROR_SUCCESS,
+        return {win::kErrorBufferOverflow, win::kErrorSuccess,
                 records.empty() ? nullptr : &records[0]};
     }
 };

@@ -363,7 +363,7 @@ TEST(ProbesLinuxNames, DirectoriesAndComputerName) {
         {"/var/tmp", u"/var/tmp/"},
         {"/var/tmp/", u"/var/tmp/"},
         {"/home/太郎/tmp", u"/home/太郎/tmp/"},
-        // Longer than the first 50-byte buffer: asked again, shown whole.
+        // longer than the first buffer of 50 bytes: read whole
         {"/run/user/1000/a-rather-long-folder-name/for/temporary/files",
          u"/run/user/1000/a-rather-long-folder-name/for/temporary/files/"},
     };

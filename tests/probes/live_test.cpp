@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "probes/cls_system.h"
+#include "probes/linux/screen_source.h"
 
 using tansaku::probes::clsSystem;
 
@@ -156,6 +157,7 @@ TEST(ProbesLive, ScreenOfTheRunningGui) {
     char name[] = "probes_live_test";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);  // offscreen platform in the tests
+    tansaku::probes::linuxfs::UseQtGuiScreen();  // as the program's window part does
     clsSystem system;
     std::u16string resolution;
     system.ScreenInfo(resolution);

@@ -20,6 +20,7 @@ TEST(ProbesLinuxScreen, NativePixelsAtAFractionalScale) {
     char name[] = "probes_screen_test";
     char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
+    tansaku::probes::linuxfs::UseQtGuiScreen();  // as the program's window part does
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     ASSERT_DOUBLE_EQ(screen->devicePixelRatio(), 1.5);

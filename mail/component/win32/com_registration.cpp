@@ -94,14 +94,31 @@ HRESULT registerTypeLibrary(const std::wstring& path, bool perUser) {
     return hr;
 }
 
+// The platform of this DLL, under which its type library names it.
+constexpr SYSKIND OwnPlatform = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+// The registry view of the DLL of the other width (a 64-bit and a 32-bit Hikyaku.dll may
+// be registered side by side, each in its own view).
+constexpr REGSAM OtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+
+bool classInOtherView(const Hive& where) {
+    HKEY key = nullptr;
+    const std::wstring path = classesKey(L"CLSID\\" + guidText(CLSID_clsSendEmail));
+    if (RegOpenKeyExW(where.root, path.c_str(), 0, KEY_READ | OtherView, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
 void removeKeys(const Hive& where) {
     RegDeleteTreeW(where.root, classesKey(L"CLSID\\" + guidText(CLSID_clsSendEmail)).c_str());
-    RegDeleteTreeW(where.root, classesKey(ProgId).c_str());
+    // The program identifier is one key for both views: it stays while the DLL of the
+    // other width is still registered.
+    if (!classInOtherView(where)) RegDeleteTreeW(where.root, classesKey(ProgId).c_str());
     if (where.perUser)
         UnRegisterTypeLibForUser(LIBID_Hikyaku, LibraryMajor, LibraryMinor, LOCALE_NEUTRAL,
-                                 SYS_WIN64);
+                                 OwnPlatform);
     else
-        UnRegisterTypeLib(LIBID_Hikyaku, LibraryMajor, LibraryMinor, LOCALE_NEUTRAL, SYS_WIN64);
+        UnRegisterTypeLib(LIBID_Hikyaku, LibraryMajor, LibraryMinor, LOCALE_NEUTRAL, OwnPlatform);
 }
 
 }  // namespace

@@ -21,13 +21,26 @@ set(HIKYAKU_TYPELIB ${HIKYAKU_COM_GENERATED}/hikyaku.tlb CACHE INTERNAL "")
 set(HIKYAKU_COM_DEF ${HIKYAKU_COM_DIR}/hikyaku.def CACHE INTERNAL "")
 set(HIKYAKU_COM_RC ${HIKYAKU_COM_GENERATED}/hikyaku.rc CACHE INTERNAL "")
 
+# The type library names the platform its DLL is for (win32 or win64): registering it
+# writes the DLL's path under that platform's key, so each width must say its own.
+# widl looks for the stdole2.tlb it imports beside its own platform's Wine; a 32-bit type
+# library is given the folder where Debian's Wine keeps it.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    find_path(HIKYAKU_STDOLE_DIR stdole2.tlb
+        PATHS /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    set(hikyaku_widl_platform --win32 -L ${HIKYAKU_STDOLE_DIR})
+else()
+    set(hikyaku_widl_platform --win64)
+endif()
+
 file(MAKE_DIRECTORY ${HIKYAKU_COM_GENERATED})
 add_custom_command(
     OUTPUT ${HIKYAKU_COM_GENERATED}/hikyaku_h.h ${HIKYAKU_COM_GENERATED}/hikyaku_i.c
            ${HIKYAKU_TYPELIB}
-    COMMAND ${HIKYAKU_WIDL} --win64 -h -o ${HIKYAKU_COM_GENERATED}/hikyaku_h.h ${HIKYAKU_COM_IDL}
-    COMMAND ${HIKYAKU_WIDL} --win64 -u -o ${HIKYAKU_COM_GENERATED}/hikyaku_i.c ${HIKYAKU_COM_IDL}
-    COMMAND ${HIKYAKU_WIDL} --win64 -t -o ${HIKYAKU_TYPELIB} ${HIKYAKU_COM_IDL}
+    COMMAND ${HIKYAKU_WIDL} ${hikyaku_widl_platform} -h -o ${HIKYAKU_COM_GENERATED}/hikyaku_h.h ${HIKYAKU_COM_IDL}
+    COMMAND ${HIKYAKU_WIDL} ${hikyaku_widl_platform} -u -o ${HIKYAKU_COM_GENERATED}/hikyaku_i.c ${HIKYAKU_COM_IDL}
+    COMMAND ${HIKYAKU_WIDL} ${hikyaku_widl_platform} -t -o ${HIKYAKU_TYPELIB} ${HIKYAKU_COM_IDL}
     DEPENDS ${HIKYAKU_COM_IDL}
     COMMENT "widl: the type library of Hikyaku.dll"
     VERBATIM)
@@ -67,6 +80,11 @@ function(hikyaku_add_com_dll target)
     set_source_files_properties(${HIKYAKU_COM_RC} TARGET_DIRECTORY ${target}
         PROPERTIES OBJECT_DEPENDS ${HIKYAKU_TYPELIB})
     add_dependencies(${target} hikyaku_com_idl)
+    # 32-bit: the plain names of the .def file stand for the stdcall functions
+    # (DllGetClassObject@12 ...), as COM looks them up by their plain names.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+    endif()
 endfunction()
 
 # The real Hikyaku.dll, over the job with its window and window services; the job links

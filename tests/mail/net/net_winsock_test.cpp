@@ -275,6 +275,39 @@ TEST_F(jobNetWinsock, ConnectNoticeCarriesTheResult) {
     EXPECT_EQ(CloseSocket(second, text), 0);
 }
 
+// The sink windows' class lives only while a sink window does: the DLL may be unloaded
+// once no object of it lives, and no window class of it may outlive that.
+TEST_F(jobNetWinsock, SinkWindowClassGoesWithTheLastSink) {
+    const auto classRegistered = [] {
+        WNDCLASSEXW found{};
+        found.cbSize = sizeof found;
+        return GetClassInfoExW(GetModuleHandleW(nullptr), L"HikyakuSocketSink", &found) != 0;
+    };
+    Listener listener;
+    std::u16string text;
+    socket_ = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    ASSERT_NE(socket_, InvalidSocket);
+    SocketHandle second = CreateSocket(AddressFamilyInet, SocketTypeStream, text);
+    {
+        auto first = std::make_unique<Recorder>();
+        Recorder other;
+        SocketAddress address;
+        ConnectAsync(socket_, address, u"127.0.0.1", listener.portText(), *first);
+        ConnectAsync(second, address, u"127.0.0.1", listener.portText(), other);
+        pumpUntil([&] { return !first->got.empty() && !other.got.empty(); });
+        EXPECT_TRUE(classRegistered());
+        first.reset();
+        EXPECT_TRUE(classRegistered()) << "the other sink's window still uses it";
+    }
+    EXPECT_FALSE(classRegistered());
+    // A new sink registers it again.
+    Recorder again;
+    AsyncSelect(socket_, &again, EventRead);
+    EXPECT_TRUE(classRegistered());
+    AsyncSelect(socket_, nullptr, 0);
+    EXPECT_EQ(CloseSocket(second, text), 0);
+}
+
 // No attempt for a name that does not resolve, for the broadcast address or for a port
 // that is 0 or not a number: the connect notice says so, as for any failed attempt.
 TEST_F(jobNetWinsock, NoAttemptEndsInAConnectNoticeWithTheError) {

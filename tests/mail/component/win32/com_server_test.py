@@ -5,7 +5,8 @@ clsSendEmail; over the real DLL (when it is built) both clients mail aiosmtpd on
 127.0.0.1 and the received mail is read back with Python's email package.
 
 Environment (set by ctest): COM_WINE_RUN, COM_WINEPREFIX, COM_STUB_DLL, COM_CLIENT,
-COM_REAL_DLL (empty while the real DLL is not built), COM_OBJDUMP."""
+COM_REAL_DLL (empty while the real DLL is not built), COM_REAL_DLL32 (the 32-bit DLL, for
+the cases of both registry views), COM_OBJDUMP."""
 
 import os
 import re
@@ -18,6 +19,7 @@ PREFIX = os.environ.get("COM_WINEPREFIX", "")
 STUB_DLL = os.environ.get("COM_STUB_DLL", "")
 CLIENT = os.environ.get("COM_CLIENT", "")
 REAL_DLL = os.environ.get("COM_REAL_DLL", "")
+REAL_DLL32 = os.environ.get("COM_REAL_DLL32", "")
 OBJDUMP = os.environ.get("COM_OBJDUMP", "")
 
 CLSID = "{8104580D-1FB8-456D-82B8-97655D34297F}"
@@ -518,6 +520,116 @@ class RealMail(ComCase):
             status, stdout, stderr = self.run_vbscript(body)
             self.assertIn("outcome 0\n", stdout, stdout + stderr)
             self.check_received(peer)
+
+
+# Wine's 32-bit programs: a 64-bit prefix keeps them in SysWOW64, as Windows does.
+REGSVR32_32 = "C:\\windows\\syswow64\\regsvr32.exe"
+CSCRIPT_32 = "C:\\windows\\syswow64\\cscript.exe"
+
+
+class BothViews(RealMail):
+    """The 64-bit and the 32-bit Hikyaku.dll registered side by side, each in its own
+    registry view, as an installer leaves them: 32-bit hosts (SysWOW64\\cscript.exe, 32-bit
+    Office) load the one, 64-bit hosts the other."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.unregister_both()
+        register(REAL_DLL)
+        cls.register32()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.unregister_both()
+
+    @staticmethod
+    def register32():
+        status, out, err = wine(REGSVR32_32, "/s", win_path(REAL_DLL32))
+        assert status == 0, "32-bit regsvr32 /s failed: " + out + err
+
+    @staticmethod
+    def unregister_both():
+        unregister(REAL_DLL)
+        wine(REGSVR32_32, "/u", "/s", win_path(REAL_DLL32))
+
+    def server_of(self, view):
+        key = "HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\" + CLSID + "\\InprocServer32"
+        status, out, err = wine("reg", "query", key, "/ve", "/reg:" + view)
+        if status != 0:
+            return None
+        m = re.search(r"REG_SZ\s{4}(.*)$", out, re.M)
+        return m.group(1).strip() if m else None
+
+    def run_vbscript32(self, body):
+        locale = japanese_locale()
+        if locale is None:
+            self.skipTest("no Japanese locale for Wine (localedef of the locales package)")
+        script = self.path("client32.vbs")
+        with open(script, "w", encoding="cp932", newline="\r\n") as f:
+            f.write(body)
+        return wine(CSCRIPT_32, "//nologo", win_path(script), env=locale, encoding="cp932")
+
+    def send_body(self, port):
+        arguments = self.mail_arguments(port)
+        return ('Set mail = CreateObject("{}")\n'.format(PROGID) +
+                "result = mail.SendEmail(" + ", ".join(vb_text(a) for a in arguments) +
+                ")\nWScript.Echo \"outcome \" & result\n")
+
+    def test_each_dll_is_registered_in_its_own_view(self):
+        self.assertEqual(self.server_of("64"), win_path(REAL_DLL))
+        self.assertEqual(self.server_of("32"), win_path(REAL_DLL32))
+        # The one type library names both files, each for its platform.
+        typelib = "HKEY_CLASSES_ROOT\\TypeLib\\" + LIBID
+        listing = reg_query(typelib)
+        self.assertIsNotNone(listing, typelib)
+        self.assertEqual(reg_value(listing, typelib + "\\a.0\\0\\win64", "(Default)"),
+                         win_path(REAL_DLL))
+        self.assertEqual(reg_value(listing, typelib + "\\a.0\\0\\win32", "(Default)"),
+                         win_path(REAL_DLL32))
+
+    def test_32_bit_cscript_delivers_a_japanese_mail_with_an_attachment(self):
+        from smtp_peer import SmtpPeer
+        with SmtpPeer() as peer:
+            status, stdout, stderr = self.run_vbscript32(self.send_body(peer.port))
+            self.assertIn("outcome 0\n", stdout, stdout + stderr)
+            self.check_received(peer)
+
+    def test_64_bit_cscript_still_reaches_the_64_bit_dll(self):
+        from smtp_peer import SmtpPeer
+        with SmtpPeer() as peer:
+            status, stdout, stderr = self.run_vbscript(self.send_body(peer.port))
+            self.assertIn("outcome 0\n", stdout, stdout + stderr)
+            self.check_received(peer)
+
+    def test_unregistering_one_leaves_the_other(self):
+        from smtp_peer import SmtpPeer
+        try:
+            wine(REGSVR32_32, "/u", "/s", win_path(REAL_DLL32))
+            self.assertIsNone(self.server_of("32"))
+            self.assertEqual(self.server_of("64"), win_path(REAL_DLL))
+            # The program identifier, shared by both views, still names the class for the
+            # 64-bit hosts, which still send.
+            self.assertIsNotNone(reg_query("HKEY_CLASSES_ROOT\\" + PROGID))
+            with SmtpPeer() as peer:
+                status, stdout, stderr = self.run_vbscript(self.send_body(peer.port))
+                self.assertIn("outcome 0\n", stdout, stdout + stderr)
+                self.check_received(peer)
+            self.register32()
+            unregister(REAL_DLL)
+            self.assertIsNone(self.server_of("64"))
+            self.assertEqual(self.server_of("32"), win_path(REAL_DLL32))
+            with SmtpPeer() as peer:
+                status, stdout, stderr = self.run_vbscript32(self.send_body(peer.port))
+                self.assertIn("outcome 0\n", stdout, stdout + stderr)
+                self.check_received(peer)
+            # The last one gone, nothing is left.
+            wine(REGSVR32_32, "/u", "/s", win_path(REAL_DLL32))
+            for key in ("HKEY_CLASSES_ROOT\\" + PROGID, "HKEY_CLASSES_ROOT\\TypeLib\\" + LIBID):
+                self.assertIsNone(reg_query(key), key)
+        finally:
+            self.unregister_both()
+            register(REAL_DLL)
+            self.register32()
 
 
 if __name__ == "__main__":
