@@ -4,12 +4,13 @@
 #                                             (installed by their folders), the desktop
 #                                             entry, the icons and the metainfo, the
 #                                             report timer's units, the Ansible fact file
-#   (cd build && cpack -G DEB)                build/tansaku_<version>_<arch>.deb
+#   (cd build && cpack -G DEB)                build/tansaku_<version>_<arch>.deb, one
+#                                             package of everything for a quick local
+#                                             install (the packages a distribution makes
+#                                             come from debian/)
 #
 # The application's desktop and AppStream id is TANSAKU_APP_ID (top-level CMakeLists.txt,
-# the program names it too); its web page is project()'s HOMEPAGE_URL.
-
-set(TANSAKU_HOMEPAGE_URL ${PROJECT_HOMEPAGE_URL})
+# the program names it too).
 # The date of the release that project() names; change both together.
 set(TANSAKU_RELEASE_DATE "2026-12-18")
 set(TANSAKU_ICON_SIZES 16 22 24 32 48 64 128 256)
@@ -20,23 +21,18 @@ set(TANSAKU_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 install(FILES ${TANSAKU_PACKAGING_DIR}/${TANSAKU_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT tansaku)
 
-# The screenshot the metainfo names is the one kept in packaging/screenshots/; its size
-# goes into the entry so that software centres can lay it out before loading it.
-set(TANSAKU_SCREENSHOT ${TANSAKU_PACKAGING_DIR}/screenshots/main-window.png)
-set(TANSAKU_SCREENSHOT_SIZE "")
-if(EXISTS ${TANSAKU_SCREENSHOT})
-    file(READ ${TANSAKU_SCREENSHOT} _png_header LIMIT 24 HEX)
-    string(SUBSTRING "${_png_header}" 32 8 _png_width)
-    string(SUBSTRING "${_png_header}" 40 8 _png_height)
-    math(EXPR _png_width "0x${_png_width}")
-    math(EXPR _png_height "0x${_png_height}")
-    set(TANSAKU_SCREENSHOT_SIZE " width=\"${_png_width}\" height=\"${_png_height}\"")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TANSAKU_SCREENSHOT})
 configure_file(${TANSAKU_PACKAGING_DIR}/${TANSAKU_APP_ID}.metainfo.xml.in
     ${CMAKE_BINARY_DIR}/share/metainfo/${TANSAKU_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/share/metainfo/${TANSAKU_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT tansaku)
+
+# --- manual pages, English and Japanese (docs/man/, written by hand) ------------------
+foreach(page tansaku hikyaku)
+    install(FILES ${CMAKE_SOURCE_DIR}/docs/man/${page}.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${page})
+    install(FILES ${CMAKE_SOURCE_DIR}/docs/man/${page}.ja.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 RENAME ${page}.1 COMPONENT ${page})
+endforeach()
 
 # --- icons: the drawing, and PNG sizes of the hicolor theme rendered from it ----------
 set(TANSAKU_ICON_SVG ${TANSAKU_PACKAGING_DIR}/icons/tansaku.svg)
@@ -84,18 +80,21 @@ install(PROGRAMS ${TANSAKU_FLEET_DIR}/tansaku.fact
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tansaku)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The Tansaku developers")
-set(CPACK_PACKAGE_CONTACT "The Tansaku developers <tansaku@example.org>")
+set(CPACK_PACKAGE_VENDOR "The Tansaku authors")
+# No address: the project has none yet.
+set(CPACK_PACKAGE_CONTACT "Tansaku authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "PC system information in one Japanese window, mailed as a report")
 set(CPACK_PACKAGE_DESCRIPTION
     "Tansaku gathers this PC's system information (operating system, processor, memory,\n"
     "screen, keyboard, network adapter and TCP/IP settings, workgroup or domain, uptime,\n"
     "default printer, drives) into one Japanese main window and mails it as a plain-text\n"
-    "report through its mail component Hikyaku (ISO-2022-JP, plain SMTP). It also works\n"
+    "report through its mail component Hikyaku (ISO-2022-JP; SMTP with STARTTLS or TLS and\n"
+    "a login where the server asks for them). It also works\n"
     "from a terminal: tansaku --report, --json and --send.\n"
     "\n"
-    "Hikyaku (libhikyaku.so.1 and its send window libhikyaku-gui.so, the hikyaku program,\n"
+    "Hikyaku (libhikyaku.so.1 and its send window hikyaku/libhikyaku-gui.so, the hikyaku\n"
+    "program,\n"
     "headers, CMake and pkg-config files)\n"
     "sends one Japanese mail per call and can be used by any program.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
@@ -104,7 +103,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TANSAKU_HOMEPAGE_URL})
 # The libraries the programs link are found by dpkg-shlibdeps; the Japanese font the
 # windows need, the certificate store the mail component checks servers against, and the
 # print client and secret store libraries that the program loads when it first needs them

@@ -13,7 +13,13 @@ if(WIN32)
     set(TANSAKU_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+    # Its warnings are not ours to fix: built without -Werror.
+    get_directory_property(tansaku_options COMPILE_OPTIONS)
+    set(tansaku_gtest_options ${tansaku_options})
+    list(REMOVE_ITEM tansaku_gtest_options -Werror)
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${tansaku_gtest_options}")
     add_subdirectory(${TANSAKU_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${tansaku_options}")
     set(tansaku_gtest_checks
         PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
         FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]|wine-run: exit status")

@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs when any is missing.
 #   scripts/deps.sh build   compiler, CMake, Qt, the libraries the programs link, the icon renderer
-#                           and GoogleTest (the default build compiles the tests too)
-#   scripts/deps.sh test    the above plus the test frameworks and test peers
+#   scripts/deps.sh test    the above plus the test frameworks (GoogleTest) and test peers
 #   scripts/deps.sh run     the above for "build" plus a Japanese font for the windows and
 #                           Qt's Japanese texts (copy and paste menus, "OK")
 #   scripts/deps.sh windows the above for "build" plus the Windows cross compiler
 #                           (mingw-w64), GoogleTest's sources and Wine to run the tests, and the
 #                           locale sources the COM script tests build a Japanese locale from
-# As root it runs apt-get; otherwise it prints the exact command to run and fails.
+#   scripts/deps.sh package the Debian packages' check (CI): debootstrap for the clean roots
+#                           they are built and installed in, lintian
+# As root it runs apt-get; otherwise it prints the exact command to run as root and fails.
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev libgl-dev
-            libcups2-dev libblkid-dev libsecret-1-dev libc-bin librsvg2-bin libssl-dev
-            libgtest-dev libgmock-dev)
+            libcups2-dev libblkid-dev libsecret-1-dev libc-bin librsvg2-bin libssl-dev)
 # The package, desktop-file and screenshot tests: dpkg-dev and file for the Debian
 # package's shared-library dependencies, the validators, an X server with its tools, a
 # private session and accessibility bus to find the windows' buttons, and the Japanese
@@ -25,7 +25,7 @@ build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev l
 # systemd (systemd-analyze) checks the report timer's units, util-linux (unshare) and
 # hostname give the fleet test its twenty host names; neomutt in tmux, the mail program
 # that reads the UTF-8 form back.
-test_pkgs=(libbenchmark-dev python3 python3-aiosmtpd python3-cryptography python3-jsonschema
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd python3-cryptography python3-jsonschema
            ansible-core systemd util-linux hostname neomutt tmux
            dbus-daemon python3-dbus python3-gi openssl iproute2 locales
            dpkg-dev file desktop-file-utils appstream xvfb x11-apps x11-utils xdotool
@@ -44,6 +44,8 @@ windows_pkgs=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest win
               wine64-tools wine32:i386 locales python3 python3-aiosmtpd python3-cryptography
               openssl)
 
+package_pkgs=(debootstrap lintian)
+
 wanted=("${build_pkgs[@]}")
 for what in "$@"; do
     case "$what" in
@@ -51,7 +53,8 @@ for what in "$@"; do
         test) wanted+=("${test_pkgs[@]}") ;;
         run) wanted+=("${run_pkgs[@]}") ;;
         windows) wanted+=("${windows_pkgs[@]}") ;;
-        *) echo "deps.sh: unknown group '$what' (build, test, run, windows)" >&2; exit 2 ;;
+        package) wanted+=("${package_pkgs[@]}") ;;
+        *) echo "deps.sh: unknown group '$what' (build, test, run, windows, package)" >&2; exit 2 ;;
     esac
 done
 
@@ -63,9 +66,15 @@ for p in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+install="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
-    echo "These Debian packages are missing. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    # A bare Debian has no sudo: su asks for root's password instead.
+    {
+        echo "These Debian packages are missing. Install them as root with:"
+        echo "  sudo sh -c '$install'"
+        echo "or, where sudo is not installed:"
+        echo "  su -c '$install'"
+    } >&2
     exit 1
 fi
 

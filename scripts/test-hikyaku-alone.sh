@@ -26,6 +26,6 @@ for folder in probes settings app; do
 done
 
 cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTANSAKU_BUILD_PROGRAM=OFF >/dev/null
+    -DTANSAKU_BUILD_PROGRAM=OFF -DTANSAKU_WERROR="${TANSAKU_WERROR:-OFF}" >/dev/null
 cmake --build "$work/build" -j "$jobs"
 ctest --test-dir "$work/build" -j "$jobs" --output-on-failure --no-tests=error

@@ -14,7 +14,8 @@ export LC_ALL=C.UTF-8
 # tests load them through Wine's 32-bit side.
 cmake --preset windows-x86 >/dev/null
 cmake --build --preset windows-x86 -j "$jobs"
-cmake --preset windows -DTANSAKU_HIKYAKU_X86_DIR="$PWD/build-windows-x86/bin" >/dev/null
+cmake --preset windows -DTANSAKU_HIKYAKU_X86_DIR="$PWD/build-windows-x86/bin" \
+    -DTANSAKU_WERROR="${TANSAKU_WERROR:-OFF}" >/dev/null
 cmake --build --preset windows -j "$jobs"
 
 # A fresh prefix on every run, so that nothing an earlier run left in it counts.

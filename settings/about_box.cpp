@@ -49,7 +49,7 @@ AboutInfo ProgramAboutInfo(std::uint64_t totalPhysicalBytes) {
     info.major = version::Major;
     info.minor = version::Minor;
     info.revision = version::Revision;
-    info.legalNotice = version::LegalNotice;
+    info.legalNotice = std::u16string(version::LegalNotice) + u"\n" + version::LicenseNotice;
     info.url = version::HomePage;
     info.totalPhysicalBytes = totalPhysicalBytes;
     return info;
@@ -84,7 +84,7 @@ void AboutBox::onSysInfo() {
 }
 
 void AboutBox::onUrlClick() {
-    if (openUrl_) openUrl_(info_.url);
+    if (openUrl_ && !info_.url.empty()) openUrl_(info_.url);
 }
 
 }  // namespace tansaku

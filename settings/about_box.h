@@ -23,7 +23,7 @@ struct AboutInfo {
     int revision = 0;
     std::u16string legalNotice;
     std::uint64_t totalPhysicalBytes = 0;  // the physical memory the system can use
-    std::u16string url;                    // the project's web page
+    std::u16string url;                    // the project's web page; empty: no link shown
 };
 
 // bytes / 1024 rounded down, with "," between groups of three digits: 536,281,088
@@ -44,7 +44,7 @@ class AboutBoxView {
     virtual void setVersion(const std::u16string& text) = 0;      // lblVersion
     virtual void setLegalNotice(const std::u16string& text) = 0;  // the notice label
     virtual void setMemoryLine(const std::u16string& text) = 0;   // lblDisclaimer
-    virtual void setUrl(const std::u16string& text) = 0;          // lblURL
+    virtual void setUrl(const std::u16string& text) = 0;          // lblURL; empty: hidden
     virtual void close() = 0;                                     // unload the box
 };
 

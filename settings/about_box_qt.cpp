@@ -222,6 +222,8 @@ void AboutBoxQt::setMemoryLine(const std::u16string& text) {
 void AboutBoxQt::setUrl(const std::u16string& text) {
     form_->lblURL->setText(QString::fromStdU16String(text));
     form_->lblURL->setToolTip(QString::fromStdU16String(text));
+    // No web page yet: no link to click or to reach with Tab.
+    form_->lblURL->setVisible(!text.empty());
 }
 void AboutBoxQt::close() { form_->unload(); }
 

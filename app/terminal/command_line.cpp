@@ -92,6 +92,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
         return {{}, QStringLiteral("--read-reports には読むメールのファイルかフォルダが要ります")};
     }
     for (const std::string& path : paths) {
+        // "-" is standard input, as a pipe from a mail system's delivery hands it over.
+        if (path == "-") {
+            line.reportPaths << QStringLiteral("/dev/stdin");
+            continue;
+        }
         line.reportPaths << QFile::decodeName(
             QByteArray::fromStdString(cleaned(startFolder, path)));
     }
@@ -136,8 +141,9 @@ QString HelpText() {
                "                     (--json と同じキーにメールの Date、From、Message-ID)\n"
                "                     を書きます。パスはメールのファイル (.eml)、Maildir の\n"
                "                     フォルダ、mbox のファイル、メールのファイルを置いた\n"
-               "                     フォルダです。レポートでないメールは理由を標準エラーに\n"
-               "                     一行書いて読み飛ばし、最後に数を書きます。\n"
+               "                     フォルダ、- (標準入力) です。レポートでないメールは\n"
+               "                     理由を標準エラーに一行書いて読み飛ばし、最後に数を\n"
+               "                     書きます。\n"
                "  --csv              --read-reports で、見出しの行つきの CSV を書きます。\n"
                "  --latest           --read-reports で、コンピュータ名ごとに Date のいちばん\n"
                "                     新しい一通だけを書きます。\n"

@@ -1,4 +1,4 @@
-// The Widgets half loaded from libhikyaku-gui.so, which lies in the library's own folder:
+// The Widgets half loaded from hikyaku/libhikyaku-gui.so under the library's own folder:
 // the folder comes from the loader's record of the library (ComponentFolder), never from
 // the current folder or a search path, so that no other file of that name is loaded.
 

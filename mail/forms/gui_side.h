@@ -2,7 +2,8 @@
 // The Qt Widgets half of the component: the QApplication, the Qt window services and the
 // send dialog. The library itself links Qt Core alone, so that a job without a window
 // starts without loading Widgets, Gui and their X, GL and font libraries; the Widgets
-// half lives in the plug-in libhikyaku-gui.so beside the library and is loaded only when
+// half lives in the plug-in libhikyaku-gui.so in the library's private folder (hikyaku/
+// beside the library) and is loaded only when
 // a window can be shown (a display answered, or the host runs a QApplication).
 //
 //   LoadGuiSide    loads the Widgets half once; null when it cannot be had
@@ -36,8 +37,9 @@ const GuiSide& QtGuiSide();
 const GuiSide* LoadGuiSide();
 const GuiSide* LoadedGuiSide();
 
-// The plug-in's file name and the name of its one export.
-inline constexpr char GuiPluginFileName[] = "libhikyaku-gui.so";
+// The plug-in's path from the library's folder (a folder of its own, where a distribution
+// keeps a library's plug-ins) and the name of its one export.
+inline constexpr char GuiPluginFileName[] = "hikyaku/libhikyaku-gui.so";
 inline constexpr char GuiPluginEntry[] = "HikyakuGuiSide1";
 
 }  // namespace hikyaku

@@ -193,19 +193,20 @@ class ReadReports(unittest.TestCase):
         self.assertEqual(err[-1], "tansaku: 9 通を読み、3 件を書きました (読み飛ばし 6 通)。")
 
     def test_a_pipe_is_read_as_it_comes(self):
-        """/dev/stdin (or a shell's <(...)) can be read only once: an mbox and a single
-        mail both arrive whole."""
+        """/dev/stdin ("-"), or a shell's <(...), can be read only once: an mbox and a
+        single mail both arrive whole."""
         box = mailbox.mbox(self.path("piped.mbox"))
         box.add(report_mail(self.report, "PC-08", BASE))
         box.add(report_mail(self.report, "PC-09", BASE))
         box.close()
         with open(self.path("piped.mbox"), "rb") as f:
             mbox_bytes = f.read()
-        for name, data, expected in (("an mbox", mbox_bytes, ["PC-08", "PC-09"]),
-                                     ("one mail", report_mail(self.report, "PC-10", BASE),
-                                      ["PC-10"])):
+        for name, path, data, expected in (
+                ("an mbox", "/dev/stdin", mbox_bytes, ["PC-08", "PC-09"]),
+                ("one mail", "/dev/stdin", report_mail(self.report, "PC-10", BASE), ["PC-10"]),
+                ("one mail, named -", "-", report_mail(self.report, "PC-11", BASE), ["PC-11"])):
             with self.subTest(name):
-                result = subprocess.run([PROGRAM, "--read-reports", "/dev/stdin"], input=data,
+                result = subprocess.run([PROGRAM, "--read-reports", path], input=data,
                                         capture_output=True, timeout=120,
                                         env={**os.environ, "LC_ALL": "C.UTF-8"})
                 self.assertEqual(result.returncode, 0, result.stderr)

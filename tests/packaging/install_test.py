@@ -52,11 +52,13 @@ class InstalledTree(unittest.TestCase):
         cls.temp.cleanup()
 
     def test_everything_is_in_its_place(self):
-        expected = ["bin/hikyaku", "lib/libhikyaku.so.1", "lib/libhikyaku-gui.so",
+        expected = ["bin/hikyaku", "lib/libhikyaku.so.1", "lib/hikyaku/libhikyaku-gui.so",
                     "lib/cmake/Hikyaku/HikyakuConfig.cmake",
                     "lib/pkgconfig/hikyaku.pc", "include/hikyaku/cls_send_email.h",
                     "share/hikyaku/components/Hikyaku.clsSendEmail.component",
-                    "share/icons/hicolor/scalable/apps/tansaku.svg"]
+                    "share/icons/hicolor/scalable/apps/tansaku.svg",
+                    "share/man/man1/tansaku.1", "share/man/ja/man1/tansaku.1",
+                    "share/man/man1/hikyaku.1", "share/man/ja/man1/hikyaku.1"]
         expected += ["share/icons/hicolor/{0}x{0}/apps/tansaku.png".format(s) for s in ICON_SIZES]
         pages = os.path.join(SOURCE, "app", "help", "pages")
         expected += ["share/tansaku/help/" + p for p in os.listdir(pages) if p.endswith(".html")]
@@ -84,6 +86,11 @@ class InstalledTree(unittest.TestCase):
         self.assertIn("System", group["Categories"].split(";"))
         self.assertEqual(group["Exec"].split()[0], "tansaku")
         self.assertEqual(group["Terminal"], "false")
+        # Docks match the running window to its entry: by the entry's id (the name the
+        # program gives the window system, see main.cpp) and, on X11, by the window class.
+        self.assertEqual(os.path.basename(self.desktop), APP_ID + ".desktop")
+        self.assertEqual(APP_ID, APP_ID.lower())
+        self.assertEqual(group["StartupWMClass"], "Tansaku")
         # The icon name resolves in the hicolor theme the package installs into.
         icon = group["Icon"]
         self.assertTrue(os.path.exists(
@@ -98,19 +105,14 @@ class InstalledTree(unittest.TestCase):
         self.assertEqual([r.get("version") for r in component.iter("release")], [VERSION])
         languages = {n.get(XML_LANG) for n in component.findall("summary")}
         self.assertEqual(languages, {None, "ja"})
-        images = list(component.iter("image"))
-        self.assertEqual(len(images), 1)
-        self.assertTrue(images[0].text.startswith("https://"), images[0].text)
         self.assertEqual([b.text for b in component.iter("binary")], ["tansaku", "hikyaku"])
-        # The screenshot is the one kept in the source tree, with its real size.
-        self.assertTrue(images[0].text.endswith("/main-window.png"))
-        shot = os.path.join(SOURCE, "packaging", "screenshots", "main-window.png")
-        if not os.path.exists(shot) and not HAVE_TANSAKU:
-            self.skipTest("no main window to take the screenshot of in this build yet")
-        self.assertTrue(os.path.exists(shot), shot)
-        width, height, _ = png_header(shot)
-        self.assertEqual((int(images[0].get("width")), int(images[0].get("height"))),
-                         (width, height))
+        self.assertEqual(component.findtext("project_license"), "MIT")
+        # The project has no web page yet: no address stands in for one, neither as the
+        # home page nor as the place a screenshot would be fetched from.
+        self.assertEqual(list(component.iter("url")), [])
+        self.assertEqual(list(component.iter("image")), [])
+        with open(self.metainfo, encoding="utf-8") as f:
+            self.assertNotIn("example.org", f.read())
 
     def test_icons_have_the_size_of_their_folder(self):
         for size in ICON_SIZES:

@@ -111,7 +111,7 @@ class Package(unittest.TestCase):
         status = run(["dpkg-query", "--admindir=" + os.path.join(self.root, "var/lib/dpkg"),
                       "-W", "-f=${Status} ${Version}", "tansaku"]).stdout.decode()
         self.assertEqual(status, "install ok installed " + VERSION)
-        for path in ("usr/bin/hikyaku", "usr/lib/libhikyaku.so.1", "usr/lib/libhikyaku-gui.so",
+        for path in ("usr/bin/hikyaku", "usr/lib/libhikyaku.so.1", "usr/lib/hikyaku/libhikyaku-gui.so",
                      "usr/share/hikyaku/components/Hikyaku.clsSendEmail.component",
                      "usr/share/tansaku/help/index.html",
                      "usr/share/applications/{}.desktop".format(APP_ID),

@@ -4,6 +4,7 @@ get a screenshot, which must show a drawn window (not a blank one) of its minimu
 The pictures are kept in the build tree (screenshots/), one per window."""
 
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -102,6 +103,11 @@ class Screenshots(unittest.TestCase):
         self.assertLessEqual(height, MAIN_SMALLEST[1] * 1.5)
         # The window carries the application icon for the task bar and window list.
         self.assertIn("_NET_WM_ICON(CARDINAL)", self.session.properties(self.main))
+        # Its class is the desktop entry's StartupWMClass, so docks group the two.
+        wm_class = subprocess.run(["xprop", "-id", str(self.main), "WM_CLASS"],
+                                  env=self.session.env, capture_output=True, text=True,
+                                  check=True, timeout=10).stdout
+        self.assertEqual(wm_class.split("=", 1)[1].split(","), [' "tansaku"', ' "Tansaku"\n'])
         self.assertIsNone(self.program.poll())
 
     def test_settings_dialog(self):

@@ -57,10 +57,15 @@ TEST(ProgramAboutInfo, TakesTheBuildsVersionNoticeAndPageAndTheCallersMemory) {
     EXPECT_EQ(info.major, tansaku::version::Major);
     EXPECT_EQ(info.minor, tansaku::version::Minor);
     EXPECT_EQ(info.revision, tansaku::version::Revision);
-    EXPECT_EQ(info.legalNotice, tansaku::version::LegalNotice);
-    EXPECT_FALSE(info.legalNotice.empty());
-    EXPECT_TRUE(info.url.starts_with(u"https://"))
+    // The copyright line, then the licence the program is distributed under.
+    EXPECT_EQ(info.legalNotice, std::u16string(tansaku::version::LegalNotice) + u"\n" +
+                                    tansaku::version::LicenseNotice);
+    EXPECT_NE(info.legalNotice.find(u"MIT"), std::u16string::npos);
+    // The project has no web page yet, so nothing stands in for one.
+    EXPECT_EQ(info.url, tansaku::version::HomePage);
+    EXPECT_TRUE(info.url.empty() || info.url.starts_with(u"https://"))
         << QString::fromStdU16String(info.url).toStdString();
+    EXPECT_EQ(info.url.find(u"example"), std::u16string::npos);
     EXPECT_EQ(info.totalPhysicalBytes, 536281088u);
 }
 
@@ -192,6 +197,33 @@ TEST_F(AboutBoxForm, TheLabelOpensThePageSysInfoStartsTheToolEscCloses) {
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(opened, std::vector<std::u16string>{u"https://tansaku.example.org/"});
     EXPECT_EQ(sysInfoStarts, 1);
+}
+
+TEST_F(AboutBoxLogic, WithoutAWebPageTheLabelOpensNothing) {
+    AboutBox box(
+        view, AboutInfo{u"Tansaku", 1, 0, 0, u"© 2026 テスト", 1 << 30, u""},
+        [this](const std::u16string& url) { opened.push_back(url); }, [] {});
+    box.onLoad();
+    box.onUrlClick();
+    EXPECT_EQ(view.url, u"");
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(AboutBoxForm, WithoutAWebPageThereIsNoLinkToClickOrTabTo) {
+    AboutBox noPage{view, AboutInfo{u"Tansaku", 1, 0, 0, u"© 2026 テスト\nMIT", 1 << 30, u""},
+                    [this](const std::u16string& url) { opened.push_back(url); }, [] {}};
+    view.setEvents(noPage);
+    whileShown([&] {
+        EXPECT_FALSE(form.lblURL->isVisible());
+        EXPECT_TRUE(form.lblLegalNotice->isVisible());
+        EXPECT_EQ(form.lblLegalNotice->text(), "© 2026 テスト\nMIT");
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(&form, Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), form.lblURL);
+        }
+        form.unload();
+    });
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(AboutBoxForm, EnterPressesOkAndTheBoxIsCentredOnTheScreen) {

@@ -64,9 +64,11 @@ TEST(ShowAboutBox, TheLabelOpensTheProgramsPageAndTheButtonStartsATool) {
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
     QString memoryLine;
     bool shown = false;
+    bool linkShown = false;
     onModal<tansaku::frmAbout>([&](tansaku::frmAbout& box) {
         shown = true;
         memoryLine = box.lblDisclaimer->text();
+        linkShown = box.lblURL->isVisible();
         QTest::mouseClick(box.lblURL, Qt::LeftButton);
         QTest::mouseClick(box.cmdSysInfo, Qt::LeftButton);
         QTest::mouseClick(box.cmdOK, Qt::LeftButton);
@@ -80,8 +82,13 @@ TEST(ShowAboutBox, TheLabelOpensTheProgramsPageAndTheButtonStartsATool) {
     qputenv("PATH", savedPath);
 
     EXPECT_TRUE(shown);
-    ASSERT_EQ(browser.opened.size(), 1u);
-    EXPECT_EQ(browser.opened[0], QUrl(QString::fromStdU16String(tansaku::version::HomePage)));
+    // The program's page when it has one; without one there is no link to click.
+    const std::u16string page = tansaku::version::HomePage;
+    EXPECT_EQ(linkShown, !page.empty());
+    ASSERT_EQ(browser.opened.size(), page.empty() ? 0u : 1u);
+    if (!page.empty()) {
+        EXPECT_EQ(browser.opened[0], QUrl(QString::fromStdU16String(page)));
+    }
     // The memory figure the caller handed over, read once, with its groups and the unit.
     EXPECT_EQ(memoryReads, 1);
     EXPECT_EQ(memoryLine, QStringLiteral("Windowsが使用できる物理ﾒﾓﾘ: 523,712 KB"));

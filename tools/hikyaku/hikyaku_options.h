@@ -15,7 +15,8 @@ namespace hikyaku::cli {
 
 // Exit statuses of the program besides the send outcomes 0-14.
 constexpr int ExitUsage = 64;         // bad command line
-constexpr int ExitNoInput = 66;       // --body-file cannot be read
+constexpr int ExitNoInput = 66;       // --body-file or --password-file cannot be read, or
+                                      // the password file is open to its group or others
 constexpr int ExitCannotRecord = 73;  // --register / --unregister failed
 
 enum class WindowChoice { Automatic, Gui, NoGui };

@@ -177,7 +177,7 @@ class Hosts(Base):
         self.assertNotIn(note, stderr)
         # A copy of the library alone in a folder: the terminal form, saying why, even
         # with a working plug-in in the current folder; and with a broken one beside it.
-        plugin = os.path.join(os.path.dirname(LIBRARY), "libhikyaku-gui.so")
+        plugin = os.path.join(os.path.dirname(LIBRARY), "hikyaku", "libhikyaku-gui.so")
         alone = os.path.join(self.dir.name, "alone")
         current = os.path.join(self.dir.name, "current")
         os.mkdir(alone)
@@ -185,12 +185,16 @@ class Hosts(Base):
         copy = os.path.join(alone, "libhikyaku.so.1")
         with open(LIBRARY, "rb") as f, open(copy, "wb") as out:
             out.write(f.read())
-        with open(plugin, "rb") as f, open(os.path.join(current, "libhikyaku-gui.so"), "wb") as out:
-            out.write(f.read())
+        for place in (current, os.path.join(current, "hikyaku")):
+            os.makedirs(place, exist_ok=True)
+            with open(plugin, "rb") as f, open(os.path.join(place, "libhikyaku-gui.so"),
+                                               "wb") as out:
+                out.write(f.read())
         stderr = self.host(copy, screen, cwd=current)
         self.assertIn(note, stderr)
         self.assertIn(done, stderr)
-        with open(os.path.join(alone, "libhikyaku-gui.so"), "wb") as out:
+        os.mkdir(os.path.join(alone, "hikyaku"))
+        with open(os.path.join(alone, "hikyaku", "libhikyaku-gui.so"), "wb") as out:
             out.write(b"not a library")
         stderr = self.host(copy, screen)
         self.assertIn(note, stderr)

@@ -79,7 +79,7 @@ class Installed(unittest.TestCase):
                          [os.path.realpath(os.path.join(self.libdir, "libhikyaku.so.1"))])
 
     def test_window_half_is_a_plugin_beside_the_library(self):
-        plugin = os.path.join(self.libdir, "libhikyaku-gui.so")
+        plugin = os.path.join(self.libdir, "hikyaku", "libhikyaku-gui.so")
         self.assertTrue(os.path.isfile(plugin))
         symbols = run(["nm", "-D", "--defined-only", plugin])
         names = [line.split()[-1].split("@@")[0] for line in symbols.splitlines()
@@ -103,8 +103,8 @@ class Installed(unittest.TestCase):
                        os.path.join(BUILD, "lib", "libhikyaku.so.1"),
                        os.path.join(self.prefix, "bin", "hikyaku"),
                        os.path.join(self.libdir, "libhikyaku.so.1"),
-                       os.path.join(BUILD, "lib", "libhikyaku-gui.so"),
-                       os.path.join(self.libdir, "libhikyaku-gui.so")):
+                       os.path.join(BUILD, "lib", "hikyaku", "libhikyaku-gui.so"),
+                       os.path.join(self.libdir, "hikyaku", "libhikyaku-gui.so")):
             for line in run(["readelf", "-d", binary]).splitlines():
                 if "(RUNPATH)" in line or "(RPATH)" in line:
                     entries = line.split("[", 1)[1].rsplit("]", 1)[0].split(":")

@@ -86,7 +86,8 @@ TEST_F(jobOptions, NoSecureConnectionMeansNothingMoreIsSent) {
     };
     for (const Case& c : cases) {
         ScriptedServer server(c.script);
-        EXPECT_EQ(send(server.port(), {u"127.0.0.1", u"starttls"}), 13) << c.what;
+        EXPECT_EQ(send(server.port(), {.server = u"127.0.0.1", .security = u"starttls"}), 13)
+            << c.what;
         server.finish();
         EXPECT_EQ(server.lines(), c.lines) << c.what;
         EXPECT_EQ(server.data(), "") << c.what;
@@ -168,7 +169,7 @@ TEST_F(jobOptions, TheStatusLineNamesEachAddressTried) {
         "S: 220 ready\nC: HELO *\nS: 250 hi\nC: MAIL FROM:<sender@example.com>\nS: 250 ok\n"
         "C: RCPT TO:<rcpt@example.com>\nS: 250 ok\nC: DATA\nS: 354 go\nD:\nS: 250 queued\n";
     ScriptedServer server(script);
-    const int outcome = send(server.port(), {u"mail.test"});
+    const int outcome = send(server.port(), {.server = u"mail.test"});
     hikyaku::notices::setAddressLookup(nullptr);
     server.finish();
     EXPECT_EQ(outcome, 0);

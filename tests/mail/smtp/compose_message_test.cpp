@@ -263,6 +263,8 @@ TEST_F(EncComposeFiles, MoreThan256Attachments) {
     EXPECT_EQ(m.MailText.substr(m.MailText.size() - kClosing.size()), kClosing);
 }
 
+// A message larger than the memory is refused, not thrown out of the module.
+#if !defined(_WIN32)  // POSIX files and time zones
 bool underAddressSanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
     return true;
@@ -274,8 +276,6 @@ bool underAddressSanitizer() {
     return false;
 }
 
-// A message larger than the memory is refused, not thrown out of the module.
-#if !defined(_WIN32)  // POSIX files and time zones
 TEST_F(EncComposeFiles, AttachmentTooLargeForMemory) {
     if (underAddressSanitizer()) GTEST_SKIP() << "the sanitizer aborts on a failed allocation";
     std::ifstream overcommit("/proc/sys/vm/overcommit_memory");

@@ -79,7 +79,7 @@ TEST(SmtpSendOptions, ACaFileOfNoUseIsRefusedWithItsReason) {
     if (QFile::exists(QStringLiteral("/etc/ssl/certs/ca-certificates.crt")))
         cases.push_back({"the system's bundle", u"/etc/ssl/certs/ca-certificates.crt", nullptr});
     for (const Case& c : cases) {
-        const std::u16string problem = hikyaku::CheckOptions({u"starttls", u"", u"", c.path});
+        const std::u16string problem = hikyaku::CheckOptions({u"starttls", u"", u"", c.path, u""});
         if (!c.reason) {
             EXPECT_TRUE(problem.empty()) << c.what;
             continue;
