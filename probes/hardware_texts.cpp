@@ -60,6 +60,13 @@ std::u16string processorLevelText(std::uint16_t level) {
     }
 }
 
+std::u16string processorFamilyText(const std::u16string& vendor, std::uint32_t family) {
+    std::u16string text = vendor.empty() ? u"" : vendor + u" ";
+    text += u"Family ";
+    for (char c : std::to_string(family)) text.push_back(static_cast<char16_t>(c));
+    return text;
+}
+
 std::uint8_t hiByte(std::int16_t wParam) {
     return static_cast<std::uint8_t>((static_cast<std::uint16_t>(wParam) >> 8) & 0xFF);
 }

@@ -80,6 +80,11 @@ int LinuxPlatform::GetKeyboardType(int typeFlag) {
 
 std::optional<std::uint32_t> LinuxPlatform::ProcessorMHz() { return readProcessorMHz(roots_); }
 
+ProcessorIdentity LinuxPlatform::ProcessorNames() {
+    const LinuxProcessorIdentity identity = readProcessorIdentity(roots_);
+    return {linuxTextToAnsi(identity.name), linuxTextToAnsi(identity.vendor)};
+}
+
 std::uint32_t LinuxPlatform::GetTempPathA(std::uint32_t size, char* buffer) {
     return putDirectoryAnswer(ansiOf(tempDirectory()), buffer, size);
 }

@@ -382,6 +382,18 @@ TEST_F(jobSend, ATricklingReplyDoesNotOutrunTheWatchdog) {
     EXPECT_EQ(server.lines().size(), 0u);  // no HELO went out
 }
 
+TEST_F(jobSend, WithoutPopupsTheStatusLineTellsOfTheTimeout) {
+    // No box to say it: the status line is all a terminal or a host without pop-ups sees.
+    ScriptedServer server(kGreeted + "Q:\n");
+    SendRequest request = basicRequest(server.port());
+    request.TimedOut = u"1";
+    request.PopupMessageFlag = u"0";
+    EXPECT_EQ(send(request), 1);
+    EXPECT_TRUE(services_.boxes.empty());
+    EXPECT_EQ(window().statuses.back(), q("タイムアウトが発生しました！"));
+    server.stop();
+}
+
 TEST_F(jobSend, ASlowReaderGetsTheWholeMessageAndItsAnswerCounts) {
     // The last data is handed over long before the server has read it: the wait for the
     // answer starts once the send queue has drained, and drain counts as progress.
