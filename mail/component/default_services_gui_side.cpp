@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services in force by default inside the library: the Qt ones of the Widgets half
 // once it is loaded and a QApplication with a screen runs, else the terminal ones.
 

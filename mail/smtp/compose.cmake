@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Message composition and the checks of a request before anything is sent.
 if(WIN32)
     set(hikyaku_stamp_clock stamp_clock_win32.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/hikyaku/hikyaku_options.h"
 
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line of the hikyaku program, read into the twelve texts of one SendEmail
 // call, and the help text. Pure where it can be: parseArguments touches no file; the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hikyaku: sends one Japanese mail from the command line through clsSendEmail::SendEmail.
 // The exit status is the send outcome (0-14), or 64/66/73 for the program's own failures.
 // This file is the program's contract, the same on every platform; the entry point and

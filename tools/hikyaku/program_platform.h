@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The hikyaku program's platform parts (program_posix.cpp, program_win32.cpp) beside its
 // contract (main.cpp): the entry point of each platform hands the arguments, as text, to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hikyaku program on POSIX systems: UTF-8 arguments, the terminal without echo for
 // the password, the Linux component registry for --register, and Qt's application object
 // chosen by whether a display answers.

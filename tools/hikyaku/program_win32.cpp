@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hikyaku program on Windows: UTF-16 arguments from wmain, text to a console through
 // WriteConsoleW and to a pipe or file as UTF-8, the password asked on the console without
 // echo. The component is registered with regsvr32, not by this program.

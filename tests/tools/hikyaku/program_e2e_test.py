@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The hikyaku program against a real SMTP server (aiosmtpd on 127.0.0.1): what it sends
 must read back, through Python's email package, as what was given on the command line.
 The same tests run against the Linux program and against hikyaku.exe under Wine
