@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: MIT
 // tansaku: the PC information window, and its terminal face (--report, --json, --send,
 // --read-reports).
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,33 @@ namespace {
 
 void write(std::FILE* stream, const QString& text) {
     tansaku::WriteUtf8(stream, text.toStdU16String());
+}
+
+// The line that says why no window opened: a display named that did not answer, a
+// platform plug-in that is missing, or no display named at all.
+QString noWindowText(const hikyaku::DisplayChoice& display) {
+    const auto joined = [](const std::vector<std::string>& names) {
+        QStringList list;
+        for (const std::string& name : names) list << QString::fromLocal8Bit(name);
+        return list.join(QStringLiteral("、"));
+    };
+    const QString open = QStringLiteral("ウィンドウを開くには、");
+    if (!display.silent.empty()) {
+        return QStringLiteral("tansaku: ") + joined(display.silent) +
+               QStringLiteral(" のディスプレイが応答しないため、レポートを書きました。") + open +
+               QStringLiteral(
+                   "動いているディスプレイを DISPLAY (X) か WAYLAND_DISPLAY "
+                   "で指定してください。\n");
+    }
+    if (!display.withoutPlugin.empty()) {
+        return QStringLiteral("tansaku: Qt の ") + joined(display.withoutPlugin) +
+               QStringLiteral(" プラグインがないため、レポートを書きました。") + open +
+               QStringLiteral(
+                   "そのプラグインを入れてください (Debian では xcb は libqt6gui6、"
+                   "wayland は qt6-wayland)。\n");
+    }
+    return QStringLiteral("tansaku: ディスプレイがないため、レポートを書きました。") + open +
+           QStringLiteral("DISPLAY (X) か WAYLAND_DISPLAY のある環境で起動してください。\n");
 }
 
 }  // namespace
@@ -74,11 +103,7 @@ int main(int argc, char** argv) {
                 return RunSend();
             case Mode::Window: {
                 const int status = RunReport();
-                write(stderr,
-                      QStringLiteral(
-                          "tansaku: ディスプレイがないため、レポートを書きました。ウィンドウ"
-                          "を開くには、DISPLAY (X) か WAYLAND_DISPLAY のある環境で起動して"
-                          "ください。\n"));
+                write(stderr, noWindowText(display));
                 return status;
             }
             default:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Desktop integration and the Debian package.
 #
 #   cmake --install build [--prefix PREFIX]   the programs, Hikyaku and the help pages

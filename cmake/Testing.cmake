@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # tansaku_add_gtest(NAME SOURCES src... LIBS lib... [ENV VAR=VALUE...])
 # One GoogleTest program per call; every TEST becomes its own ctest case. Widget
 # tests run under Qt's offscreen platform, so no display is needed.

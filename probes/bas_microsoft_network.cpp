@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/bas_microsoft_network.h"
 
 namespace tansaku::probes {

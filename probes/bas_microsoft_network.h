@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Workgroup or domain membership from the primary-domain policy information.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/bas_network_info.h"
 
 #include <algorithm>

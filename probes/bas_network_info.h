@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The network adapter and IP parameter texts of NetworkInfo, from the records of the
 // adapter chain and of the network parameters. Pure: the records come from the platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/cls_system.h"
 
 #include <algorithm>
@@ -113,8 +114,17 @@ void clsSystem::SystemInfo(std::u16string& strProcessorType, std::u16string& str
     platform_->GetSystemInfo(info);
     lngActiveProcessor = static_cast<std::int32_t>(info.dwActiveProcessorMask);
     lngNumOfProcessors = static_cast<std::int32_t>(info.dwNumberOfProcessors);
-    if (auto type = processorTypeText(info.dwProcessorType)) strProcessorType = std::move(*type);
-    strProcessorLevel = processorLevelText(info.wProcessorLevel);
+    if (auto type = processorTypeText(info.dwProcessorType)) {
+        strProcessorType = std::move(*type);
+        strProcessorLevel = processorLevelText(info.wProcessorLevel);
+    } else {
+        // The tables describe the processors of their day; a later one (every 64-bit
+        // processor, every Linux record) goes by its own name and its maker's family.
+        const ProcessorIdentity identity = platform_->ProcessorNames();
+        if (!identity.name.empty()) strProcessorType = hikyaku::cp932::decode(identity.name);
+        strProcessorLevel =
+            processorFamilyText(hikyaku::cp932::decode(identity.vendor), info.wProcessorLevel);
+    }
     strProcessorRevision = processorRevisionText(info.wProcessorLevel, info.wProcessorRevision);
     // One reading of the clock serves both the test and the text, so a clock that
     // vanishes between two readings cannot give "0 MHz".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // clsSystem: the system information probes. Each operation asks the platform once and
 // hands back display text (or numbers) through its result or its out arguments; no probe

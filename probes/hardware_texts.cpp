@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/hardware_texts.h"
 
 #include "probes/probe_text.h"
@@ -57,6 +58,13 @@ std::u16string processorLevelText(std::uint16_t level) {
         default:
             return u"Intel Pentium 4";
     }
+}
+
+std::u16string processorFamilyText(const std::u16string& vendor, std::uint32_t family) {
+    std::u16string text = vendor.empty() ? u"" : vendor + u" ";
+    text += u"Family ";
+    for (char c : std::to_string(family)) text.push_back(static_cast<char16_t>(c));
+    return text;
 }
 
 std::uint8_t hiByte(std::int16_t wParam) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Display texts of the machine probes: keyboard, processor, screen size and clock.
 // Pure functions of the values the platform reports.
@@ -17,6 +18,10 @@ std::optional<std::u16string> processorTypeText(std::uint32_t type);
 
 // The processor level text; every level outside 3-6 reads "Intel Pentium 4".
 std::u16string processorLevelText(std::uint16_t level);
+
+// The level of a processor the tables do not describe: "<vendor> Family <family>"
+// ("AMD Family 23"); without a vendor "Family <family>".
+std::u16string processorFamilyText(const std::u16string& vendor, std::uint32_t family);
 
 // "x86 Family <level> Model <high byte> Stepping <low byte>".
 std::u16string processorRevisionText(std::uint16_t level, std::uint16_t revision);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/name_buffers.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Directory, name and volume texts from what the platform left in a 50-byte buffer of
 // blanks. The buffer holds the answer, its NUL and the remaining blanks; the length the

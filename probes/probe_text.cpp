@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/probe_text.h"
 
 #include "base/text/cp932.h"

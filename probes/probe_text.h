@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small text helpers shared by the probe cores: plain decimal numbers and ANSI fields.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What clsSystem asks of the platform: one call per probe, shaped like the Win32 call it
 // stands for. The Linux implementation is probes/linux/linux_platform.h; tests supply
@@ -37,6 +38,15 @@ struct PrimaryDomainAnswer {
     win::POLICY_PRIMARY_DOMAIN_INFO info;
 };
 
+// The processor as its maker names it, for processors later than the type table: its own
+// name ("AMD Ryzen 7 3700X 8-Core Processor") and the maker ("AMD", "Intel", "ARM"), whose
+// family number is the record's wProcessorLevel. ANSI bytes; empty when the platform has
+// none. A Win32 source reads ProcessorNameString and VendorIdentifier from the registry.
+struct ProcessorIdentity {
+    std::string name;
+    std::string vendor;
+};
+
 // The default printer's name, or the platform's reason for having none.
 struct PrinterAnswer {
     std::optional<std::string> name;  // ANSI bytes
@@ -55,6 +65,7 @@ class SystemPlatform {
     virtual int GetSystemMetrics(int index) = 0;              // 0 screen width, 1 screen height
     virtual int GetKeyboardType(int typeFlag) = 0;            // 0 type, 2 number of function keys
     virtual std::optional<std::uint32_t> ProcessorMHz() = 0;  // the "~MHz" value
+    virtual ProcessorIdentity ProcessorNames() { return {}; }
 
     // Buffer calls: write the NUL-terminated answer into buffer when it fits in size bytes
     // and return its length; when it does not fit, return the size needed (with the NUL)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/version_names.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which Windows a version record names: the platform name and build text of WinVer and
 // WinVer_Original, and the five yes/no tests. Pure functions of the record and of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The platform records the probes read, shaped like the Win32 ones so that a Linux source
 // today and a Win32 source later fill the same plain structs. Fixed text fields hold ANSI

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds one preset (default: "default"). Usage: scripts/build.sh [PRESET]
 #   TANSAKU_WERROR=ON   warnings in the project's code fail the build (CI sets it)
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages a build needs when any is missing.
 #   scripts/deps.sh build   compiler, CMake, Qt, the libraries the programs link, the icon renderer
 #   scripts/deps.sh test    the above plus the test frameworks (GoogleTest) and test peers

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds the programs and the library (not the tests: preset
 # "run", in the same build/ as scripts/test.sh) and starts Tansaku.
 # Arguments are passed to the program (for example: scripts/run.sh --report).

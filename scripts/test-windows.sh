@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows build, tested under Wine: installs what is missing (scripts/deps.sh windows),
 # configures and builds the "windows-x86" preset (the 32-bit Hikyaku, in build-windows-x86/)
 # and the "windows" preset (in build-windows/), makes a fresh Wine

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds everything and runs every test.
 # Usage: scripts/test.sh [PRESET]   (PRESET: default or sanitize)
 set -euo pipefail

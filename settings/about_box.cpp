@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/about_box.h"
 
 #include <utility>

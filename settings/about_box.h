@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // frmAbout, the about box, as logic apart from its widgets. The logic fills the view at
 // load and answers its three actions; the Qt view is about_box_qt.h, tests use a view

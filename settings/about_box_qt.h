@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // frmAbout as a Qt dialog. Its controls are named (objectName) as the logic knows them: picIcon,
 // lblTitle, lblVersion, lblLegalNotice, lblDisclaimer (the memory line), lblURL, cmdOK

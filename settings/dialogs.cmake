@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The settings dialog and the about box: logic, Qt views and the system-information
 # launcher (tansaku_dialog_windows), and the two calls the main window makes, wired to
 # this machine's desktop and to what the main window hands them (tansaku_dialogs).

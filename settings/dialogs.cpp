@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ShowSettingsDialog and ShowAboutBox: the two windows with the parts of this machine
 // (the settings file beside the program, the desktop's browser, the system-information
 // tool) and what the program hands them (the help call, the memory figure).

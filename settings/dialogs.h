@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two windows the main window opens from its settings button and its about menu
 // item: the mail settings dialog and the about box, each shown modally.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/mail_security.h"
 
 #include "settings/settings_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The secure-mail settings beside the five mail settings: how the connection to the
 // server is protected and who logs in. They live in the same [Tansaku] section of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The INI (profile) format on the bytes of a whole file, code page 932, as the Windows
 // profile functions read and write it for one value. Pure: bytes in, bytes out.

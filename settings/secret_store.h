@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The desktop's secret store, where the mail password is kept instead of the settings
 // file. One password per server and user name: a password saved for one server is never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Secret Service (GNOME Keyring, KWallet's Secret Service, KeePassXC, ...) through
 // libsecret. The passwords go under a schema of this program's own, keyed by server and
 // user, into the default collection (the login keyring). The library is loaded when the

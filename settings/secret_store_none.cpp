@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A build without a secret store: the dialog says so and every send asks for the
 // password.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // frmSetting, the mail settings dialog, as logic apart from its widgets. The logic
 // loads the five fields from the settings file, checks and saves them, and tells the

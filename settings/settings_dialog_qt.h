@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // frmSetting as a Qt dialog. Its controls are named (objectName) as the logic knows them:
 // lblWindow; frameSmtp holding lblSmtpServer, txtSmtpServer, lblSmtpPort, txtSmtpPort;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file on disk: reading one value, writing one value safely, and where the
 // file lives. The INI format itself is profile_text.h.
 

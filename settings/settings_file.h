@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Tansaku's settings file: the program-wide mail settings, where the file lives, and
 // the two routines that read and write single values of it (INI format).

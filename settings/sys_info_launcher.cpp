@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/sys_info_launcher.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The about box's "ｼｽﾃﾑ情報(&S)..." button: finding and starting a system-information
 // tool of this desktop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StartSysInfo's sources on Linux: the settings file's key, the process's PATH, an
 // executable regular file as the "can start" test, and a detached start.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the main window gets its mail component: clsSendEmail created by its class
 // identifier through the component registry (per-user entries, then system-wide ones),

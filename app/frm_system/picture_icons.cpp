@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/frm_system/picture_icons.h"
 
 #include <QCoreApplication>

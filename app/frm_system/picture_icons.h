@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pictures of the two mail buttons: the desktop theme's "mail-send" and
 // "preferences-system" icons, else the program's own, drawn at every size asked for; and

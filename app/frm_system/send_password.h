@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The password for one send, when the settings name a user to log in as: the one the
 // desktop's secret store keeps for this server and user, else asked for in a small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // SystemWindow, Tansaku's main window, as logic: its load (caption, place, mail fields, the
 // information panel, the drive list, the status text), the send of the PC information

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/frm_system/system_window_qt.h"
 
 #include <QClipboard>
@@ -13,8 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -158,8 +162,15 @@ frmSystem::frmSystem(SystemWindowEvents& events) : events_(events) {
     }
 
     // Frames ----------------------------------------------------------------------------
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("PanelScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->installEventFilter(this);
+    auto* central = new QWidget(scroll_);
+    central->setObjectName(QStringLiteral("Panel"));
+    panel_ = central;
+    setCentralWidget(scroll_);
     int captionIndex = 0;
     auto caption = [&captionIndex](const QString& text, QWidget* parent) {
         auto* title = new QLabel(text, parent);
@@ -313,19 +324,18 @@ frmSystem::frmSystem(SystemWindowEvents& events) : events_(events) {
         setTabOrder(send, settings);
     }
 
-    auto* layout = new QGridLayout(central);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(6);
-    layout->addWidget(Frame2, 0, 0);
-    layout->addWidget(Frame1, 0, 1);
-    layout->addWidget(Frame4, 1, 0);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(6);
-    right->addWidget(Frame3);
-    right->addWidget(Frame5);
-    layout->addLayout(right, 1, 1);
-    layout->setRowStretch(0, 1);
-    layout->setRowStretch(1, 1);
+    panelLayout_ = new QGridLayout(central);
+    panelLayout_->setContentsMargins(6, 6, 6, 6);
+    panelLayout_->setSpacing(6);
+    auto* right = new QWidget(central);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(6);
+    rightLayout->addWidget(Frame3);
+    rightLayout->addWidget(Frame5);
+    blocks_ = {Frame2, Frame1, Frame4, right};
+    arrange(false);
+    scroll_->setWidget(central);
 
     // Status bar: messages, date, time ------------------------------------------------------
     StatusBar1 = statusBar();
@@ -358,6 +368,70 @@ frmSystem::frmSystem(SystemWindowEvents& events) : events_(events) {
 }
 
 frmSystem::~frmSystem() = default;
+
+void frmSystem::arrange(bool oneColumn) {
+    oneColumn_ = oneColumn;
+    for (QWidget* block : blocks_) panelLayout_->removeWidget(block);
+    for (int line = 0; line < 4; ++line) panelLayout_->setRowStretch(line, 0);
+    for (int i = 0; i < 4; ++i) {
+        // Two columns: system | drives over network | start-up and mail. One: in that order.
+        const int row = oneColumn ? i : i / 2;
+        const int column = oneColumn ? 0 : i % 2;
+        panelLayout_->addWidget(blocks_[static_cast<std::size_t>(i)], row, column);
+        panelLayout_->setRowStretch(row, 1);
+    }
+    panelLayout_->invalidate();
+}
+
+// The panel's size with every frame at its full size, from the frames themselves: the
+// grid's own hint lags behind a change of arrangement.
+QSize frmSystem::panelSize(bool oneColumn) const {
+    std::array<QSize, 4> hint;
+    for (std::size_t i = 0; i < 4; ++i) hint[i] = blocks_[i]->sizeHint();
+    const QMargins margins = panelLayout_->contentsMargins();
+    const int gap = panelLayout_->spacing();
+    QSize size;
+    if (oneColumn) {
+        for (const QSize& h : hint) {
+            size.setWidth(std::max(size.width(), h.width()));
+            size.setHeight(size.height() + h.height());
+        }
+        size.rheight() += 3 * gap;
+    } else {
+        size = QSize(std::max(hint[0].width(), hint[2].width()) + gap +
+                         std::max(hint[1].width(), hint[3].width()),
+                     std::max(hint[0].height(), hint[1].height()) + gap +
+                         std::max(hint[2].height(), hint[3].height()));
+    }
+    return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+QSize frmSystem::twoColumnSize() const { return panelSize(false); }
+
+QSize frmSystem::chrome() {
+    layout()->activate();
+    return size() - scroll_->maximumViewportSize();
+}
+
+void frmSystem::fitPanel() {
+    if (fitting_) return;
+    fitting_ = true;
+    const QSize room = scroll_->maximumViewportSize();
+    const QSize two = twoColumnSize();
+    // A vertical scroll bar takes its width from the room when two columns are too tall.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int width = room.width() - (two.height() > room.height() ? bar : 0);
+    const bool one = two.width() > width;
+    if (one != oneColumn_) arrange(one);
+    // Never less than every value needs: the panel scrolls instead of eliding.
+    panel_->setMinimumSize(panelSize(one));
+    fitting_ = false;
+}
+
+bool frmSystem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_ && event->type() == QEvent::Resize) fitPanel();
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void frmSystem::tick() {
     const QDateTime now = QDateTime::currentDateTime();
@@ -446,19 +520,21 @@ std::u16string SystemWindowQt::statusText() const {
 }
 
 void SystemWindowQt::show() {
-    // Now that the values are in, grow the window until every one is readable in full,
-    // as far as the screen allows; longer values stay elided with a tool-tip.
+    // Now that the values are in, grow the window until every one is readable in full in
+    // two columns, as far as the screen allows; on a smaller screen the frames go one
+    // under the other and the panel scrolls (fitPanel).
     QScreen* screen = form_->screen() ? form_->screen() : QGuiApplication::primaryScreen();
     // Nested layouts keep the sizes they had before the values came: recompute them all.
     for (QLayout* layout : form_->findChildren<QLayout*>()) layout->invalidate();
     for (QWidget* frame : form_->findChildren<QGroupBox*>()) frame->updateGeometry();
-    form_->centralWidget()->layout()->activate();
-    QSize wanted = form_->sizeHint().expandedTo(form_->size());
+    const QSize two = form_->twoColumnSize();
+    QSize wanted = (two + form_->chrome()).expandedTo(form_->size());
     if (screen) wanted = wanted.boundedTo(screen->availableGeometry().size() * 0.95);
     if (wanted != form_->size()) {
         form_->resize(wanted);
         if (centred_) form_->centreOnScreen();
     }
+    form_->fitPanel();
     form_->show();
     // The window frame is known only once the window is shown: centre it again with it.
     if (centred_) {

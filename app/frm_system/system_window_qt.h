@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window as Qt widgets. Controls are named (objectName) as the logic knows them:
 // Frame1-Frame5, lblTitle (the captions, told apart by their "Index" property), the 35
@@ -9,9 +10,11 @@
 // Value labels are one line high and selectable with the mouse; a value too long for
 // its label is elided, with its full text in the label's tool-tip.
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <array>
 
 #include "app/frm_system/system_window_view.h"
@@ -81,14 +84,34 @@ class frmSystem final : public QMainWindow {
     QLabel* StatusPanel3 = nullptr;
 
     void centreOnScreen();
+    // The frames in two columns where the window is wide enough to show every value whole
+    // in them, else one under the other; the panel scrolls where even that does not fit
+    // (an 800 x 600 screen), so no value is ever cut short.
+    void fitPanel();
+    // The panel's size in two columns with every value whole, and what the menu and the
+    // status bar add to the panel's room.
+    QSize twoColumnSize() const;
+    QSize chrome();
+    bool oneColumn() const { return oneColumn_; }
+    QScrollArea* panelScroll() const { return scroll_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // The panel is fitted whenever its scroll area changes size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void tick();
+    void arrange(bool oneColumn);
+    QSize panelSize(bool oneColumn) const;
 
     SystemWindowEvents& events_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* panel_ = nullptr;
+    QGridLayout* panelLayout_ = nullptr;
+    std::array<QWidget*, 4> blocks_{};  // Frame2, Frame1, Frame4, the column of Frame3 and Frame5
+    bool oneColumn_ = false;
+    bool fitting_ = false;
     QTimer* clock_ = nullptr;
     bool unloaded_ = false;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window as its logic (frm_system.h) sees it. The logic decides what happens;
 // a view only shows it and reports the user's actions back through SystemWindowEvents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/help/help_system.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The help system: the program's own help window showing its HTML help pages.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/help/help_window.h"
 
 #include <QCloseEvent>

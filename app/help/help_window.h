@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The help window: a non-modal window that shows the program's HTML help pages. Links
 // between pages open inside it; links to the web open in the desktop's browser; a page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The number and text forms of the main window's value labels (and so of the mailed
 // report). Pure: numbers in, display text out.

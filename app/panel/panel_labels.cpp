@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/panel/panel_labels.h"
 
 #include "app/panel/panel_items.h"

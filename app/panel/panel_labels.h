@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 35 value labels of the main window's information panel, in the order the load
 // fills them (which is the JSON form's order too), and the texts they hold. Everything

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The information panel's load: the six probe calls in their order, then every value
 // label's text, each step on its own. A step that fails (a probe that throws, a default

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/panel/pc_info_report.h"
 
 #include <cmath>

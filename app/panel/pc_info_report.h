@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The texts made of the information panel: the mailed report and, for inventory
 // scripts, the same values as one JSON object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/start_up/app_font.h"
 
 #include <QApplication>

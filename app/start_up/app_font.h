@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The windows' Japanese face: the desktop's font when it can write Japanese, else an
 // installed Japanese desktop font (IPA, Noto CJK, VL, Takao), so captions are never drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/start_up/program_folder.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The folder of the running program file, without a final "/", in the platform's own
 // bytes (a folder name that is not UTF-8 stays as it is).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Main's steps before the main window: the program's folder made current, the settings
 // file chosen, the five mail settings read, the help file path set.

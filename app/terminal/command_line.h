@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Tansaku's command line. Pure: the arguments in, what to do out.
 //

@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: MIT
 #include "app/terminal/terminal_face.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 #include "app/frm_system/mail_component.h"
 #include "app/frm_system/send_password.h"
@@ -12,6 +16,7 @@
 #include "app/start_up/program_folder.h"
 #include "app/terminal/command_line.h"
 #include "app/terminal/credential_password.h"
+#include "mail/job/send_outcome.h"
 #include "settings/mail_security.h"
 #include "settings/secret_store.h"
 #include "settings/settings_file.h"
@@ -87,8 +92,28 @@ int RunJson() {
     return 0;
 }
 
+std::u16string MissingSettingsText(const MailSettingsRecord& settings,
+                                   const std::u16string& settingsFile, bool fileExists) {
+    const std::pair<const char16_t*, const std::u16string*> needed[] = {
+        {u"SmtpServer", &settings.SmtpServer},
+        {u"SmtpPort", &settings.SmtpPort},
+        {u"From", &settings.From},
+        {u"To", &settings.To},
+    };
+    std::u16string empty;
+    for (const auto& [key, value] : needed) {
+        if (!value->empty()) continue;
+        if (!empty.empty()) empty += u"、";
+        empty += key;
+    }
+    if (empty.empty()) return {};
+    return u"設定ファイル " + settingsFile + (fileExists ? u" " : u"（ありません）") +
+           u"の [Tansaku] で " + empty +
+           u" が空のため、送信しませんでした。設定ダイアログで保存するか、--settings "
+           u"で別の設定ファイルを指定してください。";
+}
+
 int RunSend() {
-    const std::u16string report = reportOf(readThisMachine());
     std::u16string error;
     auto mail = CreateSendEmailComponent(DefaultComponentSearch(ProgramFolder()), error);
     if (!mail) {
@@ -96,6 +121,14 @@ int RunSend() {
         return ExitUnavailable;
     }
     const MailSettingsRecord& m = MailSettings;
+    std::error_code unknown;
+    const std::u16string missing =
+        MissingSettingsText(m, IniFilePathText(), std::filesystem::exists(IniFilePath, unknown));
+    if (!missing.empty()) {
+        WriteUtf8(stderr, u"tansaku: " + missing + u"\n");
+        return hikyaku::OutcomeBadRequest;
+    }
+    const std::u16string report = reportOf(readThisMachine());
     SecretText password;
     if (!MailSecurity.UserName.empty() &&
         !terminalPassword({m.SmtpServer, MailSecurity.UserName}, password)) {

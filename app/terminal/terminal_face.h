@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Tansaku without a window: the report, the JSON form and the send from a terminal.
 // Each reads the machine as the main window's load does and writes to standard output
@@ -11,6 +12,7 @@
 #include "app/panel/panel_labels.h"
 #include "probes/cls_system.h"
 #include "probes/drives/drive_list.h"
+#include "settings/settings_file.h"
 
 namespace tansaku {
 
@@ -31,6 +33,12 @@ int RunJson();
 // nothing and returns 1. The password is never an argument.
 int RunSend();
 inline constexpr char PasswordVariable[] = "TANSAKU_SMTP_PASSWORD";
+
+// Why a terminal send cannot go: the settings file and the keys of it that are empty
+// among those a mail needs (SmtpServer, SmtpPort, From, To; a subject may be empty).
+// Empty when nothing is missing. RunSend then sends nothing and returns 12.
+std::u16string MissingSettingsText(const MailSettingsRecord& settings,
+                                   const std::u16string& settingsFile, bool fileExists);
 
 // Writes UTF-8 text as it stands (line ends included) to a stream.
 void WriteUtf8(std::FILE* stream, const std::u16string& text);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/text/cp932.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Windows code page 932 (Shift-JIS with the vendor extensions), without best fit.
 // This is the only place where text and bytes meet: every conversion in the system

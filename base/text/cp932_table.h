@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The generated code page 932 tables (cp932_table.cpp, made by tools/cp932gen).
 // For use inside mail/encoding only; everything else calls cp932.h.

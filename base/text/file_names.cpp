@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/text/file_names.h"
 
 namespace hikyaku {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // File names between the system's text and the platform. On Linux a file name is a
 // byte string, by convention UTF-8, whatever the code page: file names are not

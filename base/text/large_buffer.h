@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A hint for the large results of the encoders (a 100 MiB attachment is a 280 MB text):
 // asks the system to back a freshly reserved, not yet written buffer with large memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/text/large_buffer.h"
 
 namespace hikyaku {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services in force by default in a program that links Qt Widgets: the Qt ones
 // while a QApplication with a screen runs, else the terminal ones.
 

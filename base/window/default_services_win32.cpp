@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/window/window_services_win32.h"
 
 namespace tansaku::ui {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/window/display_probe.h"
 
 #include <dlfcn.h>
@@ -71,10 +72,23 @@ bool pluginInstalled(const char* prefix) {
                 .isEmpty();
 }
 
-bool opens(std::string_view platform) {
-    if (platform == "xcb") return pluginInstalled("libqxcb") && xDisplayOpens();
+// Whether the platform's display opens; a display named that did not answer, or whose
+// plug-in is missing, is noted in `why`.
+bool opens(std::string_view platform, DisplayChoice& why) {
+    const auto attempt = [&](const char* variable, const char* plugin, bool (*connect)()) {
+        const std::string named = environment(variable);
+        if (named.empty()) return false;
+        if (!pluginInstalled(plugin)) {
+            why.withoutPlugin.emplace_back(platform.substr(0, platform.find(':')));
+            return false;
+        }
+        if (connect()) return true;
+        why.silent.push_back(std::string(variable) + "=" + named);
+        return false;
+    };
+    if (platform == "xcb") return attempt("DISPLAY", "libqxcb", xDisplayOpens);
     if (platform.starts_with("wayland")) {
-        return pluginInstalled("libqwayland") && waylandDisplayOpens();
+        return attempt("WAYLAND_DISPLAY", "libqwayland", waylandDisplayOpens);
     }
     return true;  // offscreen, minimal, vnc, eglfs...: nothing to open beforehand
 }
@@ -82,6 +96,7 @@ bool opens(std::string_view platform) {
 }  // namespace
 
 DisplayChoice ProbeDisplay() {
+    DisplayChoice why;
     // A platform the user named: Qt tries the names of a ";"-separated list in order,
     // each with its options after ":".
     const std::string named = environment("QT_QPA_PLATFORM");
@@ -92,15 +107,15 @@ DisplayChoice ProbeDisplay() {
             if (end == std::string::npos) end = named.size();
             const std::string entry = named.substr(start, end - start);
             const std::string name = entry.substr(0, entry.find(':'));
-            if (!name.empty() && opens(name)) return {true, ""};
+            if (!name.empty() && opens(name, why)) return {true, "", {}, {}};
             start = end + 1;
         }
-        return {};
+        return why;
     }
     // Otherwise the platform is chosen here, so that Qt never picks one that fails.
-    if (opens("xcb")) return {true, "xcb"};
-    if (opens("wayland")) return {true, "wayland"};
-    return {};
+    if (opens("xcb", why)) return {true, "xcb", {}, {}};
+    if (opens("wayland", why)) return {true, "wayland", {}, {}};
+    return why;
 }
 
 }  // namespace hikyaku

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether a window can be shown in this process, decided by opening the display as the
 // toolkit would. Qt ends the whole process when it cannot open the display it chose (a
@@ -9,6 +10,7 @@
 //                  simply has no display
 
 #include <string>
+#include <vector>
 
 namespace hikyaku {
 
@@ -17,6 +19,11 @@ struct DisplayChoice {
     // The platform to ask Qt for ("xcb" or "wayland"); empty to keep the one named in
     // QT_QPA_PLATFORM (offscreen, vnc, ... need no display to be trusted).
     std::string platform;
+    // When none is usable, why: the displays that were named and tried but did not
+    // answer ("DISPLAY=:99", "WAYLAND_DISPLAY=wayland-1"), and the platforms whose display
+    // is named but whose Qt plug-in is not installed ("xcb"). Both empty: none was named.
+    std::vector<std::string> silent;
+    std::vector<std::string> withoutPlugin;
 };
 
 DisplayChoice ProbeDisplay();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test double's recording, on every platform. What it does for real (pending
 // messages, timers, modal display) is the platform's: recording_services_qt.cpp,
 // win32/recording_services_win32.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The test double of the window-system services. It answers every message box at once
 // and records it (text, caption, icon), records the busy pointer, and otherwise does

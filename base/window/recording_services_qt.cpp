@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test double's real work on Qt: pending messages and timers on Qt's event loop, and
 // a dialog's own nested loop when a QApplication exists.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test double's real work on Win32: the thread's message queue and Win32 timers.
 // Modal display is counted only (it takes Qt dialogs).
 #include "base/window/recording_services.h"

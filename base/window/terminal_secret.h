@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Asking the person at the terminal for a secret without echoing what they type: the
 // question on the terminal itself (not standard output or error, which may be a pipe),

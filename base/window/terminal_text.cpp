@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/window/terminal_text.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writing the program's texts to a terminal (standard error), for the terminal forms.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/window/timer_qt.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The QTimer-backed Timer that every WindowServices implementation hands out. It needs
 // a QCoreApplication (or QApplication) event loop on the same thread to fire.

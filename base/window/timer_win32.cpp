@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/window/timer_win32.h"
 
 #include <algorithm>

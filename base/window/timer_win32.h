@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Timer of the Win32 window services: a thread timer (SetTimer without a window, with
 // a timer procedure), so that its ticks arrive in every message loop of the thread (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/window/ui_win32.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every Win32 window of the program shares: text handed to the wide calls, the
 // user-interface font, windows made from an empty in-memory dialog template, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/window/window_services.h"
 
 namespace tansaku::ui {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window-system services that Tansaku and Hikyaku rely on, behind one small
 // interface: message boxes, the screen-wide busy pointer, one pass of pending

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Window-system services on Qt Widgets: QMessageBox with one OK button, the
 // application-wide override cursor as the busy pointer, QDialog::exec for modal

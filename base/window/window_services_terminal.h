@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Window-system services for a process without a display (or without a GUI
 // application): a message box is written to standard error as "caption: text" and is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window-system services on Win32, all text through the wide calls:
 //   messageBox       MessageBoxW, task-modal, owned by the thread's active window

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times Tansaku as a user meets it and, in the same run, neofetch --stdout (Debian package
 # neofetch), and prints the ratios:
 #   - process start to the fully loaded main window (every probe, the drive list, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the mail encodings on 100 MiB inputs.
 //
 // With BENCH_DATA=DIR the inputs are DIR/random.bin (bytes) and DIR/text.utf16le

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times the mail encodings against coreutils and iconv on the same 100 MiB data in one
 # run, prints the ratios, and measures the peak memory of EncodeFileBase64.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Encodes one file with EncodeFileBase64 and reports the process's peak memory before
 // and after, so that the memory the routine holds besides its result can be read off.
 //   file_base64_peak FILE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the recipient list is walked, one RCPT TO at a time: the time per recipient must
 // not grow with the length of the list (the reported complexity should read O(N)).
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Times one mail with a 10 MiB attachment sent by `hikyaku --no-gui` and the equivalent
 pre-built message uploaded by `curl smtp://...`, both to Postfix's smtp-sink on 127.0.0.1
 in the same run, and prints the time ratio; then sends one mail with a 100 MiB attachment

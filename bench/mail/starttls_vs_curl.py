@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Times one mail sent over STARTTLS by `hikyaku --no-gui --starttls` and the same
 pre-built message uploaded by `curl --ssl-reqd smtp://...`, both to tls_sink (a C sink on
 OpenSSL, built by the bench preset, that reads in large blocks and so does not set the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Times the same mail, one 10 MiB attachment, sent by the Linux program (build/bin/hikyaku)
 and by the Windows one (build-windows/bin/hikyaku.exe) under Wine, both to aiosmtpd on
 127.0.0.1 in the same run; several rounds each, taken in turn, and prints the median of

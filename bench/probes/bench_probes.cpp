@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The time the main window spends in the probes while it loads: one clsSystem, the six
 // probe calls and the nine label probes, as on a real start. Target: at most 5 ms.
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times the probes of the main window (bench_probes) and, in the same run, the
 # general-purpose system-information tools neofetch and inxi when they are installed,
 # and prints how many times faster the probes are.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's mingw-w64 (packages g++-mingw-w64-x86-64-posix
 # and binutils-mingw-w64-x86-64). The "posix" compilers are the ones with std::thread and
 # std::mutex. The runtime is linked statically, so that programs and DLLs need no

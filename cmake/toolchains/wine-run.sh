@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one Windows program under Wine: the emulator of the Windows build.
 #   wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
 # PREFIX is the Wine prefix, made here on first use (under a lock: tests start in

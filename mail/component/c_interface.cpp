@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C face of the component: the UTF-8 call and the four library exports.
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/component/class_object.h"
 
 #include <algorithm>

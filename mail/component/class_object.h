@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The objects behind DllGetClassObject: the class object of clsSendEmail and the
 // clsSendEmail objects it makes. Each carries its table (hikyaku.h) and a reference

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/component/component_client.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Creating clsSendEmail at run time, the way a host program (Tansaku) does it: find the
 // component in the registry (per-user first, then system), load its library, ask it for

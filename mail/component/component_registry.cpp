@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/component/component_registry.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The component registry: where a program finds the library that implements a class.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services in force by default inside the library: the Qt ones of the Widgets half
 // once it is loaded and a QApplication with a screen runs on this thread, else the
 // terminal ones. Widgets can only be used on the application's own thread: a job that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libhikyaku-gui.so: the Widgets half of the component, loaded by libhikyaku. Its one
 // export hands the library the table of what it offers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Widgets half loaded from hikyaku/libhikyaku-gui.so under the library's own folder:
 // the folder comes from the loader's record of the library (ComponentFolder), never from
 // the current folder or a search path, so that no other file of that name is loaded.

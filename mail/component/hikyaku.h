@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef HIKYAKU_H
 #define HIKYAKU_H
 /*

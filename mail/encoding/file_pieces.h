@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A whole regular file read in pieces, for the encoders that turn files into base64, and
 // a regular file kept open to be read a piece at a time while it is sent.

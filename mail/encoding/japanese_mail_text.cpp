@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/encoding/japanese_mail_text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Japanese text for Internet mail: half-width kana widening, ISO-2022-JP, RFC 2047
 // header words, header folding and base64. Pure routines: no state between calls,

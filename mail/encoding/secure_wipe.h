@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Overwrites memory that held a secret (a password, a login line) with zeros, in a way the
 // compiler may not leave out. One implementation per platform: secure_wipe_posix.cpp,

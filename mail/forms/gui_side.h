@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Qt Widgets half of the component: the QApplication, the Qt window services and the
 // send dialog. The library itself links Qt Core alone, so that a job without a window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Widgets half linked into the program itself: always there.
 
 #include "mail/forms/gui_side.h"

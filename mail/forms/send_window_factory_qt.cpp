@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/window/window_services.h"
 #include "mail/forms/gui_side.h"
 #include "mail/forms/send_window_terminal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/forms/send_window_qt.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The send window as a Qt dialog. frmSendEmail carries its controls under their
 // names (objectName): Frame1 holding lblTitle and ProgressBar1, StatusBar1

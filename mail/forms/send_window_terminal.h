@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The send window's terminal form, for processes without a display. Every change of
 // the status line (and of lblTitle's text) is written to standard error as one line,

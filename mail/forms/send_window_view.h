@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The send window as the job logic sees it. The job (send_job.h) owns what happens;
 // a view only shows it and reports the user's actions back through SendWindowEvents.

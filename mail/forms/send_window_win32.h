@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The send window as a Win32 dialog, made in code from an empty in-memory template (so
 // that the dialog manager gives it access keys: Alt+S and Alt+X press the unseen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/job/bas_send_email.h"
 
 #include "base/window/window_services.h"

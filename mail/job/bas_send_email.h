@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // basSendEmail: running one send job, and the local computer's name for HELO.
 

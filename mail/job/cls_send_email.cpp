@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/job/cls_send_email.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Hikyaku's one class: clsSendEmail::SendEmail sends one Japanese mail per call,
 // synchronously on the caller's thread, showing a small send window (or its terminal

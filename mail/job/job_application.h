@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a job needs of its process while it runs, made for the duration of one SendEmail
 // call when the host has not made it, and undone when the call returns.

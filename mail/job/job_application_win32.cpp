@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/job/job_application.h"
 
 namespace hikyaku {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/job/send_job.h"
 
 #include <algorithm>
@@ -149,7 +150,12 @@ void SendJob::onQueryUnload(int reason) {
 void SendJob::tmrUnload_Timer() {
     stopWatchdog();
     if (ended_) return;
-    if (popups_) ShowWarning(u"タイムアウトが発生しました！");
+    // Without pop-ups the status line is the only word a terminal or a host gets of it.
+    if (popups_) {
+        ShowWarning(u"タイムアウトが発生しました！");
+    } else {
+        setStatus(u"タイムアウトが発生しました！");
+    }
     ShutdownJob();
     closeWindow();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The send job: the component-wide state of the one running job (request, outcome,
 // phase, sockets, composed message, conversation) and the send window's event handling

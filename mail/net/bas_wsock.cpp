@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform-free half of basWSock: the start-up record checks, the registration of
 // notices, the start of TLS and the transfers through it, the TLS error texts and the
 // component's message boxes (through the window services). The sockets themselves are in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // basWSock: the mail component's only contact with the socket library.
 //

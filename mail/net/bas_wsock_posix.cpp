@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // basWSock on POSIX sockets: start-up, sockets, name resolution, the non-blocking
 // connection and the transfers; notices come from socket_notices.cpp.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // basWSock on Windows Sockets 1.1: start-up with the version checks, sockets, name
 // resolution, the non-blocking connection and the transfers. Error codes are the
 // library's own (WSAGetLastError); notices come from socket_notices_win32.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The component's nested waits: keep handling events (socket notices, timers, the close
 // box) until `keepWaiting` says the wait is over. Blocks while nothing happens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A nested wait on Windows: the thread's window messages, the socket notices among them.
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How POSIX errno values and resolver errors map onto the socket library's codes, whose
 // texts socket_error_text.cpp holds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Japanese texts of the socket error codes.
 
 #include <string>

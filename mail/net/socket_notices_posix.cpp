@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Socket notices on POSIX: each open socket has at most one registration (sink and
 // events) and two QSocketNotifiers, one for readability and one for writability, which
 // are switched on and off to give the notice rules of bas_wsock.h. Notifiers are never

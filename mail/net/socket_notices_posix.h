@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The registry behind AsyncSelect on POSIX: one registration per open socket, turned into
 // notices by QSocketNotifier on the registering thread; what socket_notices.h leaves to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Socket notices on Windows: WSAAsyncSelect posts the socket library's message (the
 // left-button-release message, as the send window's sink controls receive it) to one
 // hidden message-only window per sink; its window procedure turns the message (wParam

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The registry behind AsyncSelect on Windows: one registration per open socket, handed to
 // the socket library as WSAAsyncSelect to the hidden window of its sink, whose window

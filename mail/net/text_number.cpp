@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/net/text_number.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reading a request text as a number, the way the component's flag, port and watchdog
 // texts are read: optional spaces, an optional sign, decimal digits with an optional

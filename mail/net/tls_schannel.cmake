@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # TLS on Schannel for the Windows build: the session of tls_session.h over a Winsock
 # socket, with the server's certificate checked against the Windows store (plus the
 # optional CA file) by crypt32.

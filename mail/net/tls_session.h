@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The TLS layer beneath the socket layer: one client session over a connected,
 // non-blocking stream socket. It never waits: each call does what the socket allows now

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A build without a TLS library: no session can be made, so StartTlsAsync fails at once.
 
 #include "mail/net/tls_session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The TLS layer on OpenSSL 3: a client SSL object over the socket's descriptor, which is
 // already non-blocking, so every call returns at once with SSL_ERROR_WANT_READ or
 // SSL_ERROR_WANT_WRITE when the socket is not ready.

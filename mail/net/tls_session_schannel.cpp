@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The TLS layer on Schannel (secur32): a client security context over the socket, which is
 // already non-blocking. Schannel itself does no I/O: this file moves its tokens and records
 // with send and recv, keeps what the socket gave that Schannel has not used yet (a record

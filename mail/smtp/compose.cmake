@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Message composition and the checks of a request before anything is sent.
 # The request's password (SecretText) is held here too, the lowest room that holds a request.
 if(WIN32)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Builds the complete Internet message of one send job from its request: the header
 // block (subject, sender, recipients, date, message identifier, MIME version, content

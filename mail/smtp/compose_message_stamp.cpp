@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/smtp/compose_message_stamp.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two header lines that make each message unique: its date and its identifier.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pieces of a message that the whole composition (ComposeMessage) and the streamed
 // one (MessageStream) share, so that both write the same bytes: the checks, the header

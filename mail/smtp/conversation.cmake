@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The SMTP conversation of a send job and its pure pieces (reply judging, DATA lines)
 # -> hikyaku_conversation (static), linked by hikyaku_job. The request record and the job
 # phase live here, below both the conversation and the job that read them.

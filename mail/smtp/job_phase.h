@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The send job's phase (signed 16-bit), shared by the send window and the conversation.
 

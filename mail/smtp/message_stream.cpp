@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/smtp/message_stream.h"
 
 #include "base/text/cp932.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The message of one send job, produced while it is sent: the same bytes as
 // cp932::encode(ComposeMessage(...).MailText), but only a piece at a time is held. The

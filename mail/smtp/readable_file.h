@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether a file the caller names (a CA file) can be opened for reading now, checked
 // before any connection. One implementation per platform: readable_file_qt.cpp (Linux,

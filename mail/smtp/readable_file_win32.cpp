@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/encoding/file_pieces.h"
 #include "mail/smtp/readable_file.h"
 

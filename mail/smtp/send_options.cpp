@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/smtp/send_options.h"
 
 #include "mail/net/bas_wsock.h"

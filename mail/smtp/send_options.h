@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The options a caller may set beside the twelve texts: how the connection is secured
 // and who logs in. All empty means the plain conversation (HELO, no TLS, no login, no

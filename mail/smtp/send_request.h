@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The twelve texts of one SendEmail call, in argument order, and the options the caller
 // set beside them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/smtp/smtp_conversation.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The SMTP conversation of a send job: HELO, MAIL FROM, one RCPT TO per recipient, DATA,
 // the message lines with dot-stuffing, and the end-of-data line; no QUIT. It runs in the

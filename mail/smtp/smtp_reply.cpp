@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/smtp/smtp_reply.h"
 
 #include <algorithm>

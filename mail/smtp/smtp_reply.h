@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pure pieces of the SMTP conversation: when a server reply is whole, and its code. How the
 // message text goes on the wire is wire_lines.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a message's Date and Message-ID are made from that only the platform knows: the
 // time now (local and UTC, with the local offset) and the host's name. One implementation

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drive list of the main window: what each drive answers, read from the machine,
 // and the text made of it (six lines per drive, CR LF line ends).

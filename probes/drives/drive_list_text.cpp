@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of the drive list: six lines per drive, each ended by CR LF, values from
 // column 16. Pure: drive answers in, text out.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drive calls a platform answers, one per question the drive list asks: which drive
 // roots there are, a drive's type code, its volume and file system names, its sizes.

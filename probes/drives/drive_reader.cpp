@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asking a platform about its drives without ever waiting long for one of them: a hung
 // network mount blocks statvfs for good, so every drive's queries run on a worker thread
 // and the list waits for each with a time limit. Workers that do not answer in time are

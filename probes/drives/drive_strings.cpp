@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/drives/drive_strings.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drive roots of a GetLogicalDriveStringsA-shaped call, for the Win32 drive source:
 // the call fills a buffer with "C:\<NUL>D:\<NUL>...<NUL>" and answers how many characters

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/adapter_source.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Network adapters on Linux: every interface of <sys>/class/net but loopback; first the
 // virtual ones (no <sys>/class/net/<name>/device: bridges, veth, docker0, virbr*, tun/tap,

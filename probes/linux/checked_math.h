@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Arithmetic on numbers read from files: a junk value saturates at the type's limits
 // instead of wrapping (or, for signed numbers, being undefined behaviour).

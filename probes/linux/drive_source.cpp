@@ -1,12 +1,17 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/drive_source.h"
 
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <utility>
 
 #include "base/text/file_names.h"
 #include "probes/linux/file_text.h"
@@ -39,6 +44,19 @@ constexpr std::array<std::string_view, 9> networkFuseTypes = {
 
 bool isRamFileSystem(std::string_view type) { return type == "tmpfs" || type == "ramfs"; }
 
+// The magic numbers of statfs(2) and the names the mount table gives the same file systems.
+constexpr std::array<std::pair<std::uint64_t, std::string_view>, 24> magicNames = {{
+    {0xEF53, "ext2/ext3/ext4"},  // one magic for the three
+    {0x58465342, "xfs"},        {0x9123683E, "btrfs"},    {0x2FC12FC1, "zfs"},
+    {0xF2F52010, "f2fs"},       {0xCA451A4E, "bcachefs"}, {0x52654973, "reiserfs"},
+    {0x3153464A, "jfs"},        {0x4D44, "vfat"},         {0x2011BAB0, "exfat"},
+    {0x5346544E, "ntfs"},       {0x9660, "iso9660"},      {0x15013346, "udf"},
+    {0x73717368, "squashfs"},   {0x794C7630, "overlay"},  {0x01021994, "tmpfs"},
+    {0x858458F6, "ramfs"},      {0x6969, "nfs"},          {0xFF534D42, "cifs"},
+    {0xFE534D42, "smb3"},       {0x01021997, "9p"},       {0x00C36400, "ceph"},
+    {0x65735546, "fuse"},       {0x61756673, "aufs"},
+}};
+
 // The sysfs folder of the disk a mount lives on (the whole disk for a partition).
 std::optional<std::string> sysfsDisk(const LinuxRoots& roots, const MountEntry& mount) {
     std::string link = roots.sys + "/dev/block/" + mount.majorMinor;
@@ -70,6 +88,15 @@ class SystemMountQueries final : public MountQueries {
         if (::statvfs(mountPoint.c_str(), &facts) != 0) return std::nullopt;
         const std::uint64_t unit = facts.f_frsize != 0 ? facts.f_frsize : facts.f_bsize;
         return Space{facts.f_blocks, facts.f_bfree, unit};
+    }
+
+    std::optional<RootFileSystem> rootFileSystem() override {
+        struct stat node {};
+        struct statfs facts {};
+        if (::stat("/", &node) != 0 || ::statfs("/", &facts) != 0) return std::nullopt;
+        return RootFileSystem{
+            std::to_string(major(node.st_dev)) + ":" + std::to_string(minor(node.st_dev)),
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(facts.f_type))};
     }
 
     std::string label(const MountEntry& mount) override {
@@ -130,6 +157,35 @@ bool isNetworkFileSystem(std::string_view type) {
     return false;
 }
 
+std::string fileSystemOfMagic(std::uint64_t magic) {
+    for (const auto& [number, name] : magicNames) {
+        if (number == magic) return std::string(name);
+    }
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(magic));
+    return hex;
+}
+
+std::vector<MountEntry> withRootFileSystem(
+    std::vector<MountEntry> mounts, const std::optional<MountQueries::RootFileSystem>& root) {
+    for (const MountEntry& mount : mounts) {
+        if (mount.mountPoint == "/") return mounts;
+    }
+    if (!root) return mounts;
+    // A folder of the same file system mounted inside the root (a bind mount) names its
+    // type and its device; the root itself is the whole file system as far as it shows.
+    MountEntry entry{root->majorMinor, "/", "/", fileSystemOfMagic(root->magic), ""};
+    for (const MountEntry& mount : mounts) {
+        if (mount.majorMinor == root->majorMinor) {
+            entry.fileSystem = mount.fileSystem;
+            entry.source = mount.source;
+            break;
+        }
+    }
+    mounts.insert(mounts.begin(), std::move(entry));
+    return mounts;
+}
+
 std::vector<MountEntry> driveMounts(const std::vector<MountEntry>& mounts,
                                     const std::optional<std::set<std::string>>& blockTypes) {
     const auto onBlockDevice = [&](const MountEntry& mount) {
@@ -170,15 +226,20 @@ LinuxDriveSource::LinuxDriveSource(LinuxRoots roots, std::shared_ptr<MountQuerie
 
 std::vector<std::u16string> LinuxDriveSource::logicalDriveRoots() {
     std::vector<std::u16string> roots;
+    // Without a mount table (no /proc in a bare root) "/" is still there.
     const auto table = readFile(roots_.proc + "/self/mountinfo");
-    if (!table) return roots;
+    std::vector<MountEntry> mounts = parseMountInfo(table.value_or(std::string()));
+    const bool rootInSight = std::any_of(mounts.begin(), mounts.end(),
+                                         [](const MountEntry& m) { return m.mountPoint == "/"; });
+    if (!rootInSight && queries_)
+        mounts = withRootFileSystem(std::move(mounts), queries_->rootFileSystem());
     std::optional<std::set<std::string>> blockTypes;
     if (const auto list = readFile(roots_.proc + "/filesystems")) {
         blockTypes = blockFileSystems(*list);
     }
     std::lock_guard lock(mutex_);
     drives_.clear();
-    for (MountEntry& mount : driveMounts(parseMountInfo(*table), blockTypes)) {
+    for (MountEntry& mount : driveMounts(mounts, blockTypes)) {
         std::u16string root = hikyaku::fileNameText(mount.mountPoint);
         roots.push_back(root);
         drives_.emplace(std::move(root), std::move(mount));

@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drives of a Linux machine: the mount points of its real file systems, as the drive
 // calls of drive_platform.h answer them.
 //
 // Which mounts are drives (in the order of <proc>/self/mountinfo, the same order as
 // /proc/self/mounts, which also names each mount's device number):
-//   - whatever is mounted at "/";
+//   - whatever is mounted at "/"; when no mount in sight is (a chroot, a root without
+//     /proc), the file system "/" lies on all the same, first in the list: its device
+//     number and type from a mount of the same device when the table shows one, else
+//     the type from statfs's magic number;
 //   - file systems on a block device (those <proc>/filesystems lists without "nodev",
 //     and zfs), except squashfs images mounted from a loop device (snaps and the like);
 //   - network file systems (nfs, nfs4, cifs, smb3, sshfs, ...);
@@ -55,6 +59,10 @@ std::set<std::string> blockFileSystems(std::string_view text);
 
 bool isNetworkFileSystem(std::string_view type);
 
+// The type name of a statfs magic number ("ext2/ext3/ext4" for the one those share), or
+// the number in hexadecimal when it is not one of the common ones.
+std::string fileSystemOfMagic(std::uint64_t magic);
+
 // The mounts that are drives, by the rule above. Without a list of block file systems
 // (empty optional), a file system on a source under /dev/ counts as one on a block device.
 std::vector<MountEntry> driveMounts(const std::vector<MountEntry>& mounts,
@@ -70,9 +78,19 @@ class MountQueries {
     };
     // statvfs of the mount point; empty optional when it fails.
     virtual std::optional<Space> fileSystemSpace(const std::string& mountPoint) = 0;
+    struct RootFileSystem {
+        std::string majorMinor;   // of stat("/").st_dev
+        std::uint64_t magic = 0;  // statfs("/").f_type
+    };
+    // The file system "/" lies on; empty optional when "/" cannot be asked.
+    virtual std::optional<RootFileSystem> rootFileSystem() = 0;
     // The label of the file system (empty when it has none or cannot be read).
     virtual std::string label(const MountEntry& mount) = 0;
 };
+
+// The mounts with "/" in front when no mount in `mounts` is at "/" (see above).
+std::vector<MountEntry> withRootFileSystem(std::vector<MountEntry> mounts,
+                                           const std::optional<MountQueries::RootFileSystem>& root);
 
 // statvfs(3), and the label from the device (libblkid, else udev's by-label links).
 std::shared_ptr<MountQueries> systemMountQueries(const LinuxRoots& roots);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The keyboard on Linux, from the XKB model of the console and X setup
 // (/etc/default/keyboard): Japanese models (jp106, jp109, ... or a pc10x model with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/lease_files.h"
 
 #include <dirent.h>

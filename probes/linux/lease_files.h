@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // DHCP leases on Linux, from the files the DHCP clients leave behind:
 //   systemd-networkd  <run>/systemd/netif/leases/<ifindex>       (key=value)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/linux_platform.h"
 
 #include <algorithm>
@@ -78,6 +79,11 @@ int LinuxPlatform::GetKeyboardType(int typeFlag) {
 }
 
 std::optional<std::uint32_t> LinuxPlatform::ProcessorMHz() { return readProcessorMHz(roots_); }
+
+ProcessorIdentity LinuxPlatform::ProcessorNames() {
+    const LinuxProcessorIdentity identity = readProcessorIdentity(roots_);
+    return {linuxTextToAnsi(identity.name), linuxTextToAnsi(identity.vendor)};
+}
 
 std::uint32_t LinuxPlatform::GetTempPathA(std::uint32_t size, char* buffer) {
     return putDirectoryAnswer(ansiOf(tempDirectory()), buffer, size);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The probes' platform on Linux: each call reads the machine through the sources of this
 // folder, below the given roots, and answers in the Win32 shapes clsSystem expects.
@@ -28,6 +29,7 @@ class LinuxPlatform : public SystemPlatform {
     int GetSystemMetrics(int index) override;
     int GetKeyboardType(int typeFlag) override;
     std::optional<std::uint32_t> ProcessorMHz() override;
+    ProcessorIdentity ProcessorNames() override;
     std::uint32_t GetTempPathA(std::uint32_t size, char* buffer) override;
     std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size) override;
     std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) override;

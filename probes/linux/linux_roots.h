@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the Linux sources read the machine. Every source takes these roots, so a test can
 // point it at a small fixture tree (fixture/proc, fixture/sys, ...) instead of the real one.

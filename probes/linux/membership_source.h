@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Workgroup or domain membership on Linux, from what an ordinary user may read:
 //   <etc>/samba/smb.conf  security = ads with a realm, or security = domain: a domain, named

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/memory_source.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Memory on Linux: total and available physical memory from /proc/meminfo (MemAvailable,
 // or MemFree + Buffers + Cached on old kernels), swap as the page file, and this process's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/names_source.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Directories and names on Linux (Linux text, UTF-8):
 //   temporary directory  $TMPDIR when set, else /tmp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/network_manager_source.h"
 
 #include <QDBusArgument>

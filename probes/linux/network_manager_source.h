@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // DHCP leases from NetworkManager over D-Bus. NetworkManager's internal DHCP client (its
 // default) writes no lease details to files; it keeps them as the options of the device's

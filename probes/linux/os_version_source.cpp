@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/os_version_source.h"
 
 #include <sys/utsname.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The version record on Linux: the Linux platform identifier with the kernel's own name
 // (<proc>/sys/kernel/ostype), major and minor from the kernel release

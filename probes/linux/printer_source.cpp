@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/printer_source.h"
 
 #include <cups/cups.h>

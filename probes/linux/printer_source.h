@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The default printer on Linux, in the order the print system itself follows:
 //   1. the user's local choice: $LPDEST, $PRINTER (not the placeholder "lp"), the

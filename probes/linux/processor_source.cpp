@@ -1,10 +1,16 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/processor_source.h"
 
 #include <sys/utsname.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "probes/linux/checked_math.h"
 #include "probes/linux/file_text.h"
@@ -95,11 +101,9 @@ void readSystemInfo(const LinuxRoots& roots, win::SYSTEM_INFO& record) {
         const std::uint32_t family = cpuinfoNumber(cpuinfo, "cpu family");
         const std::uint32_t model = cpuinfoNumber(cpuinfo, "model");
         const std::uint32_t stepping = cpuinfoNumber(cpuinfo, "stepping");
-        if (arch == "x86_64") {
-            record.dwProcessorType = 8664;
-        } else {
-            record.dwProcessorType = family <= 3 ? 386 : family == 4 ? 486 : 586;
-        }
+        // 32-bit x86 gets no type of the old table either: on a 32-bit system Win32 says
+        // "Pentium" of every processor since.
+        record.dwProcessorType = arch == "x86_64" ? 8664 : 0;
         record.wProcessorLevel = static_cast<std::uint16_t>(family);
         record.wProcessorRevision =
             static_cast<std::uint16_t>(((model & 0xFF) << 8) | (stepping & 0xFF));
@@ -113,6 +117,94 @@ void readSystemInfo(const LinuxRoots& roots, win::SYSTEM_INFO& record) {
         record.wProcessorRevision =
             static_cast<std::uint16_t>(((variant & 0xFF) << 8) | (revision & 0xFF));
     }
+}
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> x86Vendors = {{
+    {"GenuineIntel", "Intel"},
+    {"AuthenticAMD", "AMD"},
+    {"HygonGenuine", "Hygon"},
+    {"CentaurHauls", "Centaur"},
+    {"Shanghai", "Zhaoxin"},  // "  Shanghai  " with its blanks
+    {"CyrixInstead", "Cyrix"},
+    {"GenuineTMx86", "Transmeta"},
+    {"Geode by NSC", "NSC"},
+    {"VIA VIA VIA", "VIA"},
+    {"Vortex86 SoC", "Vortex86"},
+}};
+
+constexpr std::array<std::pair<std::uint32_t, std::string_view>, 13> armImplementers = {{
+    {0x41, "ARM"},
+    {0x42, "Broadcom"},
+    {0x43, "Cavium"},
+    {0x46, "Fujitsu"},
+    {0x48, "HiSilicon"},
+    {0x4E, "NVIDIA"},
+    {0x50, "APM"},
+    {0x51, "Qualcomm"},
+    {0x53, "Samsung"},
+    {0x56, "Marvell"},
+    {0x61, "Apple"},
+    {0x69, "Intel"},
+    {0xC0, "Ampere"},
+}};
+
+// The cores of ARM's own designs, by "CPU part".
+constexpr std::array<std::pair<std::uint32_t, std::string_view>, 25> armCores = {{
+    {0xC07, "Cortex-A7"},   {0xC09, "Cortex-A9"},   {0xC0F, "Cortex-A15"}, {0xD03, "Cortex-A53"},
+    {0xD04, "Cortex-A35"},  {0xD05, "Cortex-A55"},  {0xD07, "Cortex-A57"}, {0xD08, "Cortex-A72"},
+    {0xD09, "Cortex-A73"},  {0xD0A, "Cortex-A75"},  {0xD0B, "Cortex-A76"}, {0xD0C, "Neoverse-N1"},
+    {0xD0D, "Cortex-A77"},  {0xD40, "Neoverse-V1"}, {0xD41, "Cortex-A78"}, {0xD44, "Cortex-X1"},
+    {0xD46, "Cortex-A510"}, {0xD47, "Cortex-A710"}, {0xD48, "Cortex-X2"},  {0xD49, "Neoverse-N2"},
+    {0xD4B, "Cortex-A78C"}, {0xD4D, "Cortex-A715"}, {0xD4E, "Cortex-X3"},  {0xD4F, "Neoverse-V2"},
+    {0xD80, "Cortex-A520"},
+}};
+
+template <typename Table, typename Key>
+std::optional<std::string_view> lookUp(const Table& table, const Key& key) {
+    for (const auto& [known, name] : table) {
+        if (known == key) return name;
+    }
+    return std::nullopt;
+}
+
+std::string firstValue(std::string_view cpuinfo, std::initializer_list<std::string_view> keys) {
+    for (std::string_view key : keys) {
+        if (auto value = cpuinfoValue(cpuinfo, key)) {
+            const auto text = trimSpace(*value);
+            if (!text.empty()) return std::string(text);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+LinuxProcessorIdentity readProcessorIdentity(const LinuxRoots& roots) {
+    const std::string cpuinfo =
+        readFile(roots.proc + "/cpuinfo", kFirstBlockBytes).value_or(std::string());
+    LinuxProcessorIdentity identity;
+    if (cpuinfoValue(cpuinfo, "vendor_id")) {
+        const std::string id = firstValue(cpuinfo, {"vendor_id"});
+        identity.vendor = std::string(lookUp(x86Vendors, std::string_view(id)).value_or(id));
+        identity.name = firstValue(cpuinfo, {"model name"});
+    } else if (cpuinfoValue(cpuinfo, "CPU implementer")) {
+        const std::uint32_t implementer = cpuinfoNumber(cpuinfo, "CPU implementer");
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(implementer));
+        identity.vendor = std::string(lookUp(armImplementers, implementer).value_or(hex));
+        identity.name = firstValue(cpuinfo, {"model name"});
+        if (identity.name.empty() && implementer == 0x41) {
+            if (auto core = lookUp(armCores, cpuinfoNumber(cpuinfo, "CPU part"))) {
+                identity.name = "ARM " + std::string(*core);
+            }
+        }
+    } else {
+        identity.name = firstValue(cpuinfo, {"model name", "cpu model", "cpu", "uarch"});
+    }
+    if (identity.name.empty()) identity.name = architecture(roots);
+    return identity;
 }
 
 std::optional<std::uint32_t> readProcessorMHz(const LinuxRoots& roots) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReadDrives on Linux: the mounts of this machine, each drive's queries at most
 // DriveQueryLimit.
 

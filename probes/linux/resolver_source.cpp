@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/resolver_source.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Host name, domain name and DNS servers on Linux:
 //   host name    the host name up to its first "."

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/screen_source.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The screen size on Linux: the primary screen of the running GUI (its native pixel
 // geometry, whatever scale the desktop applies) when

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Linux platform sources of tansaku_probes: they read /proc, /sys, /etc, /run and
 # /var/lib, the kernel's interface list, CUPS and libblkid.
 find_package(PkgConfig REQUIRED)

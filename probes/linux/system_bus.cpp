@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/system_bus.h"
 
 #include <QDBusMessage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The D-Bus system bus, where NetworkManager and realmd answer, asked with a time limit.
 // The bus comes from the roots: the machine's own system bus, a test's private bus, or

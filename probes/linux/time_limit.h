@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Running a call that may wait on the network (the user database through NSS can be LDAP
 // or SSSD) with a time limit: the call runs on a helper thread, and the caller waits for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/uptime_source.h"
 
 #include <time.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Time since the system started, in milliseconds: the boot-time clock, which keeps
 // counting while the machine sleeps; /proc/uptime when that clock cannot be read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probes/linux/volume_source.h"
 
 #include <blkid/blkid.h>

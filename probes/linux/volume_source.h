@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The volume mounted at a path, on Linux: the mount's block device from
 // <proc>/self/mountinfo, then its file system's label and UUID from the device itself

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A machine for the information panel's tests: every platform answer is a field the test
 // sets, and any call can be made to fail by throwing, as a probe that breaks would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information panel's cores: number forms, the load over a fixture machine, the
 // report and its JSON form.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The built tansaku program from a terminal: --report, --json, --send to a real SMTP
 server (aiosmtpd on 127.0.0.1), the program without a display, a bad option, and a send
 when the mail component cannot be found."""
@@ -83,6 +84,64 @@ class Program(ProgramRun):
         self.assertTrue(drives.startswith("Disk /"), drives[:40])
         self.assertEqual(len(text.split("[ドライブ情報]")[0].split("\r\n")), 42)
 
+    def run_in_chroot(self, args, with_proc):
+        """The program in a root of its own, as after `chroot` into a bare system: /usr
+        and the program's tree bound in, nothing mounted at "/" in sight, /proc mounted
+        or not. None when this machine lets nobody make a mount namespace."""
+        tree = os.path.dirname(os.path.dirname(os.path.abspath(PROGRAM)))
+        root = self.path("root")
+        script = "\n".join([
+            "set -e",
+            'R="$1"; T="$2"; shift 2',
+            'mkdir -p "$R/usr" "$R/proc" "$R/tmp" "$R$T"',
+            'for d in bin lib lib64 sbin; do [ -e "/$d" ] && ln -s "usr/$d" "$R/$d"; done',
+            'mount --bind /usr "$R/usr"',
+            'mount --bind "$T" "$R$T"',
+            '[ -n "$WITH_PROC" ] && mount -t proc proc "$R/proc"',
+            'chroot "$R" "$@"',  # a child of the shell, not the namespace's first process
+        ])
+        env = dict(self.env)
+        if with_proc:
+            env["WITH_PROC"] = "1"
+        command = ["sh", "-c", script, "chroot", root, tree, PROGRAM, *args]
+        # As root a mount namespace is enough; otherwise one inside a user namespace.
+        prefix = ["unshare", "--mount", "--pid", "--fork"]
+        if os.geteuid() != 0:
+            prefix[1:1] = ["--user", "--map-root-user"]
+        if not shutil.which("unshare") or subprocess.run(
+                prefix + ["true"], capture_output=True).returncode != 0:
+            return None
+        return subprocess.run(prefix + command, env=env, capture_output=True, timeout=120)
+
+    def test_in_a_chroot_the_root_file_system_is_a_drive(self):
+        for with_proc in (False, True):
+            with self.subTest(with_proc=with_proc):
+                if not with_proc and "ASAN_OPTIONS" in os.environ:
+                    # The sanitizers read their options and the threads from /proc.
+                    continue
+                shutil.rmtree(self.path("root"), ignore_errors=True)
+                result = self.run_in_chroot(["--report"], with_proc)
+                if result is None:
+                    self.skipTest("no mount namespace can be made here")
+                self.assertStatus(result, 0)
+                drives = result.stdout.decode("utf-8").split("[ドライブ情報]\r\n", 1)[1]
+                self.assertTrue(drives.startswith("Disk /\r\n"), drives[:40])
+                lines = drives.split("\r\n")
+                self.assertRegex(lines[4], r"^  Total Space: [0-9,.]+(MB|KB)$")
+                self.assertNotEqual(lines[2], "  File System: -")
+                shutil.rmtree(self.path("root"), ignore_errors=True)
+                result = self.run_in_chroot(["--json"], with_proc)
+                self.assertStatus(result, 0)
+                data = json.loads(result.stdout.decode("utf-8"))
+                self.assertEqual(data["Drives"][0]["Root"], "/")
+                self.assertGreater(data["Drives"][0]["TotalBytes"], 0)
+
+    def test_a_long_temporary_directory_is_shown_whole(self):
+        folder = self.path("一時フォルダ", "x" * 80)
+        os.makedirs(folder)
+        self.env["TMPDIR"] = folder
+        self.assertIn("Temporaryディレクトリ：" + folder + "/\r\n", self.report())
+
     def test_json_holds_the_same_values(self):
         result = self.run_program("--json")
         self.assertStatus(result, 0)
@@ -137,6 +196,12 @@ class Program(ProgramRun):
             result = self.run_program("--send", "--settings", "my.ini", cwd=self.path("work"))
             self.assertStatus(result, 0)
             self.assertEqual(result.stdout, b"")
+            # The status lines are the window's Japanese texts: UTF-8 on the terminal, never
+            # the ISO-2022-JP bytes of the wire (nor those with their escapes lost).
+            status = result.stderr.decode("utf-8")
+            for wire in ("\x1b", "$B", "(B", "?$"):
+                self.assertNotIn(wire, status)
+            self.assertIn("メール送信: メッセージが送信されました！", status.splitlines())
             [mail] = peer.wait_for(1)
         self.assertEqual(mail.mail_from, "taro@example.jp")
         self.assertEqual(mail.rcpt_tos, ["hanako@example.jp", "jiro@example.jp"])
@@ -156,6 +221,11 @@ class Program(ProgramRun):
             lines = result.stderr.decode("utf-8").splitlines()
             self.assertEqual(len(lines), 1, lines)
             self.assertIn("DISPLAY", lines[0])
+            if display:  # named, tried, silent: said so, not "no display"
+                self.assertTrue(lines[0].startswith(
+                    "tansaku: DISPLAY=:64999 のディスプレイが応答しないため"), lines[0])
+            else:
+                self.assertTrue(lines[0].startswith("tansaku: ディスプレイがないため"), lines[0])
 
     def test_the_terminal_faces_map_no_gui_library(self):
         # The window is a module of its own: a report loads neither Qt Gui nor Widgets.
@@ -302,6 +372,48 @@ class Program(ProgramRun):
                     self.assertTrue(mail.body.startswith("[システム情報]"), mail.body[:40])
                 else:
                     self.assertEqual(peer.messages, [])
+
+    def test_send_without_settings_names_the_file_and_the_empty_keys(self):
+        ini = self.path("mail.ini")
+        rows = [  # name, file contents (None: no file), what the line names
+            ("no settings file", None, "（ありません）の [Tansaku] で SmtpServer、SmtpPort、From、To が空"),
+            ("only the server", "[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort=25\r\n",
+             " の [Tansaku] で From、To が空"),
+            ("a blank recipient", "[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort=25\r\n"
+             "From=taro@example.jp\r\nTo=  \r\n", " の [Tansaku] で To が空"),
+        ]
+        for name, contents, named in rows:
+            with self.subTest(name), socket.socket() as listener:
+                if os.path.exists(ini):
+                    os.remove(ini)
+                if contents is not None:
+                    with open(ini, "wb") as f:
+                        f.write(contents.encode("cp932"))
+                listener.bind(("127.0.0.1", 0))
+                listener.listen(1)
+                listener.setblocking(False)
+                result = self.run_detached("--send", "--settings", ini)
+                self.assertStatus(result, 12)
+                [line] = result.stderr.decode("utf-8").splitlines()
+                self.assertEqual(line, "tansaku: 設定ファイル " + ini + named + "のため、送信しませんでした。"
+                                 "設定ダイアログで保存するか、--settings で別の設定ファイルを指定してください。")
+                with self.assertRaises(BlockingIOError, msg="the program connected"):
+                    listener.accept()
+
+    def test_send_to_a_server_that_never_answers_says_it_timed_out(self):
+        # The kernel takes the connection; nobody ever greets.
+        with socket.socket() as listener:
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            settings = ("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\n"
+                        "From=taro@example.jp\r\nTo=hanako@example.jp\r\nSubject=PC\r\n"
+                        ).format(listener.getsockname()[1])
+            with open(self.path("silent.ini"), "wb") as f:
+                f.write(settings.encode("cp932"))
+            result = self.run_detached("--send", "--settings", "silent.ini")
+        self.assertStatus(result, 1)
+        lines = result.stderr.decode("utf-8").splitlines()
+        self.assertEqual(lines[-1], "メール送信: タイムアウトが発生しました！", lines)
 
     def test_send_takes_the_password_from_the_service_credential(self):
         os.mkdir(self.path("certs"))

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Receives one mail on a free port of 127.0.0.1 (Debian's aiosmtpd) for a test in
 another process: prints the port, waits for the mail, writes what a mail client would
 show into the output folder (body, subject, from, to as UTF-8), then exits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Main's steps before the main window: the program's folder made current, the settings
 // file chosen and read (with and without a file, with keys missing, one named on the
 // command line), the help file path, and the start-up error box.

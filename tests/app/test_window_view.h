@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's test view: it keeps what the logic sets and records what it asks.
 

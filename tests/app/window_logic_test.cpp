@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SystemWindow's logic with the test view: the load, the send through the component (a
 // recording stand-in library found through the registry), the component missing, the
 // menu, the closing and the mail boxes' focus.

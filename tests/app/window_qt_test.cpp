@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's Qt view under the offscreen platform: its controls, elided values,
 // the mail boxes' focus by Tab, Shift+Tab and click, the menu with the help window, and
 // a send from the button to a real SMTP server (aiosmtpd on 127.0.0.1).
@@ -16,6 +17,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -242,23 +245,58 @@ TEST_F(AppWindowQt, AValueTooLongIsElidedWithItsFullTextInTheTip) {
     EXPECT_EQ(wins->toolTip(), QStringLiteral("プライマリWINSサーバー\n") + QString(200, u'9'));
 }
 
-TEST_F(AppWindowQt, AfterTheLoadTheWindowGrowsUntilEveryValueIsReadable) {
+// The values that show shortened, or narrower than their whole text needs.
+QStringList cutShort(frmSystem& form) {
+    QStringList cut;
+    for (ValueLabel* value : form.values) {
+        if (value->elided() || (value->isVisible() && value->width() < value->sizeHint().width()))
+            cut << value->objectName();
+    }
+    return cut;
+}
+
+TEST_F(AppWindowQt, AfterTheLoadEveryValueIsReadableOnTheScreen) {
     window->Show();
     QCoreApplication::processEvents();
-    QStringList elided;
-    for (ValueLabel* value : form().values)
-        if (value->elided()) elided << value->objectName();
-    // Either every value shows whole, or the window already takes the screen's width.
+    // The offscreen screen is 800 x 600: the frames go one under the other and the panel
+    // scrolls rather than cut a value short.
     const QRect screen = form().screen()->availableGeometry();
-    if (!elided.isEmpty()) {
-        EXPECT_GE(form().frameGeometry().width(), screen.width() * 9 / 10)
-            << elided.join(u' ').toStdString();
-    }
+    EXPECT_LE(screen.width(), 800);
+    EXPECT_EQ(cutShort(form()), QStringList());
+    EXPECT_LE(form().frameGeometry().width(), screen.width());
+    EXPECT_LE(form().frameGeometry().height(), screen.height());
+    EXPECT_TRUE(form().oneColumn());
+    EXPECT_TRUE(form().panelScroll()->verticalScrollBar()->isVisible());
     EXPECT_GE(form().width(), 671);
     EXPECT_GE(form().height(), 500);
     // Centred on the screen.
     EXPECT_NEAR(form().frameGeometry().center().x(), screen.center().x(), 2);
     EXPECT_NEAR(form().frameGeometry().center().y(), screen.center().y(), 2);
+}
+
+TEST_F(AppWindowQt, TheFramesTakeTwoColumnsWhereTheyFitAndOneWhereTheyDoNot) {
+    window->Show();
+    QCoreApplication::processEvents();
+    auto* system = child<QGroupBox>("Frame2");
+    auto* drives = child<QGroupBox>("Frame1");
+    const struct {
+        QSize size;
+        bool oneColumn;
+    } cases[] = {{{2000, 1200}, false}, {{640, 480}, true}, {{2000, 1200}, false}};
+    for (const auto& c : cases) {
+        form().resize(c.size);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(c.size.width());
+        EXPECT_EQ(form().oneColumn(), c.oneColumn);
+        EXPECT_EQ(cutShort(form()), QStringList());
+        // The drive list beside the system frame, or under it.
+        if (c.oneColumn) {
+            EXPECT_GT(drives->y(), system->y());
+        } else {
+            EXPECT_EQ(drives->y(), system->y());
+            EXPECT_GT(drives->x(), system->x());
+        }
+    }
 }
 
 TEST_F(AppWindowQt, MailBoxesSelectTheirWholeTextOnFocus) {

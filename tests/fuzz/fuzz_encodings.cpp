@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the header and body encoders. The input bytes are read as
 // UTF-16 code units (little-endian pairs). Checked for every input:
 // - ConvertToJis gives ASCII without NUL, uses only ESC $ B and ESC ( B, and ends in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A clean root for installing a Debian package with dpkg --root: an empty tree whose dpkg
 database knows only the packages the package depends on (followed through their own
 dependencies, as the host has them installed), and whose files are those packages' files

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """cmake --install puts Tansaku where a desktop finds it: the programs, Hikyaku, the help
 pages, the desktop entry, the icons and the AppStream metainfo under the prefix; the
 desktop's own validators accept the entry and the metainfo."""

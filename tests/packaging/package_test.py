@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The Debian package: cpack makes tansaku_<version>_<arch>.deb with the dependencies
 dpkg-shlibdeps finds; dpkg installs it into a clean root that holds only what it depends
 on; inside that root (chroot, own mount namespace with its own /proc) the installed

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The built program on a real X server (Xvfb): the main window, once loaded, the settings
 dialog opened from its button, the about box opened from the menu and the help window each
 get a screenshot, which must show a drawn window (not a blank one) of its minimum size.

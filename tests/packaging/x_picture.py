@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Window pictures from a real X server: an xwd dump read into RGB rows, the checks that
 tell a drawn window from a blank one, and a PNG writer (zlib only) for keeping them."""
 

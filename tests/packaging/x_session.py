@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A private desktop session for window tests: Xvfb on a free display of :70-:79, a private
 D-Bus session bus with the accessibility bus on it (so the test finds buttons by their
 accessible names, as a screen reader would), and helpers to find, click and type into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsSystem over a scripted platform: what each probe makes of the platform's answers.
 #include "probes/cls_system.h"
 
@@ -27,6 +28,7 @@ class ScriptedPlatform : public SystemPlatform {
     AdaptersAnswer adapters;
     NetworkParamsAnswer params;
     PrimaryDomainAnswer domain;
+    ProcessorIdentity identity;
     int versionCalls = 0, mhzCalls = 0;
 
     int GetVersionExA(win::OSVERSIONINFOA& record) override {
@@ -44,6 +46,7 @@ class ScriptedPlatform : public SystemPlatform {
         ++mhzCalls;
         return mhz;
     }
+    ProcessorIdentity ProcessorNames() override { return identity; }
     static std::uint32_t fill(const std::optional<std::string>& text, char* buffer,
                               std::uint32_t size) {
         if (!text) return 0;
@@ -156,14 +159,60 @@ TEST(ProbesClsSystem, FunctionKeysOutsideAByteAreAnError) {
     EXPECT_EQ(p.system.KeyboardType(), u"");
 }
 
+// Types of the table keep both tables; any other goes by the processor's own name and
+// its maker's family.
+TEST(ProbesClsSystem, ProcessorsLaterThanTheTablesGoByTheirOwnNames) {
+    struct Case {
+        const char* name;
+        win::SYSTEM_INFO system;
+        ProcessorIdentity identity;
+        const char16_t* type;
+        const char16_t* level;
+    } cases[] = {
+        {"AMD family 23, 64-bit",
+         {0xFF, 8, 8664, 23, 0x7100},
+         {"AMD Ryzen 7 3700X 8-Core Processor", "AMD"},
+         u"AMD Ryzen 7 3700X 8-Core Processor",
+         u"AMD Family 23"},
+        {"a modern Intel",
+         {0xFF, 8, 8664, 6, 0x9E0A},
+         {"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz", "Intel"},
+         u"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz",
+         u"Intel Family 6"},
+        {"ARM", {0x0F, 4, 0, 8, 0}, {"ARM Cortex-A72", "ARM"}, u"ARM Cortex-A72", u"ARM Family 8"},
+        {"no name at all: the type is left as it was",
+         {0x1, 1, 0, 0, 0},
+         {"", ""},
+         u"(caller)",
+         u"Family 0"},
+        {"a Pentium keeps both tables",
+         {0x1, 1, 586, 5, 0x0203},
+         {"Genuine Intel Pentium", "Intel"},
+         u"Pentium",
+         u"Intel Pentium"},
+        {"a 486 keeps both tables", {0x1, 1, 486, 4, 0}, {"", ""}, u"486", u"Intel 80486"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probes p;
+        p.platform->system = c.system;
+        p.platform->identity = c.identity;
+        std::u16string type = u"(caller)", level, revision, speed;
+        std::int32_t count = 0, mask = 0;
+        p.system.SystemInfo(type, level, revision, speed, count, mask);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(level, c.level);
+    }
+}
+
 TEST(ProbesClsSystem, SystemInfoTexts) {
     Probes p;
     p.platform->system = {0x0F, 4, 8664, 6, 0x0801};
     std::u16string type = u"(caller)", level, revision, speed = u"(caller)";
     std::int32_t count = 0, mask = 0;
     p.system.SystemInfo(type, level, revision, speed, count, mask);
-    EXPECT_EQ(type, u"(caller)");  // 64-bit processor type: not in the table
-    EXPECT_EQ(level, u"Intel Pentium Pro or Pentium II/III");
+    EXPECT_EQ(type, u"(caller)");  // not in the table, and the platform names none
+    EXPECT_EQ(level, u"Family 6");
     EXPECT_EQ(revision, u"x86 Family 6 Model 8 Stepping 1");
     EXPECT_EQ(speed, u"");  // no clock: empty, never "0 MHz"
     EXPECT_EQ(count, 4);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tables for the pure conversions of the probes: no platform underneath.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The probes' D-Bus sources against a fake NetworkManager and realmd
 // (fake_network_manager.py) on a private session bus of their own (dbus-run-session).
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """A small stand-in for NetworkManager (and realmd) on the session bus it is started on
 (dbus-run-session): just the calls the probes make.
 

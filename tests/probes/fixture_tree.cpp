@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fixture_tree.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A machine tree in a fresh temporary folder: a copy of one of fixtures/<name>, which a
 // test may then change file by file. Removed again when the test ends.

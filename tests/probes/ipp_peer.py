@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """A print server on loopback that speaks just enough IPP for a client to ask for its
 printers and its default destination.
 

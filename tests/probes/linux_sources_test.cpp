@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux sources against small machine trees (tests/probes/fixtures), copied into a
 // temporary folder so that a test can change them.
 #include <gtest/gtest.h>
@@ -149,17 +150,64 @@ TEST(ProbesLinuxProcessor, SystemInfoRecord) {
     readSystemInfo(tree.roots(), r);
     EXPECT_EQ(r.dwNumberOfProcessors, 4u);
     EXPECT_EQ(r.dwActiveProcessorMask, 0xFu);
-    EXPECT_EQ(r.dwProcessorType, 586u);
+    EXPECT_EQ(r.dwProcessorType, 0u);  // no Linux record takes the old tables' texts
 
     clsSystem system = probesOn(tree);
     std::u16string type = u"", level, revision, speed;
     std::int32_t count = 0, mask = 0;
     tree.write("proc/sys/kernel/arch", "x86_64\n");
     system.SystemInfo(type, level, revision, speed, count, mask);
-    EXPECT_EQ(type, u"");
-    EXPECT_EQ(level, u"Intel Pentium Pro or Pentium II/III");
+    EXPECT_EQ(type, u"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz");
+    EXPECT_EQ(level, u"Intel Family 6");
     EXPECT_EQ(revision, u"x86 Family 6 Model 158 Stepping 10");
     EXPECT_EQ(speed, u"3200 MHz");
+}
+
+TEST(ProbesLinuxProcessor, TheProcessorsOwnNameAndItsMaker) {
+    struct Case {
+        const char* name;
+        const char* cpuinfo;
+        const char* arch;
+        const char* processor;
+        const char* vendor;
+    } cases[] = {
+        {"AMD family 23",
+         "processor\t: 0\nvendor_id\t: AuthenticAMD\ncpu family\t: 23\nmodel\t\t: 113\n"
+         "model name\t: AMD Ryzen 7 3700X 8-Core Processor\nstepping\t: 0\n\n"
+         "processor\t: 1\nvendor_id\t: AuthenticAMD\n",
+         "x86_64", "AMD Ryzen 7 3700X 8-Core Processor", "AMD"},
+        {"Zhaoxin's padded vendor",
+         "vendor_id\t:   Shanghai  \ncpu family\t: 7\n"
+         "model name\t: ZHAOXIN KaiXian KX-U6780A@2.7GHz\n",
+         "x86_64", "ZHAOXIN KaiXian KX-U6780A@2.7GHz", "Zhaoxin"},
+        {"an unknown x86 vendor", "vendor_id\t: NewVendorInc\ncpu family\t: 1\n", "i686", "i686",
+         "NewVendorInc"},
+        {"64-bit ARM names no model: its core",
+         "processor\t: 0\nBogoMIPS\t: 108.00\nCPU implementer\t: 0x41\n"
+         "CPU architecture: 8\nCPU variant\t: 0x0\nCPU part\t: 0xd08\nCPU revision\t: 3\n",
+         "aarch64", "ARM Cortex-A72", "ARM"},
+        {"another maker's ARM core",
+         "CPU implementer\t: 0x51\nCPU architecture: 8\nCPU part\t: 0x802\n", "aarch64", "aarch64",
+         "Qualcomm"},
+        {"32-bit ARM names its model",
+         "model name\t: ARMv7 Processor rev 4 (v7l)\nCPU implementer\t: 0x41\n"
+         "CPU architecture: 7\nCPU part\t: 0xd03\n",
+         "armv7l", "ARMv7 Processor rev 4 (v7l)", "ARM"},
+        {"POWER", "processor\t: 0\ncpu\t\t: POWER9 (raw), altivec supported\n", "ppc64le",
+         "POWER9 (raw), altivec supported", ""},
+        {"RISC-V", "processor\t: 0\nisa\t\t: rv64imafdc\nuarch\t\t: sifive,u74-mc\n", "riscv64",
+         "sifive,u74-mc", ""},
+        {"nothing named", "processor\t: 0\n", "s390x", "s390x", ""},
+    };
+    FixtureTree tree("machine");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.write("proc/cpuinfo", c.cpuinfo);
+        tree.write("proc/sys/kernel/arch", std::string(c.arch) + "\n");
+        const LinuxProcessorIdentity identity = readProcessorIdentity(tree.roots());
+        EXPECT_EQ(identity.name, c.processor);
+        EXPECT_EQ(identity.vendor, c.vendor);
+    }
 }
 
 TEST(ProbesLinuxProcessor, ClockFallsBackStepByStep) {
@@ -179,7 +227,7 @@ TEST(ProbesLinuxProcessor, ClockFallsBackStepByStep) {
     std::int32_t count = 0, mask = 0;
     system.SystemInfo(type, level, revision, speed, count, mask);
     EXPECT_EQ(speed, u"");
-    EXPECT_EQ(level + u" (" + speed + u")", u"Intel Pentium Pro or Pentium II/III ()");
+    EXPECT_EQ(level + u" (" + speed + u")", u"Family 6 ()");  // the cpuinfo names no vendor
 }
 
 TEST(ProbesLinuxMemory, MeminfoSwapAndAddressSpace) {

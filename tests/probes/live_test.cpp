@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The probes on this machine, each checked against an independent reading: getconf,
 // uname, hostname, id, ip, findmnt/blkid and files read by another program.
 #include <gtest/gtest.h>
@@ -59,7 +60,9 @@ TEST(ProbesLive, ProcessorsMatchGetconf) {
     EXPECT_EQ(std::to_string(count), run("getconf _NPROCESSORS_ONLN"));
     EXPECT_NE(mask, 0);
     if (run("uname -m") == "x86_64") {
-        EXPECT_EQ(type, u"");  // a 64-bit processor type is not in the table
+        // A 64-bit processor is not in the type table: it goes by its own name.
+        const std::string name = run("awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo");
+        EXPECT_EQ(utf8(type), name);
         const std::string family = run("awk -F': ' '/^cpu family/ {print $2; exit}' /proc/cpuinfo");
         EXPECT_TRUE(utf8(revision).starts_with("x86 Family " + family + " Model "))
             << utf8(revision);

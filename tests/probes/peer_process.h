@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A test peer in a process group of its own (a print server, a private bus with fake
 // services): started with its arguments, its first line of output read (a port, a bus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default printer: the user's local choice, else a print server on loopback
 // (ipp_peer.py, or a silent socket) that the real client library asks for its default.
 #include <arpa/inet.h>

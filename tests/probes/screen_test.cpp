@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen size of the running GUI is the screen's own pixel geometry, whatever scale
 // the desktop applies: a 1366*768 laptop screen at 150 % is still 1366*768.
 #include <gtest/gtest.h>

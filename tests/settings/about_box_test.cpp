@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box: the memory figure and the version text as tables, the logic through a
 // test view, and the Qt box frmAbout with its texts, its buttons and the web page label
 // calling the desktop's opener (a test double).

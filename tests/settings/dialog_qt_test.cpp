@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frmSetting, the Qt settings dialog, under the offscreen platform: every control with
 // its caption, tool-tip and place, the tab order, Enter and Esc, the close box, the
 // selection on focus, and the save and the about box as a user reaches them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mail settings dialog: its logic through a test view (load from the file, the
 // checks, the save, Cancel and the close box), and the Qt dialog frmSetting under the
 // offscreen platform (controls, tab order, proportions, keys, focus, the about box).

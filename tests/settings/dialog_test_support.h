@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the dialog and about-box tests share: one QApplication for the whole run, a
 // settings file in a folder of the test's own, the main window's five boxes as a

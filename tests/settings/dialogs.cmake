@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 # The settings dialog and the about box: logic through test views, the Qt windows under

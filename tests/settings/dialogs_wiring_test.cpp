@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ShowSettingsDialog and ShowAboutBox as the main window calls them: the real windows with
 // this machine's parts, the desktop's URL opener answered by a handler of the test.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The INI format on whole files: what a read gives and what a write leaves behind.
 
 #include "settings/profile_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's secret store for real: a Secret Service (GNOME Keyring) in a private
 // D-Bus session that with_secret_service.sh starts. The store itself (save, read back,
 // replace, forget, one password per server and user), then the settings dialog saving

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file on disk: real files in a temporary folder, message boxes answered and
 // recorded by the test double of the window services.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StartSysInfo: the search as a table over its sources, and the start with real
 // programs in a folder of the test's own (a settings path, a tool on PATH, nothing, a
 // tool that cannot start).

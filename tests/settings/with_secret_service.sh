@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a test program inside a private D-Bus session with its own GNOME Keyring, whose
 # login keyring is made and unlocked with an empty password; HOME and the XDG folders
 # point into a temporary folder, so the user's own keyring is never touched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A secret store in memory for the dialog and main-window tests: it can be absent
 // (answers nothing, as a session without a Secret Service), refuse to save, and it

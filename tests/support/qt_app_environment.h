@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Gives a test program one Qt application object (QCoreApplication or QApplication) for
 // the whole run, in one of two ways:

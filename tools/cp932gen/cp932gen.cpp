@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the code page 932 tables (base/text/cp932_table.cpp) from the C library's
 // CP932 converter, which follows the Windows mapping: the IBM extension rows FA-FC for
 // the characters that appear twice, U+00A5 to 5C and U+203E to 7E. Five single bytes

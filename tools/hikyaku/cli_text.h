@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's one crossing between its UTF-16 text and the bytes of the command line,
 // the environment and the output: UTF-8 whatever the locale (on Linux the arguments are

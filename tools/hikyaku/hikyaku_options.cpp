@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/hikyaku/hikyaku_options.h"
 
 #include <exception>
@@ -134,6 +135,8 @@ std::u16string helpText() {
                u"  64  コマンドラインの誤り (必須のオプションがない、値が不正)\n"
                u"  66  --body-file を読めません。または --password-file を読めないか、\n"
                u"      所有者以外も読み書きできます\n"
+               u"  69  送信ウィンドウを作れません (Windows で使えるデスクトップがない)。\n"
+               u"      何も送っていません\n"
                u"  73  --register / --unregister で登録を書けません\n");
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line of the hikyaku program, read into the twelve texts of one SendEmail
 // call, and the help text. Pure where it can be: parseArguments touches no file; the two
@@ -17,6 +18,7 @@ namespace hikyaku::cli {
 constexpr int ExitUsage = 64;         // bad command line
 constexpr int ExitNoInput = 66;       // --body-file or --password-file cannot be read, or
                                       // the password file is open to its group or others
+constexpr int ExitUnavailable = 69;   // no window can be made (Windows without a desktop)
 constexpr int ExitCannotRecord = 73;  // --register / --unregister failed
 
 enum class WindowChoice { Automatic, Gui, NoGui };

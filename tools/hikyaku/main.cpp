@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hikyaku: sends one Japanese mail from the command line through clsSendEmail::SendEmail.
 // The exit status is the send outcome (0-14), or 64/66/73 for the program's own failures.
 // This file is the program's contract, the same on every platform; the entry point and
@@ -82,7 +83,8 @@ int runProgram(const std::vector<std::u16string>& arguments) {
     // The job makes the library's folder current, so relative paths must be resolved now.
     r.SmtpFile = absoluteAttachments(r.SmtpFile, currentFolder());
 
-    const std::shared_ptr<void> sendScope = prepareSend(options.window);
+    const SendReadiness readiness = prepareSend(options.window);
+    if (readiness.refused) return *readiness.refused;
 
     clsSendEmail mail;
     mail.put_Security(r.Options.Security);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the option reader needs from its platform (options_posix.cpp, options_win32.cpp):
 // file names as the system's paths, and the lines of the help text that differ.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option reader on POSIX systems: file names are UTF-8 bytes, files are opened with
 // open(2) and checked with fstat(2), a password file must be private to its owner.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The option reader on Windows: file names are UTF-16 and go to the wide calls as they
 // are; only a file on disk is read (GetFileType), so that a device such as NUL or CON, or
 // a pipe, is refused as on Linux.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The hikyaku program's platform parts (program_posix.cpp, program_win32.cpp) beside its
 // contract (main.cpp): the entry point of each platform hands the arguments, as text, to
@@ -37,8 +38,13 @@ std::shared_ptr<void> keepOutOfCoreDumps();
 // --register / --unregister: says what was done and gives the exit status.
 int recordRegistration(bool registering);
 
-// Readies the process for the send window the command line chose; what it returns must
-// live until SendEmail has returned.
-std::shared_ptr<void> prepareSend(WindowChoice choice);
+// Readies the process for the send window the command line chose. What `scope` holds
+// must live until SendEmail has returned. `refused`: no send can be made here (it has been
+// said on standard error), and the exit status to end with.
+struct SendReadiness {
+    std::shared_ptr<void> scope;
+    std::optional<int> refused;
+};
+SendReadiness prepareSend(WindowChoice choice);
 
 }  // namespace hikyaku::cli

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hikyaku program on POSIX systems: UTF-8 arguments, the terminal without echo for
 // the password, the Linux component registry for --register, and Qt's application object
 // chosen by whether a display answers.
@@ -93,7 +94,7 @@ std::shared_ptr<void> keepOutOfCoreDumps() {
     });
 }
 
-std::shared_ptr<void> prepareSend(WindowChoice choice) {
+SendReadiness prepareSend(WindowChoice choice) {
     // A window only on a display that has answered: Qt would end the program on one that
     // does not.
     const DisplayChoice display = choice == WindowChoice::NoGui ? DisplayChoice{} : ProbeDisplay();
@@ -103,10 +104,10 @@ std::shared_ptr<void> prepareSend(WindowChoice choice) {
     // Without a window the program runs under a QCoreApplication of its own. With one,
     // the component makes the QApplication itself, from its Widgets half, which it loads
     // only then: so that a send without a window never loads Qt Widgets or Gui.
-    if (gui) return nullptr;
+    if (gui) return {};
     static char* qtArgv[2] = {programName, nullptr};
     static int qtArgc = 1;
-    return std::make_shared<QCoreApplication>(qtArgc, qtArgv);
+    return {std::make_shared<QCoreApplication>(qtArgc, qtArgv), std::nullopt};
 }
 
 }  // namespace hikyaku::cli

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hikyaku program on Windows: UTF-16 arguments from wmain, text to a console through
 // WriteConsoleW and to a pipe or file as UTF-8, the password asked on the console without
 // echo. The component is registered with regsvr32, not by this program.
@@ -101,9 +102,28 @@ int recordRegistration(bool registering) {
 // a debugger); the password's pages are kept apart and locked all the same (SecretText).
 std::shared_ptr<void> keepOutOfCoreDumps() { return nullptr; }
 
-std::shared_ptr<void> prepareSend(WindowChoice) {
-    // The component shows its own send window: Windows always has a desktop to show it on.
-    return nullptr;
+namespace {
+// The job needs its send window, a top-level window. A process without a usable desktop (a
+// session that has none, a display driver that did not load) can make none: it is tried
+// with a hidden window of the same kind, never shown.
+bool canMakeWindows() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (probe == nullptr) return false;
+    DestroyWindow(probe);
+    return true;
+}
+}  // namespace
+
+SendReadiness prepareSend(WindowChoice) {
+    // The component shows its own send window, also with --no-gui.
+    if (!canMakeWindows()) {
+        writeError(
+            u"hikyaku: 送信ウィンドウを作れません "
+            u"(使えるデスクトップがありません)。メールは送っていません\n");
+        return {nullptr, ExitUnavailable};
+    }
+    return {};
 }
 
 }  // namespace hikyaku::cli

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Texts across the COM boundary: a BSTR is UTF-16 with its length in front, so both
 // ways are a copy of code units (a BSTR may hold NULs; a null BSTR is the empty text).

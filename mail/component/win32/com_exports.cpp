@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four exports of Hikyaku.dll (names fixed by hikyaku.def). DllRegisterServer and
 // DllUnregisterServer are in com_registration.cpp.
 

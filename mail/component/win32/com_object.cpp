@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/component/win32/com_object.h"
 
 #include <oleauto.h>

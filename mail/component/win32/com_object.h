@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Hikyaku.dll's COM objects: the clsSendEmail object (its default interface
 // _clsSendEmail through the table, IDispatch through the DLL's own type library) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DllRegisterServer / DllUnregisterServer. The keys go where the registering process
 // may write: per user (HKCU\Software\Classes) when it is not elevated, for the whole
 // machine (HKLM\Software\Classes) when it is. Both views meet in HKEY_CLASSES_ROOT,

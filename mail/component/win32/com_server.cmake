@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Hikyaku.dll: clsSendEmail as an in-process COM server (Windows build only).
 #
 # hikyaku_com_types    the type library's C++ header (hikyaku_h.h) and identifiers,

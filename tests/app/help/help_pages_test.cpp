@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help pages read in a real QTextBrowser, the widget the help window shows them in.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window-system services with a QApplication on the offscreen platform: real
 // message boxes, the override cursor, modal display, and the recording test double.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window-system services of a process without a display: what services() picks,
 // message boxes on standard error, timers on a QCoreApplication, ScopedServices.
 

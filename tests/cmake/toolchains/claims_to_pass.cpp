@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints GoogleTest's success line for one test, then ends with EXIT_STATUS (0 unless
 // given); with USE_ABSENT_DLL it also needs a DLL that is not there.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The C interface from C: the UTF-8 call, the exports and the tables, against a library
  * whose job only records what reached it. Exits 0 when every check holds. */
 

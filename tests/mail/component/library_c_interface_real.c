@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* libhikyaku from a C program: one mail through the UTF-8 call, one refused request, one
  * mail through the interface table. Usage: pkg_c_interface_real PORT ATTACHMENT
  * Prints each outcome; exits 0 when they are 0, 12 and 0. */

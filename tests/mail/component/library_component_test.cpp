@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library exports, the class objects and the component client, on a library that has
 // the real C face over a recording stand-in for the job (library_fake_send_email.cpp).
 

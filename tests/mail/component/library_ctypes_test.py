@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """libhikyaku from Python's ctypes, against a real SMTP server (aiosmtpd on 127.0.0.1):
 the UTF-8 call, the interface table, and a small C program over the same library."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the stand-in job (tests/support/fake_send_email.h) does in the fake library: it
 // records the twelve texts of the last call and answers with the number in TimedOut, so
 // tests of the C face, the class objects and the registry can see exactly what arrived.

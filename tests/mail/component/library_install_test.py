@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Installing libhikyaku into a temporary prefix gives what another program needs: the
 library, its headers, a CMake package, a pkg-config file, the program and the system
 registry entry; and a small consumer builds and runs with each way of finding it."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host program that creates clsSendEmail through the component registry, the way
 // Tansaku does, and sends one mail.
 //   library_registry_probe NAME SERVER PORT FROM FROMNAME TO SUBJECT MESSAGE FILE POPUP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component registry: its file format, its folders and lookup order.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // UTF-16 text as little-endian bytes and back, the form in which the tests hand text to
 // the C library's converters.

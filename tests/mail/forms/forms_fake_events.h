@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A stand-in for the job: logs every window event in order and lets a test act inside
 // each handler, as the job would.

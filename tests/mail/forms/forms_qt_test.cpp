@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt send window frmSendEmail under the offscreen platform: its controls and their
 // geometry in twips, the order of its events, the unseen buttons' access keys, the ways
 // it closes, and its placement.

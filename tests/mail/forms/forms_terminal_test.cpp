@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The send window's terminal form: status lines on standard error, the modal loop, and
 // Ctrl+C acting as the close box.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A send window for the job's tests: it keeps what the job shows (every status text in
 // order, every progress value, the title), runs the modal loop like the real forms, and

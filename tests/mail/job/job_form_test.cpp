@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The send job with the real Qt send window (offscreen platform): what the window shows,
 // Alt+S when AutoRun is not "1", and the close box.
 

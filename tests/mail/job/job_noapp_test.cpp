@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SendEmail from a host without a Qt application object: the job makes one for its
 // duration (a QCoreApplication and the terminal form without a display, a QApplication
 // and the dialog with one) and leaves none behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The send job with options, against a scripted SMTP server on 127.0.0.1: what goes on the
 // wire when a secure connection cannot be had (nothing after EHLO), the EHLO ... QUIT
 // conversation, and the status line naming each address of the server's name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "job_scripted_server.h"
 
 #include <arpa/inet.h>

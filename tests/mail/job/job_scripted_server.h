@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A scripted SMTP server on 127.0.0.1 for the job's tests. It runs on a thread of its
 // own (so the job's event loop in the test's thread is never blocked), accepts one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole send job through clsSendEmail::SendEmail, against a scripted SMTP server on
 // 127.0.0.1, with a recording send window and recording window services.
 
@@ -379,6 +380,18 @@ TEST_F(jobSend, ATricklingReplyDoesNotOutrunTheWatchdog) {
               q("タイムアウトが発生しました！"));
     server.stop();
     EXPECT_EQ(server.lines().size(), 0u);  // no HELO went out
+}
+
+TEST_F(jobSend, WithoutPopupsTheStatusLineTellsOfTheTimeout) {
+    // No box to say it: the status line is all a terminal or a host without pop-ups sees.
+    ScriptedServer server(kGreeted + "Q:\n");
+    SendRequest request = basicRequest(server.port());
+    request.TimedOut = u"1";
+    request.PopupMessageFlag = u"0";
+    EXPECT_EQ(send(request), 1);
+    EXPECT_TRUE(services_.boxes.empty());
+    EXPECT_EQ(window().statuses.back(), q("タイムアウトが発生しました！"));
+    server.stop();
 }
 
 TEST_F(jobSend, ASlowReaderGetsTheWholeMessageAndItsAnswerCounts) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component's three message boxes.
 
 #include <gtest/gtest.h>

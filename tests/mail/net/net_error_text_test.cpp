@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error texts and how platform errors map onto the socket library's codes; the
 // start-up checks; reading request texts as numbers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sockets and their notices on real loopback connections.
 
 #include <arpa/inet.h>

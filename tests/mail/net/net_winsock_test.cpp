@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows Sockets and their notices on real loopback connections, under Wine: a listening
 // socket of the test's own on 127.0.0.1, the notices driven by the thread's window
 // messages (the sink windows) and the nested wait.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Message composition. The parse-back through Python's email package runs on Linux only
 # (the Windows build's tests run under Wine, which cannot start the Linux Python).
 if(WIN32)

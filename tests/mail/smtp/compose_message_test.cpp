@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mail/smtp/compose_message.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reads a composed message with Python's own email parser and writes what it decodes.
 
     compose_parse.py MESSAGE OUTDIR

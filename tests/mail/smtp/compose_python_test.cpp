@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The composed message read back by an independent parser: Python's email package.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The conversation's pure pieces: reply judging, line cutting, dot-stuffing (prefix job).
 # (In the Windows build once its socket layer and window services are there.)
 if(TARGET tansaku_ui AND TARGET hikyaku_net)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When a reply is whole, its code, and how the message text becomes wire lines.
 
 #include <gtest/gtest.h>

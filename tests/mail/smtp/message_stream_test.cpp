@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The streamed message against the whole one: MessageStream must give, piece by piece,
 // exactly the bytes of cp932::encode(ComposeMessage(...).MailText), and refuse or stop
 // where the files it reads do not hold still.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options beside the twelve texts: which ask for more than the plain conversation,
 // and which are refused before any connection.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a platform's drives: order, failures, and a drive that does not answer.
 
 #include <gtest/gtest.h>

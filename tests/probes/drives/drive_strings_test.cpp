@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Roots from a GetLogicalDriveStringsA-shaped call: the buffer grows to the length asked for.
 
 #include "probes/drives/drive_strings.h"

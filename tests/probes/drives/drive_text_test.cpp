@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of the drive list: the unit rule at its boundaries, the formats, the names.
 
 #include <gtest/gtest.h>

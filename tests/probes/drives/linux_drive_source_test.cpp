@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux drive source on a fixture machine: a mount table, the kernel's list of file
 // systems and a sysfs tree in a temporary folder; the calls that touch a mount (statvfs,
 // the label) answered by the test, so a mount can fail or hang.
@@ -72,6 +73,7 @@ class FixtureQueries final : public MountQueries {
     std::map<std::string, Space> spaces;        // by mount point; a missing one fails
     std::map<std::string, std::string> labels;  // by source
     std::string hangingMount;
+    std::optional<RootFileSystem> root;  // what stat and statfs of "/" answer
 
     std::optional<Space> fileSystemSpace(const std::string& mountPoint) override {
         if (mountPoint == hangingMount) {
@@ -82,6 +84,7 @@ class FixtureQueries final : public MountQueries {
         if (found == spaces.end()) return std::nullopt;
         return found->second;
     }
+    std::optional<RootFileSystem> rootFileSystem() override { return root; }
     std::string label(const MountEntry& mount) override {
         const auto found = labels.find(mount.source);
         return found == labels.end() ? std::string() : found->second;
@@ -210,12 +213,69 @@ TEST_F(LinuxDrives, AnAnonymousDeviceNumberIsFoundThroughItsDeviceNode) {
     EXPECT_EQ(drives[1].fileSystemName, u"fuseblk");
 }
 
-TEST_F(LinuxDrives, WithoutAMountTableThereAreNoDrives) {
+// A chroot shows only the mounts made inside it, and a bare root may have no /proc at all:
+// no mount is at "/", yet "/" is a file system with a size.
+TEST_F(LinuxDrives, TheRootIsListedWhenNoMountInSightIsAtTheRoot) {
+    struct Case {
+        const char* name;
+        const char* mountTable;  // nullptr: no mount table
+        std::string expected;
+    };
+    const std::string sizes =
+        "  Total Space: 19,531.25MB\r\n"
+        "  Free Space:  3,906.25MB\r\n";
+    const Case cases[] = {
+        {"no /proc", nullptr,
+         "Disk /\r\n  Volume Name: \r\n  File System: ext2/ext3/ext4\r\n"
+         "  Drive Type:  Fixed\r\n" +
+             sizes},
+        {"/proc mounted in the chroot", "22 28 0:21 / /proc rw,relatime - proc proc rw\n",
+         "Disk /\r\n  Volume Name: \r\n  File System: ext2/ext3/ext4\r\n"
+         "  Drive Type:  Fixed\r\n" +
+             sizes},
+        // A folder of the root's file system bound into the chroot names its type and
+        // device; it is the same file system, so it is not listed again.
+        {"a bind mount of the same device",
+         "22 28 0:21 / /proc rw - proc proc rw\n"
+         "30 28 254:1 /home /home rw - ext4 /dev/vda1 rw\n"
+         "31 28 8:33 / /data rw - ext4 /dev/sdc1 rw\n",
+         "Disk /\r\n  Volume Name: rootfs\r\n  File System: ext4\r\n"
+         "  Drive Type:  Fixed\r\n" +
+             sizes +
+             "Disk /data\r\n  Volume Name: \r\n  File System: ext4\r\n"
+             "  Drive Type:  Fixed\r\n"
+             "  Total Space: 2,048.00MB\r\n  Free Space:  1,024.00MB\r\n"},
+    };
+    queries->spaces["/data"] = {524288, 262144, 4096};
+    queries->root = MountQueries::RootFileSystem{"254:1", 0xEF53};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mountTable) {
+            tree.write("proc/self/mountinfo", c.mountTable);
+        } else {
+            tree.remove("proc/self/mountinfo");
+        }
+        auto source = std::make_shared<LinuxDriveSource>(tree.roots(), queries);
+        const auto text = tansaku::DriveListText(tansaku::ReadDrives(source, 1s));
+        EXPECT_EQ(QString::fromStdU16String(text).toStdString(), c.expected);
+    }
+}
+
+TEST_F(LinuxDrives, WhenTheRootCannotBeAskedThereIsNoDriveForIt) {
     tree.remove("proc/self/mountinfo");
     LinuxDriveSource source(tree.roots(), queries);
     EXPECT_TRUE(source.logicalDriveRoots().empty());
     EXPECT_EQ(source.driveType(u"/"), 1);
     EXPECT_FALSE(source.volumeInformation(u"/"));
+}
+
+TEST(MountTable, StatfsMagicNumbersNameTheirFileSystems) {
+    const std::pair<std::uint64_t, const char*> rows[] = {
+        {0xEF53, "ext2/ext3/ext4"}, {0x58465342, "xfs"},   {0x9123683E, "btrfs"},
+        {0x794C7630, "overlay"},    {0x01021994, "tmpfs"}, {0x6969, "nfs"},
+        {0x12345678, "0x12345678"},
+    };
+    for (const auto& [magic, name] : rows) EXPECT_EQ(fileSystemOfMagic(magic), name) << magic;
 }
 
 TEST(MountTable, EscapedPathsAndOptionalFieldsAreRead) {

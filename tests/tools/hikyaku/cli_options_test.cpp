@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hikyaku program's command line: what reaches SendEmail, what is refused.
 
 #include <gtest/gtest.h>

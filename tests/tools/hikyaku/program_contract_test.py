@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the hikyaku program hands to SendEmail, seen through a stand-in for the call
 (standin_send_email.cpp, linked with the program's own sources): every text of the
 command line as given (Japanese included), the body file, the attachment paths, the

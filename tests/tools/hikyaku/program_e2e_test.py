@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The hikyaku program against a real SMTP server (aiosmtpd on 127.0.0.1): what it sends
 must read back, through Python's email package, as what was given on the command line.
 The same tests run against the Linux program and against hikyaku.exe under Wine
@@ -15,8 +16,8 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from program_under_test import (STATUS_ON_STANDARD_ERROR, WINDOWS, command,  # noqa: E402
-                                native_path, posix_only, windows_only)
+from program_under_test import (COMMAND, STATUS_ON_STANDARD_ERROR, WINDOWS,  # noqa: E402
+                                command, native_path, posix_only, windows_only)
 from smtp_peer import SmtpPeer, free_port, spaced, unpadded  # noqa: E402
 
 PROBE = os.environ.get("HIKYAKU_REGISTRY_PROBE", "")
@@ -451,6 +452,44 @@ class ThroughTheRegistry(Base):
         result = subprocess.run(args, env=probe_env, capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 100)
         self.assertIn(b"not registered", result.stderr)
+
+
+@windows_only("a Wine prefix whose display driver does not load stands for a session "
+              "without a desktop")
+class NoDesktop(Base):
+    """Where no window can be made, hikyaku.exe says so and ends with 69, sending nothing.
+    Wine makes a desktop for any window station a program asks for, but one whose display
+    driver cannot be loaded lets no top-level window be made: a prefix of the test's own
+    is set up so (the build's prefix is shared by the other tests)."""
+
+    def setUp(self):
+        super().setUp()
+        runner, program = COMMAND[0], COMMAND[-1]
+        self.prefix = self.path("prefix")
+        self.addCleanup(self.end_prefix)
+        made = subprocess.run([runner, self.prefix, "reg", "add", "HKCU\\Software\\Wine\\Drivers",
+                               "/v", "Graphics", "/d", "nosuchdriver", "/f"],
+                              capture_output=True, timeout=180)
+        self.assertEqual(made.returncode, 0, made.stderr.decode("utf-8", "replace"))
+        # The registry reaches its files, and the next program its new driver setting.
+        subprocess.run(["wineserver", "-w"], env={**os.environ, "WINEPREFIX": self.prefix},
+                       timeout=60)
+        self.command = [runner, self.prefix, program]
+
+    def end_prefix(self):
+        subprocess.run(["wineserver", "-k"], env={**os.environ, "WINEPREFIX": self.prefix},
+                       capture_output=True, timeout=60)
+
+    def test_without_a_usable_desktop_it_says_so_and_ends_with_69(self):
+        body = self.write("body.txt", "本文です。\n".encode("utf-8"))
+        args = ["--server", "127.0.0.1", "--port", str(self.peer.port), "--from",
+                "taro@example.jp", "--to", "hanako@example.jp", "--subject", "件名",
+                "--body-file", native_path(body), "--timeout", "20"]
+        result = subprocess.run(self.command + args, capture_output=True, timeout=120)
+        err = result.stderr.decode("utf-8", "replace")
+        self.assertEqual(result.returncode, 69, err)
+        self.assertIn("hikyaku: 送信ウィンドウを作れません", err)
+        self.assertEqual(self.peer.messages, [])
 
 
 if __name__ == "__main__":

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The hikyaku program over a secure connection to aiosmtpd on loopback: STARTTLS and TLS
 from the first byte, the login, the certificate checks, IPv6; what arrives decodes to what
 was given, and the password shows nowhere. Run against the Linux program or hikyaku.exe

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Which hikyaku program the end-to-end tests run, and what differs when it is the Windows
 one. The command comes from `--program "COMMAND"` on the test's command line (taken out
 before unittest reads it) or from HIKYAKU_PROGRAM; either is split like a shell line, so

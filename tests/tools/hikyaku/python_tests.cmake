@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 include_guard(GLOBAL)
 # pkg_add_python_tests(SCRIPT file TESTS Class.test ... [ENV VAR=VALUE ...])
 # One ctest case per Python test, run by Debian's interpreter (the one with aiosmtpd).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A real SMTP server on 127.0.0.1 for end-to-end tests: Debian's aiosmtpd, started on a
 free port in a thread of the test process. What it receives is kept raw and parsed with
 Python's own email package, so a test compares what a mail client would show."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the stand-in job (tests/support/fake_send_email.h) does for the program's tests:
 // it writes what reached it, one "name=value" line per text in UTF-8, to the file named
 // by HIKYAKU_STANDIN_RECORD, and returns the number in HIKYAKU_STANDIN_OUTCOME (0 when

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Certificates made with the openssl command for the tests of the secure connection, and
 aiosmtpd servers on loopback that speak STARTTLS, TLS from the first byte, and AUTH."""
 

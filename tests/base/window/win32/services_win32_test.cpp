@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 window services under Wine's null graphics driver: message boxes as they show
 // (text, caption, icon, owner), the busy pointer, timers, a pass of pending messages, the
 // password prompt, and which services are in force.

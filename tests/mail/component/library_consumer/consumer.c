@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Uses the installed C header: the library exports answer. */
 #include <hikyaku/hikyaku.h>
 #include <stdio.h>

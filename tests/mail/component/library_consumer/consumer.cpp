@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses the installed C++ header: a request the component refuses before any connection.
 #include <hikyaku/cls_send_email.h>
 #include <hikyaku/send_outcome.h>

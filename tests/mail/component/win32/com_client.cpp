@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Windows client of Hikyaku.dll, as a C++ program would use it: it finds the class
 // by its program identifier, creates it with CoCreateInstance by its class identifier
 // and calls it through the interface table (or, with "dispatch", by name through

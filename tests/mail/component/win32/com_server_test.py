@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Hikyaku.dll as Windows programs meet it, under Wine: regsvr32 and reg for its keys, a
 C++ client (com_client.exe) through the interface table and through IDispatch, and
 VBScript through Wine's cscript. Over the stand-in DLL the tests read what reached

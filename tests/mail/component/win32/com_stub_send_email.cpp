@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the stand-in job (tests/support/fake_send_email.h) does behind Hikyaku.dll's COM
 // face: it writes what reached it (the twelve arguments, then Security, UserName,
 // Password, CAFile and Charset as the object holds them) to the file named by HIKYAKU_STUB_RECORD,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the encoding tests take from Linux: the independent peers they compare against
 // (the C library's converters, coreutils' base64), a file that is not a regular one, and

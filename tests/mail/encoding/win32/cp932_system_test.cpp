@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The code page 932 module against the system's own code page 932, on its home platform:
 // an independent peer of the Windows build, as the C library's converter is on Linux.
 #define WIN32_LEAN_AND_MEAN

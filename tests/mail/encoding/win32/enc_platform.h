@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the encoding tests take from Windows (linux/enc_platform.h is the Linux build's
 // counterpart). The peers that the tests compare against, the C library's converters

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the encoders read files on Windows: by their UTF-16 names, while other programs
 // still hold them open, and never from a pipe or a device.
 #define WIN32_LEAN_AND_MEAN

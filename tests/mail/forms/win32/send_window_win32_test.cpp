@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 send window frmSendEmail under Wine's null graphics driver: its controls and
 // texts as the window holds them, its placement, the order of its events, the unseen
 // buttons' access keys, the ways it closes and the windows it disables meanwhile.

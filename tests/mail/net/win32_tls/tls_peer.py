@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """TLS servers on 127.0.0.1 for the Schannel session's tests, and the runner of the test program.
 
     tls_peer.py RUNNER... PROGRAM [ARGUMENTS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Schannel session against real TLS servers on 127.0.0.1 (tls_peer.py, which runs this
 // program and gives the servers' ports and the CA files in the environment). The sockets
 // are non-blocking, as the socket layer's are; the tests wait with select() for what the
