@@ -116,13 +116,13 @@ frmSetting::frmSetting(QWidget* parent)
          twipsRect(3180, 60, 1380, 285)},
     };
     for (int index = 0; index < 3; ++index) {
-        const ButtonLayout& spec = buttons[index];
-        auto* button = new QPushButton(spec.caption, this);
+        const ButtonLayout& layout = buttons[index];
+        auto* button = new QPushButton(layout.caption, this);
         // A control array: all three carry the name, the index tells them apart.
         button->setObjectName(QStringLiteral("cmdButton"));
         button->setProperty("Index", index);
-        button->setToolTip(spec.tip);
-        button->setGeometry(spec.place);
+        button->setToolTip(layout.tip);
+        button->setGeometry(layout.place);
         // Neither a default nor a cancel button: Enter presses nothing, not even the
         // button that has the focus.
         button->setAutoDefault(false);

@@ -66,8 +66,8 @@ class EncUtf8Form : public ::testing::TestWithParam<int> {
 
 std::string utf8(std::u16string_view text) { return hikyaku::Utf8Bytes(text); }
 
-std::string randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
+std::string randomBytes(std::size_t n, unsigned start) {
+    std::mt19937 gen(start);
     std::string out(n, '\0');
     for (auto& c : out) c = static_cast<char>(gen());
     return out;
