@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/panel/panel_items.h"
+#include "base/window/controls_win32.h"
 #include "base/window/ui_win32.h"
 #include "base/window/window_services_win32.h"
 #include "settings/settings_file.h"
@@ -50,13 +51,6 @@ constexpr MailBox MailBoxes[] = {
 
 int at(MailField field) { return static_cast<int>(field); }
 int at(Label label) { return static_cast<int>(label); }
-
-HWND MakeControl(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id,
-                 DWORD extendedStyle = 0) {
-    return CreateWindowExW(extendedStyle, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           GetModuleHandleW(nullptr), nullptr);
-}
 
 void Place(HWND control, int x, int y, int width, int height) {
     SetWindowPos(control, nullptr, x, y, std::max(width, 0), std::max(height, 0),
@@ -353,29 +347,21 @@ void SystemWindowWin32::makeControls() {
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
 
-    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                            WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                            GetModuleHandleW(nullptr), nullptr);
-    auto addTip = [this](HWND control, const std::wstring& text) {
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof tool;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = window_;
-        tool.uId = reinterpret_cast<UINT_PTR>(control);
-        tool.lpszText = const_cast<wchar_t*>(text.c_str());
-        SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Several lines where a tip has them (the WINS labels' own tip and the whole value).
+    tips_ = ui::win32::CreateTips(window_, px(7200));
+    auto addTip = [this](HWND control, std::u16string_view text) {
+        ui::win32::AddTip(tips_, window_, control, std::u16string(text));
     };
 
     // The frames, their captions and values ----------------------------------------------
     Rows& controls = *rows_;
     int captionId = lblTitle0;
     auto caption = [&](std::u16string_view text) {
-        return MakeControl(window_, L"STATIC", W(text).c_str(),
+        return ui::win32::CreateChild(window_, L"STATIC", W(text).c_str(),
                            SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, captionId++);
     };
     auto valueFrame = [&](const panel::PanelFrame& info, int id) {
-        MakeControl(window_, L"BUTTON", W(info.title).c_str(), BS_GROUPBOX, id);
+        ui::win32::CreateChild(window_, L"BUTTON", W(info.title).c_str(), BS_GROUPBOX, id);
         ValueFrame frame{id, {}};
         for (const panel::PanelItem& item : panel::PanelItems()) {
             if (item.frame != info.frame) continue;
@@ -397,13 +383,13 @@ void SystemWindowWin32::makeControls() {
         for (const Row& row : frame.rows) {
             for (const Cell* cell : {&row.left, &row.right}) {
                 for (Label label : cell->values) {
-                    HWND value = MakeControl(
+                    HWND value = ui::win32::CreateChild(
                         window_, L"STATIC", L"",
                         SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOTIFY,
                         lblValue0 + at(label));
                     tipTexts_[static_cast<std::size_t>(at(label))] =
                         std::u16string(panel::ItemOf(label).toolTip);
-                    addTip(value, W(panel::ItemOf(label).toolTip));
+                    addTip(value, panel::ItemOf(label).toolTip);
                 }
             }
         }
@@ -411,8 +397,8 @@ void SystemWindowWin32::makeControls() {
     };
     valueFrame(panel::PanelFrames()[0], Frame2);
 
-    MakeControl(window_, L"BUTTON", W(panel::DriveFrame.title).c_str(), BS_GROUPBOX, Frame1);
-    HWND drive = MakeControl(window_, L"EDIT", L"",
+    ui::win32::CreateChild(window_, L"BUTTON", W(panel::DriveFrame.title).c_str(), BS_GROUPBOX, Frame1);
+    HWND drive = ui::win32::CreateChild(window_, L"EDIT", L"",
                              ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
                                  WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
                              txtDrive, WS_EX_CLIENTEDGE);
@@ -422,27 +408,24 @@ void SystemWindowWin32::makeControls() {
     valueFrame(panel::PanelFrames()[2], Frame3);
 
     // The mail frame: captions and boxes in tab order, then the two buttons ------------------
-    MakeControl(window_, L"BUTTON", L"メール送信", BS_GROUPBOX, Frame5);
+    ui::win32::CreateChild(window_, L"BUTTON", L"メール送信", BS_GROUPBOX, Frame5);
     for (const MailBox& box : MailBoxes) {
         controls.mailCaptions[static_cast<std::size_t>(at(box.field))] =
             caption(std::u16string_view(reinterpret_cast<const char16_t*>(box.caption)));
-        HWND edit = MakeControl(window_, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP,
+        HWND edit = ui::win32::CreateChild(window_, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP,
                                 txtSmtpServer + at(box.field), WS_EX_CLIENTEDGE);
         SendMessageW(edit, EM_SETLIMITTEXT, MailBoxLimit, 0);
-        addTip(edit, box.tip);
+        addTip(edit, reinterpret_cast<const char16_t*>(box.tip));
     }
-    HWND send = MakeControl(window_, L"BUTTON", L"送信(&S)", BS_PUSHBUTTON | WS_TABSTOP,
+    HWND send = ui::win32::CreateChild(window_, L"BUTTON", L"送信(&S)", BS_PUSHBUTTON | WS_TABSTOP,
                             cmdButton0);
-    addTip(send, L"PC情報をメールで送信します");
+    addTip(send, u"PC情報をメールで送信します");
     // The text names the button for screen readers; the picture is all that shows.
-    HWND settings = MakeControl(window_, L"BUTTON", L"メール送信設定",
+    HWND settings = ui::win32::CreateChild(window_, L"BUTTON", L"メール送信設定",
                                 BS_PUSHBUTTON | BS_ICON | WS_TABSTOP, cmdButton0 + 1);
-    addTip(settings, L"「メール送信」情報を編集します");
+    addTip(settings, u"「メール送信」情報を編集します");
 
-    MakeControl(window_, STATUSCLASSNAMEW, L"", CCS_BOTTOM, StatusBar1);
-
-    // Several lines where a tip has them (the WINS labels' own tip and the whole value).
-    SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, px(7200));
+    ui::win32::CreateChild(window_, STATUSCLASSNAMEW, L"", CCS_BOTTOM, StatusBar1);
 
     EnumChildWindows(
         window_,
@@ -738,12 +721,7 @@ void SystemWindowWin32::updateTip(Label label) {
     std::u16string& shown = tipTexts_[static_cast<std::size_t>(at(label))];
     if (shown == tip) return;
     shown = tip;
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(value);
-    tool.lpszText = const_cast<wchar_t*>(Wide(shown));
-    SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    ui::win32::SetTip(tips_, window_, value, shown);
 }
 
 INT_PTR SystemWindowWin32::handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -2,7 +2,6 @@
 #include "base/window/ui_win32.h"
 
 #include <cstring>
-#include <initializer_list>
 
 namespace tansaku::ui::win32 {
 
@@ -42,27 +41,6 @@ HFONT MakeUiFont() {
     return font;
 }
 
-std::wstring FirstFace(std::initializer_list<const wchar_t*> faces) {
-    HDC screen = GetDC(nullptr);
-    std::wstring found;
-    for (const wchar_t* face : faces) {
-        if (screen && FontExists(screen, face)) {
-            found = face;
-            break;
-        }
-    }
-    if (screen) ReleaseDC(nullptr, screen);
-    return found;
-}
-
-HFONT CreateFaceFont(const std::wstring& face, int dpi, int points, int weight, bool underline,
-                     DWORD pitch) {
-    const int height = -MulDiv(points, dpi > 0 ? dpi : 96, 72);
-    return CreateFontW(height, 0, 0, 0, weight, FALSE, underline ? TRUE : FALSE, FALSE,
-                       SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       pitch, face.empty() ? nullptr : face.c_str());
-}
-
 int TwipsToPixels(int twips, int index) {
     HDC screen = GetDC(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen, index) : 96;
@@ -97,42 +75,6 @@ DialogTemplate::DialogTemplate(DWORD style, DWORD extendedStyle) {
 int TwipsToPixelsX(int twips) { return TwipsToPixels(twips, LOGPIXELSX); }
 
 int TwipsToPixelsY(int twips) { return TwipsToPixels(twips, LOGPIXELSY); }
-
-int WindowDpi(HWND window) {
-    using DpiForWindow = UINT(WINAPI*)(HWND);
-    static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (dpiForWindow && window) {
-        const UINT dpi = dpiForWindow(window);
-        if (dpi > 0) return static_cast<int>(dpi);
-    }
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
-}
-
-const std::wstring& UiFaceName() {
-    static const std::wstring face =
-        FirstFace({L"Meiryo UI", L"Yu Gothic UI", L"MS UI Gothic", L"IPAPGothic", L"IPAGothic"});
-    return face;
-}
-
-const std::wstring& FixedFaceName() {
-    static const std::wstring face =
-        FirstFace({L"MS Gothic", L"IPAGothic", L"Noto Sans Mono CJK JP", L"Noto Sans Mono"});
-    return face;
-}
-
-HFONT CreateUiFont(int dpi, int points, int weight, bool underline) {
-    return CreateFaceFont(UiFaceName(), dpi, points, weight, underline,
-                          DEFAULT_PITCH | FF_DONTCARE);
-}
-
-HFONT CreateFixedFont(int dpi, int points) {
-    // Without a face of its own the font mapper picks a fixed-pitch one by the pitch asked for.
-    return CreateFaceFont(FixedFaceName(), dpi, points, FW_NORMAL, false, FIXED_PITCH | FF_MODERN);
-}
 
 bool DispatchUiMessage(MSG& message) {
     if (message.hwnd) {
@@ -169,33 +111,26 @@ void ProcessPendingUiMessages() {
     if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
 
-void RunModalLoop(HWND window, const bool& open) {
-    // The owner chain takes no input while the window is up; the program's other windows
-    // (a help window) do.
-    std::vector<HWND> disabled;
-    for (HWND owner = GetWindow(window, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER)) {
-        if (IsWindowEnabled(owner)) {
-            EnableWindow(owner, FALSE);
-            disabled.push_back(owner);
-        }
-    }
+void RunModalLoop(HWND window) {
+    if (window == nullptr || !IsWindow(window)) return;
+    const HWND owner = GetWindow(window, GW_OWNER);
+    // EnableWindow answers whether the window was disabled before.
+    const bool ownerWasEnabled = owner != nullptr && !EnableWindow(owner, FALSE);
     ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
     MSG message;
-    while (open) {
+    while (IsWindow(window)) {
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == -1) break;
         if (got == 0) {
             PostQuitMessage(static_cast<int>(message.wParam));
             break;
         }
-        if (got == -1) break;
         DispatchUiMessage(message);
     }
-    // The owners first, so that activation goes back to them when the window hides.
-    for (HWND owner : disabled) {
-        if (IsWindow(owner)) EnableWindow(owner, TRUE);
+    if (ownerWasEnabled) {
+        EnableWindow(owner, TRUE);
+        SetActiveWindow(owner);
     }
-    ShowWindow(window, SW_HIDE);
 }
 
 }  // namespace tansaku::ui::win32

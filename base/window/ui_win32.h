@@ -11,9 +11,8 @@
 //   DialogTemplate             an empty dialog template; controls are made in code
 //   DispatchUiMessage(msg)     IsDialogMessageW for dialogs, else Translate/Dispatch
 //   ProcessPendingUiMessages() every message waiting now, once; a WM_QUIT is kept
-//   WindowDpi(window)          the dots per inch of the monitor a window is on
-//   CreateUiFont(dpi, ...)     a new font of the user-interface face, for one resolution
-//   RunModalLoop(...)          a modal window's loop, its owners disabled meanwhile
+//   RunModalLoop(window)       shows a window modally: its owner disabled, messages run
+//                              until the window is destroyed
 
 #include <windows.h>
 
@@ -57,27 +56,14 @@ class DialogTemplate {
 int TwipsToPixelsX(int twips);
 int TwipsToPixelsY(int twips);
 
-// The resolution a window is drawn at: its monitor's where the process is aware of each
-// monitor's (Windows 10 1607 and later, and Wine), else the screen's; 96 when unknown.
-int WindowDpi(HWND window);
-
-// The user-interface face this system has, the first of Meiryo UI, Yu Gothic UI and
-// MS UI Gothic (the IPA Gothic faces that Wine finds on a Linux host after them), or the
-// fixed-pitch one (MS Gothic, then IPAGothic, Noto Sans Mono CJK JP); empty when none.
-const std::wstring& UiFaceName();
-const std::wstring& FixedFaceName();
-
-// A new font of `points` size at `dpi`; the caller deletes it (DeleteObject).
-HFONT CreateUiFont(int dpi, int points, int weight = FW_NORMAL, bool underline = false);
-HFONT CreateFixedFont(int dpi, int points);
-
 bool DispatchUiMessage(MSG& message);
 
-// Runs the thread's messages until `open` turns false, with `window` shown and its owner
-// chain disabled (as under any modal window), enabled again before it returns. A WM_QUIT
-// ends the loop too, and is put back for the loop outside.
-void RunModalLoop(HWND window, const bool& open);
-
 void ProcessPendingUiMessages();
+
+// Shows `window` and runs the thread's messages until it is destroyed, its owner (if
+// any) disabled meanwhile and enabled and activated again afterwards. A WM_QUIT that
+// arrives meanwhile ends the loop and is put back for the host's loop. A null or
+// destroyed window returns at once.
+void RunModalLoop(HWND window);
 
 }  // namespace tansaku::ui::win32

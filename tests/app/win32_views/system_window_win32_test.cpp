@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/panel/panel_items.h"
+#include "base/window/controls_win32.h"
 #include "base/window/ui_win32.h"
 
 using tansaku::MailField;
@@ -60,14 +61,7 @@ bool Overlap(const RECT& a, const RECT& b) {
 }
 
 std::u16string TipOf(HWND tips, HWND owner, HWND control) {
-    std::vector<wchar_t> text(4096, L'\0');
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = owner;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    tool.lpszText = text.data();
-    SendMessageW(tips, TTM_GETTEXTW, text.size(), reinterpret_cast<LPARAM>(&tool));
-    return FromWide(text.data(), wcslen(text.data()));
+    return tansaku::ui::win32::TipText(tips, owner, control);
 }
 
 std::u16string StatusPanel(HWND status, int part) {
