@@ -175,11 +175,11 @@ INT_PTR AboutBoxWin32::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             const int code = HIWORD(wParam);
             if (id == cmdOK && (code == BN_CLICKED || lParam == 0)) {
                 // The button, or Enter from the dialog manager (the default button).
-                if (open_ && events_) events_->onOk();
+                if (events_) events_->onOk();
                 return TRUE;
             }
             if (id == cmdSysInfo && code == BN_CLICKED) {
-                if (open_ && events_) events_->onSysInfo();
+                if (events_) events_->onSysInfo();
                 return TRUE;
             }
             if (id == IDCANCEL) {  // Esc
@@ -192,7 +192,7 @@ INT_PTR AboutBoxWin32::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             const auto* notice = reinterpret_cast<const NMHDR*>(lParam);
             if (notice && notice->idFrom == static_cast<UINT_PTR>(lblURL) &&
                 (notice->code == NM_CLICK || notice->code == NM_RETURN)) {
-                if (open_ && events_) events_->onUrlClick();
+                if (events_) events_->onUrlClick();
                 return TRUE;
             }
             return FALSE;

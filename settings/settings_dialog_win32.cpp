@@ -276,11 +276,11 @@ INT_PTR SettingsDialogWin32::handle(UINT message, WPARAM wParam, LPARAM lParam) 
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
             if (id >= cmdButton0 && id < cmdButton0 + 3 && code == BN_CLICKED) {
-                if (open_ && events_) events_->onButton(id - cmdButton0);
+                if (events_) events_->onButton(id - cmdButton0);
                 return TRUE;
             }
             if (id == cmdHelp && code == BN_CLICKED) {
-                if (open_ && events_) events_->onHelp();
+                if (events_) events_->onHelp();
                 return TRUE;
             }
             if (IsTextBox(id) && code == EN_SETFOCUS) {

@@ -27,8 +27,9 @@ namespace {
 constexpr UINT MailFocusMessage = WM_APP + 1;
 constexpr UINT_PTR ClockTimer = 1;
 
-constexpr DWORD WindowStyle =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Without WS_CLIPCHILDREN: the window paints the inside of its frames, which the group
+// boxes leave to it.
+constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WindowExtendedStyle = WS_EX_APPWINDOW;
 
 constexpr int PointSize = 9;
@@ -398,11 +399,6 @@ void SystemWindowWin32::makeControls() {
     valueFrame(panel::PanelFrames()[0], Frame2);
 
     ui::win32::CreateChild(window_, L"BUTTON", W(panel::DriveFrame.title).c_str(), BS_GROUPBOX, Frame1);
-    HWND drive = ui::win32::CreateChild(window_, L"EDIT", L"",
-                             ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
-                                 WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
-                             txtDrive, WS_EX_CLIENTEDGE);
-    SendMessageW(drive, EM_SETLIMITTEXT, 0, 0);  // as long as the list is
 
     valueFrame(panel::PanelFrames()[1], Frame4);
     valueFrame(panel::PanelFrames()[2], Frame3);
@@ -424,6 +420,13 @@ void SystemWindowWin32::makeControls() {
     HWND settings = ui::win32::CreateChild(window_, L"BUTTON", L"メール送信設定",
                                 BS_PUSHBUTTON | BS_ICON | WS_TABSTOP, cmdButton0 + 1);
     addTip(settings, u"「メール送信」情報を編集します");
+
+    // The drive list last in tab order: the focus starts in the first mail box.
+    HWND drive = ui::win32::CreateChild(window_, L"EDIT", L"",
+                                        ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+                                            ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+                                        txtDrive, WS_EX_CLIENTEDGE);
+    SendMessageW(drive, EM_SETLIMITTEXT, 0, 0);  // as long as the list is
 
     ui::win32::CreateChild(window_, STATUSCLASSNAMEW, L"", CCS_BOTTOM, StatusBar1);
 
