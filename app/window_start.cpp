@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: MIT
 // libtansaku-window.so: the window of tansaku (window_start.h), with Qt Widgets.
+//
+// What the window shows is read on threads of their own while Qt starts and the window is
+// made (the font list, the program's icon files, the information panel, the drive list);
+// the main thread waits for each only where it needs it, so the window is drawn once,
+// complete, as soon as it can be.
 
 #include "app/window_start.h"
+
+#include <dlfcn.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,18 +17,24 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/frm_system/picture_icons.h"
 #include "app/frm_system/system_window.h"
 #include "app/frm_system/system_window_qt.h"
+#include "app/panel/panel_load.h"
 #include "app/start_up/app_font.h"
 #include "app/start_up/program_folder.h"
 #include "app/start_up/start_up.h"
 #include "probes/linux/screen_source.h"
 
 namespace {
+
+using namespace tansaku;
 
 // For the start-up benchmark: ends the program once the first paint of a window is done.
 class QuitAfterFirstPaint final : public QObject {
@@ -34,13 +47,55 @@ class QuitAfterFirstPaint final : public QObject {
     }
 };
 
+// Fontconfig reads its configuration and its caches on first use, which Qt makes when the
+// first font is asked for; asked here while Qt connects to the display, that is done by
+// then. Fontconfig's set-up is safe from any thread. Qt Gui has loaded the library.
+std::thread startFontconfig() {
+    void* library = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return {};
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(::dlsym(library, "FcInit"));
+    if (!init) {
+        ::dlclose(library);
+        return {};
+    }
+    return std::thread([library, init] {
+        init();
+        ::dlclose(library);
+    });
+}
+
+// The screen as Qt saw it when the panel's load started: the load runs on another
+// thread, which asks this instead of Qt.
+std::optional<probes::linuxfs::ScreenSize> screenAtLoad;
+std::optional<probes::linuxfs::ScreenSize> screenOfLoad() { return screenAtLoad; }
+
+// The panel's load as SystemWindow makes it (the system, then each label's text in its
+// order), on a thread of its own.
+std::future<SystemWindow::LoadedPanel> loadPanelAhead() {
+    screenAtLoad = probes::linuxfs::screenFromQtGui();
+    probes::linuxfs::SetGuiScreenSource(&screenOfLoad);
+    return std::async(std::launch::async, [] {
+        SystemWindow::LoadedPanel loaded;
+        loaded.system = std::make_unique<probes::clsSystem>();
+        panel::LoadPanel(*loaded.system, [&loaded](panel::Label label, std::u16string text) {
+            loaded.texts.emplace_back(label, std::move(text));
+        });
+        return loaded;
+    });
+}
+
 }  // namespace
 
 extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
-    using namespace tansaku;
     const CommandLine& line = *start->line;
     // This module's own record of the program's start, as main keeps one for the program.
     RememberStartName(start->programName);
+    std::thread fontconfig = startFontconfig();
+    // The drives first: a drive that does not answer holds the list up to its time limit.
+    std::future<std::vector<DriveInfo>> drivesAhead = std::async(std::launch::async, [] {
+        return ReadDrives();
+    });
     // Qt reads only the program name and the platform: the command line is ours.
     static char* qtArgv[4] = {start->programName, nullptr, nullptr, nullptr};
     static int qtArgc = 1;
@@ -53,26 +108,42 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     QApplication application(qtArgc, qtArgv);
     // The screen size probe asks this application's screen.
     probes::linuxfs::UseQtGuiScreen();
+    std::future<SystemWindow::LoadedPanel> panelAhead = loadPanelAhead();
+    // The icon theme's folders: installed, the prefix's share/icons is one of them
+    // already; in the build tree the icons rendered into build/share/icons stand beside
+    // build/bin the same way. The application icon is read from there by path.
+    std::future<std::vector<QImage>> iconAhead =
+        std::async(std::launch::async, [folder = QCoreApplication::applicationDirPath()] {
+            return ProgramIconImages(folder);
+        });
     QApplication::setApplicationName(QStringLiteral("Tansaku"));
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
     // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.
     QApplication::setDesktopFileName(QStringLiteral(TANSAKU_APP_ID));
-    // The icon theme's folders: installed, the prefix's share/icons is one of them
-    // already; in the build tree the icons rendered into build/share/icons stand beside
-    // build/bin the same way. The application icon is read from there by path.
     QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QCoreApplication::applicationDirPath() +
                                                                 QStringLiteral("/../share/icons"));
-    QApplication::setWindowIcon(ProgramIcon());
     // The program ends when its main window unloads, not when the help window, the last
     // one left open by some other path, closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (fontconfig.joinable()) fontconfig.join();
     UseJapaneseFont(application);
+    QApplication::setWindowIcon(ProgramIcon(iconAhead.get()));
     UseJapaneseQtTexts(application);
     if (!PrepareProgram(line.settingsFile, false)) return 1;
 
+    SystemWindow::Parts parts;
+    parts.loadPanel = [&panelAhead] { return panelAhead.get(); };
+    // The first list is the one read ahead; any later one is read afresh.
+    parts.readDrives = [&drivesAhead] {
+        return drivesAhead.valid() ? drivesAhead.get() : ReadDrives();
+    };
     SystemWindow window(
-        [](SystemWindowEvents& events) { return std::make_unique<SystemWindowQt>(events); });
+        [](SystemWindowEvents& events) { return std::make_unique<SystemWindowQt>(events); },
+        std::move(parts));
     window.Show();
+    // The panel has been read (or its load was given up): the screen is Qt's again.
+    if (panelAhead.valid()) panelAhead.wait();
+    probes::linuxfs::UseQtGuiScreen();
     // For the start-up benchmark: end as soon as the loaded window has been shown.
     if (std::getenv("TANSAKU_QUIT_AFTER_LOAD"))
         QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
