@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: MIT
 // libtansaku-window.so: the window of tansaku (window_start.h), with Qt Widgets.
 //
-// What the window shows is read on threads of their own while Qt starts and the window is
-// made (the font list, the program's icon files, the information panel, the drive list);
-// the main thread waits for each only where it needs it, so the window is drawn once,
-// complete, as soon as it can be.
+// The information panel and the drive list are read on threads of their own while the
+// window is made; the load waits for them, so the window is drawn once, complete, sooner.
 
 #include "app/window_start.h"
-
-#include <dlfcn.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/frm_system/picture_icons.h"
 #include "app/frm_system/system_window.h"
@@ -46,24 +41,6 @@ class QuitAfterFirstPaint final : public QObject {
         return false;
     }
 };
-
-// Fontconfig reads its configuration and its caches on first use, which Qt makes when the
-// first font is asked for; asked here while Qt connects to the display, that is done by
-// then. Fontconfig's set-up is safe from any thread. Qt Gui has loaded the library.
-std::thread startFontconfig() {
-    void* library = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
-    if (!library) return {};
-    using Init = int (*)();
-    const auto init = reinterpret_cast<Init>(::dlsym(library, "FcInit"));
-    if (!init) {
-        ::dlclose(library);
-        return {};
-    }
-    return std::thread([library, init] {
-        init();
-        ::dlclose(library);
-    });
-}
 
 // The screen as Qt saw it when the panel's load started: the load runs on another
 // thread, which asks this instead of Qt.
@@ -91,11 +68,6 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     const CommandLine& line = *start->line;
     // This module's own record of the program's start, as main keeps one for the program.
     RememberStartName(start->programName);
-    std::thread fontconfig = startFontconfig();
-    // The drives first: a drive that does not answer holds the list up to its time limit.
-    std::future<std::vector<DriveInfo>> drivesAhead = std::async(std::launch::async, [] {
-        return ReadDrives();
-    });
     // Qt reads only the program name and the platform: the command line is ours.
     static char* qtArgv[4] = {start->programName, nullptr, nullptr, nullptr};
     static int qtArgc = 1;
@@ -108,26 +80,27 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     QApplication application(qtArgc, qtArgv);
     // The screen size probe asks this application's screen.
     probes::linuxfs::UseQtGuiScreen();
+    // Started once Qt is up (the probes ask the system bus through Qt D-Bus), and not
+    // before it: threads that run while Qt loads its platform slow it down more than
+    // they save. The drives apart, as a drive that does not answer holds its list up to
+    // the time limit.
+    std::future<std::vector<DriveInfo>> drivesAhead =
+        std::async(std::launch::async, [] { return ReadDrives(); });
     std::future<SystemWindow::LoadedPanel> panelAhead = loadPanelAhead();
-    // The icon theme's folders: installed, the prefix's share/icons is one of them
-    // already; in the build tree the icons rendered into build/share/icons stand beside
-    // build/bin the same way. The application icon is read from there by path.
-    std::future<std::vector<QImage>> iconAhead =
-        std::async(std::launch::async, [folder = QCoreApplication::applicationDirPath()] {
-            return ProgramIconImages(folder);
-        });
     QApplication::setApplicationName(QStringLiteral("Tansaku"));
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
     // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.
     QApplication::setDesktopFileName(QStringLiteral(TANSAKU_APP_ID));
+    // The icon theme's folders: installed, the prefix's share/icons is one of them
+    // already; in the build tree the icons rendered into build/share/icons stand beside
+    // build/bin the same way. The application icon is read from there by path.
     QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QCoreApplication::applicationDirPath() +
                                                                 QStringLiteral("/../share/icons"));
+    QApplication::setWindowIcon(ProgramIcon());
     // The program ends when its main window unloads, not when the help window, the last
     // one left open by some other path, closes.
     QApplication::setQuitOnLastWindowClosed(false);
-    if (fontconfig.joinable()) fontconfig.join();
     UseJapaneseFont(application);
-    QApplication::setWindowIcon(ProgramIcon(iconAhead.get()));
     UseJapaneseQtTexts(application);
     if (!PrepareProgram(line.settingsFile, false)) return 1;
 

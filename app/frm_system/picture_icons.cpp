@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIconEngine>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -112,25 +111,16 @@ QIcon SendMailIcon() { return themedOrDrawn(QStringLiteral("mail-send"), drawEnv
 
 QIcon MailSettingsIcon() { return themedOrDrawn(QStringLiteral("preferences-system"), drawGear); }
 
-std::vector<QImage> ProgramIconImages(const QString& programFolder) {
+QIcon ProgramIcon() {
     // The program's own pictures, in share/icons beside bin/ both in the build tree and
-    // installed: read from their folders by path, every picture of each file.
-    std::vector<QImage> images;
-    const QDir hicolor(programFolder + QStringLiteral("/../share/icons/hicolor"));
+    // installed: read from their folders by path. Elsewhere the theme is asked for them.
+    QIcon icon;
+    const QDir hicolor(QCoreApplication::applicationDirPath() +
+                       QStringLiteral("/../share/icons/hicolor"));
     for (const QString& size : hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString file = hicolor.filePath(size + QStringLiteral("/apps/tansaku.png"));
-        if (!QFileInfo::exists(file)) continue;
-        QImageReader reader(file);
-        QImage image;
-        while (reader.read(&image)) images.push_back(image);
+        if (QFileInfo::exists(file)) icon.addFile(file);
     }
-    return images;
-}
-
-QIcon ProgramIcon(const std::vector<QImage>& images) {
-    // Elsewhere the theme is asked for them.
-    QIcon icon;
-    for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
     return icon.isNull() ? QIcon::fromTheme(QStringLiteral("tansaku")) : icon;
 }
 

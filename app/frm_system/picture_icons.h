@@ -5,18 +5,12 @@
 // the program's own icon.
 
 #include <QIcon>
-#include <QImage>
-#include <QString>
-#include <vector>
 
 namespace tansaku {
 
 QIcon SendMailIcon();
 QIcon MailSettingsIcon();
-// The "tansaku" icon files rendered for the hicolor theme, in two steps: the files'
-// pictures, read on any thread, from share/icons beside `programFolder`; then the icon of
-// them, on the GUI thread (no pictures: the theme's "tansaku").
-std::vector<QImage> ProgramIconImages(const QString& programFolder);
-QIcon ProgramIcon(const std::vector<QImage>& images);
+// The "tansaku" icon files rendered for the hicolor theme, from share/icons beside bin/.
+QIcon ProgramIcon();
 
 }  // namespace tansaku
