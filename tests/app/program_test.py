@@ -247,7 +247,13 @@ class Program(ProgramRun):
             initialised = [line for line in result.stderr.decode("utf-8", "replace").splitlines()
                            if "calling init: " in line]
             self.assertTrue(any("libQt6Core.so" in line for line in initialised))
-            for library in ("libcups.so", "libgnutls.so", "libavahi-client.so", "libkrb5.so"):
+            unused = ["libQt6DBus.so", "libcups.so", "libgnutls.so", "libavahi-client.so",
+                      "libkrb5.so"]
+            # The bus library only where there is a system bus to ask.
+            if not os.path.exists("/run/dbus/system_bus_socket") and \
+                    not os.environ.get("DBUS_SYSTEM_BUS_ADDRESS"):
+                unused.append("libdbus-1.so")
+            for library in unused:
                 self.assertFalse(any(library in line for line in initialised), (args, library))
 
     def test_the_printer_is_the_same_without_the_print_client(self):
