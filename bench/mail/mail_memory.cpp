@@ -6,7 +6,8 @@
 //                                  (AppendJisBytes), and the message as it is sent (every
 //                                  piece of MessageStream, dropped once taken)
 //   mail_memory recipients [N]     a list of N recipients (default 100,000): the header
-//                                  block built by MessageStream::Open
+//                                  block built by MessageStream::Open, in the classic and the
+//                                  UTF-8 form
 // Each line gives the peak in MiB and as a multiple of the text or the list.
 #include <cstdio>
 #include <cstdlib>
