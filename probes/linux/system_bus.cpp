@@ -19,6 +19,7 @@ constexpr std::chrono::milliseconds kCallLimit(400);
 
 // The bus client library's calls, bound on the first connection.
 struct BusCalls {
+    decltype(&::dbus_threads_init_default) threadsInit;
     decltype(&::dbus_error_init) errorInit;
     decltype(&::dbus_error_free) errorFree;
     decltype(&::dbus_bus_get_private) busGetPrivate;
@@ -53,6 +54,7 @@ const BusCalls* busCalls() {
                 reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(library, name));
             all = all && call != nullptr;
         };
+        bind(c.threadsInit, "dbus_threads_init_default");
         bind(c.errorInit, "dbus_error_init");
         bind(c.errorFree, "dbus_error_free");
         bind(c.busGetPrivate, "dbus_bus_get_private");
@@ -72,7 +74,9 @@ const BusCalls* busCalls() {
         bind(c.iterGetBasic, "dbus_message_iter_get_basic");
         bind(c.iterRecurse, "dbus_message_iter_recurse");
         bind(c.iterNext, "dbus_message_iter_next");
-        return all ? &c : nullptr;
+        // Sessions may be open on several threads at once.
+        if (!all || !c.threadsInit()) return nullptr;
+        return &c;
     }();
     return calls;
 }
