@@ -424,7 +424,7 @@ void SystemWindowWin32::makeControls() {
     // The drive list last in tab order: the focus starts in the first mail box.
     HWND drive = ui::win32::CreateChild(window_, L"EDIT", L"",
                                         ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
-                                            ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+                                            ES_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
                                         txtDrive, WS_EX_CLIENTEDGE);
     SendMessageW(drive, EM_SETLIMITTEXT, 0, 0);  // as long as the list is
 

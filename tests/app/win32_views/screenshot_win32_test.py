@@ -3,7 +3,9 @@
 main window, the settings dialog and the about box each get a screenshot, which must show
 a drawn window (not a blank one) of at least its layout's size. Wine draws the windows'
 frames itself (its X11 driver's "Decorated" off), so a picture holds the whole window with
-its caption. The pictures are kept with the Linux build's ones (windows-*.png)."""
+its caption, and its captions and menus in a Japanese face (as a Japanese Windows does:
+Wine's own caption face has no Japanese). The pictures are kept with the Linux build's
+ones (windows-*.png)."""
 
 import os
 import shutil
@@ -70,10 +72,14 @@ class WindowsScreenshots(unittest.TestCase):
         cls.addClassCleanup(cls.end_wine)
         for step in (["wineboot", "--init"],
                      ["reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated",
-                      "/d", "N", "/f"]):
+                      "/d", "N", "/f"],
+                     ["reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v", "Tahoma",
+                      "/d", "IPAPGothic", "/f"]):
             subprocess.run([WINE] + step, env=cls.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, check=True, timeout=180)
         subprocess.run(["wineserver", "-w"], env=cls.env, check=True, timeout=60)
+        # The pointer out of the way: over a control it would bring up that control's tip.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], env=cls.env, check=True, timeout=10)
 
     @classmethod
     def end_wine(cls):

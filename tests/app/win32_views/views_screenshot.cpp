@@ -6,6 +6,8 @@
 
 #include "app/frm_system/system_window_win32.h"
 #include "app/panel/panel_items.h"
+#include "settings/about_box_win32.h"
+#include "settings/settings_dialog_win32.h"
 
 namespace {
 struct NoEvents final : tansaku::SystemWindowEvents {
@@ -14,9 +16,58 @@ struct NoEvents final : tansaku::SystemWindowEvents {
     void onMailFieldFocus(tansaku::MailField) override {}
     void onUnload() override { PostQuitMessage(0); }
 };
+struct SettingsEvents final : tansaku::SettingsDialogEvents {
+    tansaku::SettingsDialogWin32* view = nullptr;
+    void onLoad() override {
+        view->setCaption(u"設定 - Tansaku");
+        view->setFieldText(tansaku::SettingsField::SmtpServer, u"mail.example.jp");
+        view->setFieldText(tansaku::SettingsField::SmtpPort, u"587");
+        view->setFieldText(tansaku::SettingsField::To, u"kanri@example.jp");
+        view->setFieldText(tansaku::SettingsField::From, u"pc-report@example.jp");
+        view->setFieldText(tansaku::SettingsField::Subject, u"PC情報");
+        view->setSecurityMode(u"starttls");
+        view->setUserName(u"pc-report");
+        view->setSecretStoreAvailable(true);
+    }
+    void onButton(int) override {}
+    void onHelp() override {}
+    void onQueryUnload() override {}
+};
+
+struct AboutEvents final : tansaku::AboutBoxEvents {
+    tansaku::AboutBoxWin32* view = nullptr;
+    void onLoad() override {
+        view->setCaption(u"Tansakuのﾊﾞｰｼﾞｮﾝ情報");
+        view->setTitle(u"Tansaku");
+        view->setVersion(u"Version 1.0.0");
+        view->setLegalNotice(u"Copyright © 2026 Tansaku の開発者");
+        view->setUrl(u"");
+        view->setMemoryLine(u"Windowsが使用できる物理ﾒﾓﾘ: 16,651,904 KB");
+    }
+    void onOk() override { view->close(); }
+    void onSysInfo() override {}
+    void onUrlClick() override {}
+};
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string which = argc > 1 ? argv[1] : "main";
+    if (which == "settings") {
+        SettingsEvents events;
+        tansaku::SettingsDialogWin32 dialog(nullptr, nullptr);
+        events.view = &dialog;
+        dialog.setEvents(events);
+        dialog.showModal();
+        return 0;
+    }
+    if (which == "about") {
+        AboutEvents events;
+        tansaku::AboutBoxWin32 box(nullptr);
+        events.view = &box;
+        box.setEvents(events);
+        box.showModal();
+        return 0;
+    }
     using tansaku::panel::Label;
     NoEvents events;
     tansaku::SystemWindowWin32 view(events);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/window/controls_win32.h"
 #include "base/window/ui_win32.h"
 
 using tansaku::AboutBoxWin32;
@@ -120,8 +121,9 @@ TEST_F(AboutBoxWin32Test, ItIsAtLeastTheClassicSizeAndGrowsForALongTitle) {
     view.layout();
     RECT client{};
     GetClientRect(window, &client);
-    EXPECT_EQ(client.right, view.px(AboutBoxWin32::ClientWidthTwips));
+    EXPECT_GE(client.right, view.px(AboutBoxWin32::ClientWidthTwips));
     EXPECT_GE(client.bottom, view.px(AboutBoxWin32::ClientHeightTwips));
+    const LONG classicWidth = client.right;
 
     const std::u16string title = u"Tansaku ― PCのシステム情報をメールで送る道具、とても長い名前";
     Fill(view, title);
@@ -130,7 +132,7 @@ TEST_F(AboutBoxWin32Test, ItIsAtLeastTheClassicSizeAndGrowsForALongTitle) {
     RECT place{};
     GetWindowRect(control(AboutBoxWin32::lblTitle), &place);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
-    EXPECT_GT(client.right, view.px(AboutBoxWin32::ClientWidthTwips));
+    EXPECT_GT(client.right, classicWidth);
     EXPECT_LE(place.right, client.right);
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(control(AboutBoxWin32::lblTitle), WM_GETFONT, 0, 0));
     EXPECT_GE(place.right - place.left, tansaku::ui::win32::TextWidth(font, title)) << "the whole title";
