@@ -76,10 +76,16 @@ void SystemWindow::load() {
 
     // From here a step that fails is skipped and the next one runs.
     try {
-        if (!system_) system_ = parts_.makeSystem();
-        panel::LoadPanel(*system_, [this](panel::Label label, std::u16string text) {
-            view_->setLabel(label, text);
-        });
+        if (parts_.loadPanel && !system_) {
+            LoadedPanel loaded = parts_.loadPanel();
+            system_ = std::move(loaded.system);
+            for (const auto& [label, text] : loaded.texts) view_->setLabel(label, text);
+        } else {
+            if (!system_) system_ = parts_.makeSystem();
+            panel::LoadPanel(*system_, [this](panel::Label label, std::u16string text) {
+                view_->setLabel(label, text);
+            });
+        }
     } catch (...) {
     }
     try {
