@@ -9,6 +9,7 @@
 
 #include "app/panel/panel_items.h"
 #include "base/window/controls_win32.h"
+#include "base/window/native_window_win32.h"
 #include "base/window/ui_win32.h"
 #include "base/window/window_services_win32.h"
 #include "settings/settings_file.h"
@@ -905,6 +906,6 @@ void SystemWindowWin32::unload() {
     events_.onUnload();
 }
 
-QWidget* SystemWindowWin32::dialogParent() { return nullptr; }
+NativeWindow SystemWindowWin32::dialogParent() { return NativeWindowOf(window_); }
 
 }  // namespace tansaku

@@ -78,7 +78,7 @@ class SystemWindowWin32 final : public SystemWindowView {
     std::u16string statusText() const override;
     void show() override;
     void close() override;
-    QWidget* dialogParent() override;
+    NativeWindow dialogParent() override;  // the main window's HWND
 
     HWND window() const { return window_; }
     HWND control(int id) const { return GetDlgItem(window_, id); }
