@@ -39,6 +39,21 @@ int WrappedHeight(HFONT font, const std::u16string& text, int width) {
     return room.bottom;
 }
 
+// The width of the widest line of `text`.
+int WidestLine(HFONT font, const std::u16string& text) {
+    int widest = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(u'\n', start);
+        if (end == std::u16string::npos) end = text.size();
+        std::u16string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == u'\r') line.pop_back();
+        widest = std::max(widest, TextWidth(font, line));
+        start = end + 1;
+    }
+    return widest;
+}
+
 // The link control's text: the address as its one link.
 std::u16string LinkMarkup(const std::u16string& url) { return u"<a>" + url + u"</a>"; }
 
@@ -130,7 +145,7 @@ void AboutBoxWin32::layout() {
     const int textsWidth = std::max({TextWidth(titleFont_, title), TextWidth(font_, version),
                                      link ? TextWidth(font_, url_) + 4 : 0});
     // The notice wraps; it widens the box only as far as the classic proportions allow.
-    const int noticeWidth = std::min(TextWidth(font_, notice) + 2, px(7200));
+    const int noticeWidth = std::min(WidestLine(font_, notice) + 2, px(7200));
     const int clientWidth =
         std::max({px(ClientWidthTwips), textsLeft + std::max(textsWidth, noticeWidth) + margin,
                   margin + TextWidth(font_, memory) + px(240) + buttonWidth + margin});

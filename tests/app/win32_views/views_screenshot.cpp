@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Shows one window for a screenshot: views_screenshot.exe main
+// Shows one window for a screenshot: views_screenshot.exe main|settings|about
 #include <windows.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/frm_system/system_window_win32.h"
 #include "app/panel/panel_items.h"
-#include "settings/about_box_win32.h"
-#include "settings/settings_dialog_win32.h"
+#include "settings/dialogs.h"
+#include "settings/settings_file.h"
 
 namespace {
 struct NoEvents final : tansaku::SystemWindowEvents {
@@ -16,56 +19,34 @@ struct NoEvents final : tansaku::SystemWindowEvents {
     void onMailFieldFocus(tansaku::MailField) override {}
     void onUnload() override { PostQuitMessage(0); }
 };
-struct SettingsEvents final : tansaku::SettingsDialogEvents {
-    tansaku::SettingsDialogWin32* view = nullptr;
-    void onLoad() override {
-        view->setCaption(u"設定 - Tansaku");
-        view->setFieldText(tansaku::SettingsField::SmtpServer, u"mail.example.jp");
-        view->setFieldText(tansaku::SettingsField::SmtpPort, u"587");
-        view->setFieldText(tansaku::SettingsField::To, u"kanri@example.jp");
-        view->setFieldText(tansaku::SettingsField::From, u"pc-report@example.jp");
-        view->setFieldText(tansaku::SettingsField::Subject, u"PC情報");
-        view->setSecurityMode(u"starttls");
-        view->setUserName(u"pc-report");
-        view->setSecretStoreAvailable(true);
-    }
-    void onButton(int) override {}
-    void onHelp() override {}
-    void onQueryUnload() override {}
+struct MainWindowFields final : tansaku::MailFieldsTarget {
+    void setMailFields(const tansaku::MailSettingsRecord&) override {}
 };
 
-struct AboutEvents final : tansaku::AboutBoxEvents {
-    tansaku::AboutBoxWin32* view = nullptr;
-    void onLoad() override {
-        view->setCaption(u"Tansakuのﾊﾞｰｼﾞｮﾝ情報");
-        view->setTitle(u"Tansaku");
-        view->setVersion(u"Version 1.0.0");
-        view->setLegalNotice(u"Copyright © 2026 Tansaku の開発者");
-        view->setUrl(u"");
-        view->setMemoryLine(u"Windowsが使用できる物理ﾒﾓﾘ: 16,651,904 KB");
-    }
-    void onOk() override { view->close(); }
-    void onSysInfo() override {}
-    void onUrlClick() override {}
-};
+// A settings file of its own, in the temporary folder.
+void UseSettingsFile() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, folder);
+    const std::filesystem::path file = std::filesystem::path(folder) / L"tansaku-screenshot.ini";
+    std::ofstream(file, std::ios::binary)
+        << "[Tansaku]\r\nSmtpServer=mail.example.jp\r\nSmtpPort=587\r\n"
+           "From=pc-report@example.jp\r\nTo=kanri@example.jp\r\nSubject=PC\x8f\xee\x95\xf1\r\n"
+           "SmtpSecurity=starttls\r\nSmtpUser=pc-report\r\n";
+    tansaku::IniFilePath = file;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string which = argc > 1 ? argv[1] : "main";
+    // The two dialogs as the main window opens them: the shared logic and the Win32 views.
     if (which == "settings") {
-        SettingsEvents events;
-        tansaku::SettingsDialogWin32 dialog(nullptr, nullptr);
-        events.view = &dialog;
-        dialog.setEvents(events);
-        dialog.showModal();
+        UseSettingsFile();
+        MainWindowFields fields;
+        tansaku::ShowSettingsDialog({}, fields, {});
         return 0;
     }
     if (which == "about") {
-        AboutEvents events;
-        tansaku::AboutBoxWin32 box(nullptr);
-        events.view = &box;
-        box.setEvents(events);
-        box.showModal();
+        tansaku::ShowAboutBox({}, {{}, [] { return std::uint64_t{17051549696}; }});
         return 0;
     }
     using tansaku::panel::Label;

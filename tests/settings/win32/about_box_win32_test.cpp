@@ -125,6 +125,12 @@ TEST_F(AboutBoxWin32Test, ItIsAtLeastTheClassicSizeAndGrowsForALongTitle) {
     EXPECT_GE(client.bottom, view.px(AboutBoxWin32::ClientHeightTwips));
     const LONG classicWidth = client.right;
 
+    // A notice of two lines widens the box by its longer line only.
+    view.setLegalNotice(u"Copyright © 2026 Tansaku の開発者\nMIT ライセンスのもとで配布されています。");
+    view.layout();
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, classicWidth);
+
     const std::u16string title = u"Tansaku ― PCのシステム情報をメールで送る道具、とても長い名前";
     Fill(view, title);
     view.layout();
