@@ -38,6 +38,11 @@ bool connects(const char* library, const char* open, const char* close, Open ope
     return ok;
 }
 
+class HeldConnection;
+
+// The one ReleaseProbedDisplay closes: the last check's, while it lives.
+HeldConnection* lastHeld = nullptr;
+
 // An X connection that answered, with the library that made it; closed once.
 class HeldConnection {
   public:
@@ -46,12 +51,15 @@ class HeldConnection {
         : library_(library), connection_(connection), disconnect_(disconnect) {}
     HeldConnection(const HeldConnection&) = delete;
     HeldConnection& operator=(const HeldConnection&) = delete;
-    ~HeldConnection() { close(); }
+    ~HeldConnection() {
+        close();
+        if (lastHeld == this) lastHeld = nullptr;
+    }
     void close() {
-        if (!connection_) return;
-        disconnect_(connection_);
+        if (connection_) disconnect_(connection_);
         connection_ = nullptr;
-        ::dlclose(library_);
+        if (library_) ::dlclose(library_);
+        library_ = nullptr;
     }
 
   private:
@@ -60,11 +68,10 @@ class HeldConnection {
     Disconnect disconnect_;
 };
 
-// The one ReleaseProbedDisplay closes.
-std::weak_ptr<HeldConnection> lastHeld;
+void dropHeld(void* held) { delete static_cast<HeldConnection*>(held); }
 
 // The X display's connection, kept open, or null when it does not answer.
-std::shared_ptr<HeldConnection> xDisplayOpens() {
+std::unique_ptr<HeldConnection> xDisplayOpens() {
     if (environment("DISPLAY").empty()) return nullptr;
     using Connect = void* (*)(const char*, int*);
     using HasError = int (*)(void*);
@@ -81,7 +88,7 @@ std::shared_ptr<HeldConnection> xDisplayOpens() {
     // xcb_connect never returns null: a failed connection is an error object, which is
     // freed the same way.
     void* connection = connect(nullptr, nullptr);
-    auto held = std::make_shared<HeldConnection>(library, connection, disconnect);
+    auto held = std::make_unique<HeldConnection>(library, connection, disconnect);
     if (!connection || hasError(connection) != 0) return nullptr;
     return held;
 }
@@ -107,7 +114,7 @@ bool pluginInstalled(const char* prefix) {
 
 // Whether the platform's display opens; a display named that did not answer, or whose
 // plug-in is missing, is noted in `why`. An X connection that answered is kept in `held`.
-bool opens(std::string_view platform, DisplayChoice& why, std::shared_ptr<HeldConnection>& held) {
+bool opens(std::string_view platform, DisplayChoice& why, std::unique_ptr<HeldConnection>& held) {
     const auto attempt = [&](const char* variable, const char* plugin, auto connect) {
         const std::string named = environment(variable);
         if (named.empty()) return false;
@@ -135,13 +142,13 @@ bool opens(std::string_view platform, DisplayChoice& why, std::shared_ptr<HeldCo
 
 DisplayChoice ProbeDisplay() {
     DisplayChoice why;
-    std::shared_ptr<HeldConnection> held;
+    std::unique_ptr<HeldConnection> held;
     const auto usable = [&held](std::string platform) {
         DisplayChoice choice;
         choice.usable = true;
         choice.platform = std::move(platform);
-        lastHeld = held;
-        choice.connection = std::move(held);
+        lastHeld = held.get();
+        if (held) choice.connection = {held.release(), &dropHeld};
         return choice;
     };
     // A platform the user named: Qt tries the names of a ";"-separated list in order,
@@ -166,8 +173,7 @@ DisplayChoice ProbeDisplay() {
 }
 
 void ReleaseProbedDisplay() {
-    if (const std::shared_ptr<HeldConnection> held = lastHeld.lock()) held->close();
-    lastHeld.reset();
+    if (lastHeld) lastHeld->close();
 }
 
 }  // namespace hikyaku

@@ -31,9 +31,9 @@ struct DisplayChoice {
     // is named but whose Qt plug-in is not installed ("xcb"). Both empty: none was named.
     std::vector<std::string> silent;
     std::vector<std::string> withoutPlugin;
-    // The X connection that answered, open until the last copy of this goes or
-    // ReleaseProbedDisplay is called; empty for any other display.
-    std::shared_ptr<void> connection = nullptr;
+    // The X connection that answered, open until this goes or ReleaseProbedDisplay is
+    // called; empty for any other display.
+    std::unique_ptr<void, void (*)(void*)> connection{nullptr, nullptr};
 };
 
 DisplayChoice ProbeDisplay();

@@ -110,7 +110,7 @@ TEST(jobDisplay, TheXConnectionThatAnsweredStaysOpenUntilReleased) {
         const hikyaku::DisplayChoice choice = hikyaku::ProbeDisplay();
         ASSERT_TRUE(choice.usable);
         EXPECT_EQ(choice.platform, "xcb");
-        EXPECT_NE(choice.connection, nullptr);
+        EXPECT_TRUE(choice.connection != nullptr);
         EXPECT_EQ(openSockets(), before + 1);
     }
     EXPECT_EQ(openSockets(), before);  // gone with its choice
@@ -124,7 +124,7 @@ TEST(jobDisplay, TheXConnectionThatAnsweredStaysOpenUntilReleased) {
     EXPECT_EQ(openSockets(), before);
     // A display that does not answer keeps nothing.
     ::setenv("DISPLAY", ":4711", 1);
-    EXPECT_EQ(hikyaku::ProbeDisplay().connection, nullptr);
+    EXPECT_TRUE(hikyaku::ProbeDisplay().connection == nullptr);
     EXPECT_EQ(openSockets(), before);
     for (int i = 0; i < 2; ++i) {
         if (saved[i]) {
