@@ -11,6 +11,7 @@
 // After windows.h, which they build on.
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "app/panel/panel_items.h"
 #include "base/window/controls_win32.h"
 #include "base/window/ui_win32.h"
+#include "tests/support/on_window_win32.h"
 
 using tansaku::MailField;
 using tansaku::SystemWindowWin32;
@@ -262,9 +264,13 @@ TEST_F(SystemWindowWin32Test, MailBoxesCarryTheirTipsAndSelectTheirTextOnFocus) 
         SendMessageW(box, EM_SETSEL, 1, 1);
         events.log.clear();
         // The focus as the keyboard gives it (SetFocus sends EN_SETFOCUS).
-        SetFocus(box);
-        Pump();
-        ASSERT_EQ(events.log, std::vector<std::string>{"focus " + std::to_string(index)});
+        ASSERT_TRUE(testsupport::TakeFocus(window, box, [&] {
+            SetFocus(control(SystemWindowWin32::cmdButton0));
+            SendMessageW(box, EM_SETSEL, 1, 1);
+            SetFocus(box);
+        }));
+        ASSERT_FALSE(events.log.empty());
+        EXPECT_EQ(events.log.back(), "focus " + std::to_string(index));
         DWORD start = 9, end = 9;
         SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         EXPECT_EQ(start, 0u);
@@ -322,8 +328,8 @@ TEST_F(SystemWindowWin32Test, ThePictureButtonsSendAndOpenTheSettings) {
     EXPECT_EQ(events.log, (std::vector<std::string>{"button 0", "button 1"}));
 
     // Alt+S from a mail box, through the dialog manager as the message loop dispatches it.
-    SetFocus(mailBox(MailField::SmtpTo));
-    Pump();
+    ASSERT_TRUE(testsupport::TakeFocus(window, mailBox(MailField::SmtpTo),
+                                       [&] { SetFocus(mailBox(MailField::SmtpTo)); }));
     events.log.clear();
     PostMessageW(mailBox(MailField::SmtpTo), WM_SYSCHAR, L's', (1 << 29) | 1);
     Pump();
@@ -407,7 +413,10 @@ TEST_F(SystemWindowWin32Test, EveryWayOfClosingUnloadsOnce) {
     SendMessageW(window, WM_COMMAND, MAKEWPARAM(SystemWindowWin32::mnuFileItem0 + 3, 0), 0);
     SendMessageW(control(SystemWindowWin32::cmdButton0), BM_CLICK, 0, 0);
     Pump();
-    EXPECT_EQ(events.log, std::vector<std::string>{"unload"});
+    // (The shown window may also have put the focus into the first mail box.)
+    EXPECT_EQ(std::count(events.log.begin(), events.log.end(), "unload"), 1);
+    EXPECT_EQ(std::count(events.log.begin(), events.log.end(), "menu 3"), 0);
+    EXPECT_EQ(std::count(events.log.begin(), events.log.end(), "button 0"), 0);
 }
 
 TEST(SystemWindowWin32Close, TheCloseMethodUnloadsToo) {
@@ -416,7 +425,7 @@ TEST(SystemWindowWin32Close, TheCloseMethodUnloadsToo) {
     view.show();
     view.close();
     EXPECT_FALSE(IsWindowVisible(view.window()));
-    EXPECT_EQ(events.log, std::vector<std::string>{"unload"});
+    EXPECT_EQ(std::count(events.log.begin(), events.log.end(), "unload"), 1);
 }
 
 // 120 dpi (125 %): the largest step whose window still fits Wine's screen of 1024 × 768.

@@ -18,11 +18,11 @@
 #include "app/frm_system/system_window.h"
 #include "app/frm_system/system_window_win32.h"
 #include "base/window/recording_services.h"
-#include "base/window/timer_win32.h"
 #include "base/window/ui_win32.h"
 #include "settings/about_box_win32.h"
 #include "settings/settings_dialog_win32.h"
 #include "settings/settings_file.h"
+#include "tests/support/on_window_win32.h"
 #include "tests/app/fixture_machine.h"
 
 using tansaku::MailField;
@@ -32,39 +32,6 @@ using tansaku::panel::Label;
 using tansaku::ui::win32::WindowText;
 
 namespace {
-
-// Runs `act` once on the shown top-level window of this caption, from the thread's timer
-// (it ticks in every modal loop); a window still open after 15 s is closed.
-class OnWindow {
-  public:
-    OnWindow(const wchar_t* caption, std::function<void(HWND)> act)
-        : caption_(caption), act_(std::move(act)) {
-        timer_.setHandler([this] { tick(); });
-        timer_.setInterval(50);
-        timer_.setEnabled(true);
-    }
-    bool ran() const { return ran_; }
-
-  private:
-    void tick() {
-        HWND window = FindWindowW(nullptr, caption_);
-        if (++ticks_ > 300) {
-            if (window) PostMessageW(window, WM_CLOSE, 0, 0);
-            timer_.setEnabled(false);
-            return;
-        }
-        if (!window || !IsWindowVisible(window)) return;
-        timer_.setEnabled(false);
-        ran_ = true;
-        act_(window);
-    }
-
-    const wchar_t* caption_;
-    std::function<void(HWND)> act_;
-    tansaku::ui::win32::Win32Timer timer_;
-    int ticks_ = 0;
-    bool ran_ = false;
-};
 
 class SystemWindowWiring : public testing::Test {
   protected:
@@ -155,7 +122,7 @@ TEST_F(SystemWindowWiring, TheSettingsButtonAndTheAboutItemOpenTheirDialogsAbove
     HWND settingsOwner = nullptr, aboutOwner = nullptr;
     bool mainDisabled = false;
     std::u16string server;
-    OnWindow settings(L"設定 - Tansaku", [&](HWND dialog) {
+    testsupport::OnWindow settings(L"設定 - Tansaku", [&](HWND dialog) {
         settingsOwner = GetWindow(dialog, GW_OWNER);
         mainDisabled = !IsWindowEnabled(main);
         server = WindowText(GetDlgItem(dialog, tansaku::SettingsDialogWin32::txtSmtpServer));
@@ -167,7 +134,7 @@ TEST_F(SystemWindowWiring, TheSettingsButtonAndTheAboutItemOpenTheirDialogsAbove
     EXPECT_TRUE(mainDisabled) << "modal above the main window";
     EXPECT_TRUE(IsWindowEnabled(main)) << "and usable again once it closed";
 
-    OnWindow about(L"Tansakuのﾊﾞｰｼﾞｮﾝ情報", [&](HWND box) {
+    testsupport::OnWindow about(L"Tansakuのﾊﾞｰｼﾞｮﾝ情報", [&](HWND box) {
         aboutOwner = GetWindow(box, GW_OWNER);
         SendMessageW(GetDlgItem(box, tansaku::AboutBoxWin32::cmdOK), BM_CLICK, 0, 0);
     });

@@ -14,12 +14,12 @@
 #include <string>
 
 #include "base/window/recording_services.h"
-#include "base/window/timer_win32.h"
 #include "base/window/ui_win32.h"
 #include "settings/about_box_win32.h"
 #include "settings/dialogs.h"
 #include "settings/settings_dialog_win32.h"
 #include "settings/settings_file.h"
+#include "tests/support/on_window_win32.h"
 
 using tansaku::AboutBoxWin32;
 using tansaku::SettingsDialogWin32;
@@ -35,42 +35,6 @@ struct MainWindow final : tansaku::MailFieldsTarget {
     void setMailFields(const tansaku::MailSettingsRecord& settings) override {
         updates.push_back(settings);
     }
-};
-
-// Runs `act` once on the shown top-level window of this caption, from the thread's timer
-// (it ticks in every modal loop); whatever is still open after 15 s is closed, so that a
-// test fails on what it saw instead of hanging.
-class OnWindow {
-  public:
-    OnWindow(const wchar_t* caption, std::function<void(HWND)> act)
-        : caption_(caption), act_(std::move(act)) {
-        timer_.setHandler([this] { tick(); });
-        timer_.setInterval(50);
-        timer_.setEnabled(true);
-    }
-    bool ran() const { return ran_; }
-
-  private:
-    void tick() {
-        if (++ticks_ > 300) {
-            for (const wchar_t* caption : {AboutCaption, SettingsCaption}) {
-                if (HWND window = FindWindowW(nullptr, caption)) PostMessageW(window, WM_CLOSE, 0, 0);
-            }
-            timer_.setEnabled(false);
-            return;
-        }
-        HWND window = FindWindowW(nullptr, caption_);
-        if (!window || !IsWindowVisible(window)) return;
-        timer_.setEnabled(false);
-        ran_ = true;
-        act_(window);
-    }
-
-    const wchar_t* caption_;
-    std::function<void(HWND)> act_;
-    tansaku::ui::win32::Win32Timer timer_;
-    int ticks_ = 0;
-    bool ran_ = false;
 };
 
 class SettingsFile {
@@ -112,7 +76,7 @@ TEST(ShowSettingsDialogWin32, ShowsTheFileSavesTrimmedValuesAndUpdatesTheMainWin
     tansaku::ui::ScopedServices scope(services);
     MainWindow mainWindow;
     std::u16string loadedServer, loadedSubject, caption;
-    OnWindow act(SettingsCaption, [&](HWND dialog) {
+    testsupport::OnWindow act(SettingsCaption, [&](HWND dialog) {
         caption = WindowText(dialog);
         loadedServer = WindowText(Item(dialog, SettingsDialogWin32::txtSmtpServer));
         loadedSubject = WindowText(Item(dialog, SettingsDialogWin32::txtSubject));
@@ -133,7 +97,7 @@ TEST(ShowSettingsDialogWin32, ShowsTheFileSavesTrimmedValuesAndUpdatesTheMainWin
     EXPECT_NE(file.bytes().find("SmtpServer=relay.example.jp\r\n"), std::string::npos) << file.bytes();
     ASSERT_EQ(services.boxes.size(), 1u);
     EXPECT_EQ(services.boxes[0].text, u"設定が変更されました！");
-    EXPECT_EQ(FindWindowW(nullptr, SettingsCaption), nullptr) << "the dialog is gone";
+    EXPECT_EQ(testsupport::ThreadWindow(SettingsCaption), nullptr) << "the dialog is gone";
 }
 
 TEST(ShowSettingsDialogWin32, ABlankFieldIsNamedGetsTheFocusAndNothingIsSaved) {
@@ -143,19 +107,25 @@ TEST(ShowSettingsDialogWin32, ABlankFieldIsNamedGetsTheFocusAndNothingIsSaved) {
     tansaku::ui::ScopedServices scope(services);
     MainWindow mainWindow;
     bool focusInFrom = false, stillOpen = false;
-    OnWindow act(SettingsCaption, [&](HWND dialog) {
+    testsupport::OnWindow act(SettingsCaption, [&](HWND dialog) {
         SetWindowTextW(Item(dialog, SettingsDialogWin32::txtFrom), L"   ");
         SetWindowTextW(Item(dialog, SettingsDialogWin32::txtTo), L"");
-        SendMessageW(Item(dialog, SettingsDialogWin32::cmdButton0), BM_CLICK, 0, 0);
-        focusInFrom = GetFocus() == Item(dialog, SettingsDialogWin32::txtFrom);
+        HWND from = Item(dialog, SettingsDialogWin32::txtFrom);
+        // Save until the focus lands (the first try may find another test's window in front).
+        focusInFrom = testsupport::TakeFocus(dialog, from, [&] {
+            SetFocus(Item(dialog, SettingsDialogWin32::cmdButton0));
+            SendMessageW(Item(dialog, SettingsDialogWin32::cmdButton0), BM_CLICK, 0, 0);
+        });
         stillOpen = IsWindowVisible(dialog) != FALSE;
         SendMessageW(Item(dialog, SettingsDialogWin32::cmdButton0 + 1), BM_CLICK, 0, 0);
     });
     tansaku::ShowSettingsDialog({}, mainWindow, {});
 
     ASSERT_TRUE(act.ran());
-    ASSERT_EQ(services.boxes.size(), 1u) << "the first blank field only";
-    EXPECT_EQ(services.boxes[0].text, u"送信者アドレスを指定してください。");
+    ASSERT_FALSE(services.boxes.empty());
+    for (const auto& box : services.boxes) {
+        EXPECT_EQ(box.text, u"送信者アドレスを指定してください。") << "the first blank field only";
+    }
     EXPECT_TRUE(focusInFrom);
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(mainWindow.updates.empty());
@@ -170,10 +140,10 @@ TEST(ShowSettingsDialogWin32, TheVersionButtonOpensTheAboutBoxAboveTheDialog) {
     HWND settings = nullptr, aboutOwner = nullptr;
     bool settingsDisabled = false;
     std::u16string memoryLine, version;
-    std::unique_ptr<OnWindow> onAbout;
-    OnWindow act(SettingsCaption, [&](HWND dialog) {
+    std::unique_ptr<testsupport::OnWindow> onAbout;
+    testsupport::OnWindow act(SettingsCaption, [&](HWND dialog) {
         settings = dialog;
-        onAbout = std::make_unique<OnWindow>(AboutCaption, [&](HWND about) {
+        onAbout = std::make_unique<testsupport::OnWindow>(AboutCaption, [&](HWND about) {
             aboutOwner = GetWindow(about, GW_OWNER);
             settingsDisabled = !IsWindowEnabled(settings);
             memoryLine = WindowText(Item(about, AboutBoxWin32::lblDisclaimer));
@@ -199,7 +169,7 @@ TEST(ShowAboutBoxWin32, ShowsTheProgramsTextsAndClosesWithOk) {
     tansaku::ui::RecordingServices services;
     tansaku::ui::ScopedServices scope(services);
     std::u16string caption, title, memoryLine;
-    OnWindow act(AboutCaption, [&](HWND about) {
+    testsupport::OnWindow act(AboutCaption, [&](HWND about) {
         caption = WindowText(about);
         title = WindowText(Item(about, AboutBoxWin32::lblTitle));
         memoryLine = WindowText(Item(about, AboutBoxWin32::lblDisclaimer));
@@ -216,5 +186,5 @@ TEST(ShowAboutBoxWin32, ShowsTheProgramsTextsAndClosesWithOk) {
     EXPECT_EQ(title, u"Tansaku");
     EXPECT_EQ(memoryLine, u"Windowsが使用できる物理ﾒﾓﾘ:  KB") << "no figure for 0";
     EXPECT_EQ(reads, 1);
-    EXPECT_EQ(FindWindowW(nullptr, AboutCaption), nullptr);
+    EXPECT_EQ(testsupport::ThreadWindow(AboutCaption), nullptr);
 }

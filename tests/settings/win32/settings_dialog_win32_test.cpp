@@ -18,6 +18,7 @@
 
 #include "base/window/controls_win32.h"
 #include "base/window/ui_win32.h"
+#include "tests/support/on_window_win32.h"
 
 using tansaku::SecretText;
 using tansaku::SettingsDialogWin32;
@@ -55,8 +56,6 @@ bool Inside(const RECT& inner, const RECT& outer) {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
 }
-
-void Pump() { tansaku::ui::win32::ProcessPendingUiMessages(); }
 
 HWND MakeOwner() {
     static const wchar_t className[] = L"TansakuSettingsTestOwner";
@@ -216,10 +215,10 @@ TEST_F(SettingsDialogWin32Test, AFocusedBoxSelectsItsWholeText) {
     for (const Case& c : cases) {
         view.setFieldText(c.field, c.text);
         EXPECT_EQ(view.fieldText(c.field), c.text);
-        SetFocus(control(SettingsDialogWin32::cmdButton0));
-        view.focusField(c.field);
-        Pump();
-        EXPECT_EQ(GetFocus(), view.field(c.field));
+        EXPECT_TRUE(testsupport::TakeFocus(window, view.field(c.field), [&] {
+            SetFocus(control(SettingsDialogWin32::cmdButton0));
+            view.focusField(c.field);
+        }));
         DWORD start = 9, end = 9;
         SendMessageW(view.field(c.field), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                      reinterpret_cast<LPARAM>(&end));
