@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 // libtansaku-window.so: the window of tansaku (window_start.h), with Qt Widgets.
+//
+// The information panel and the drive list are read on threads of their own while the
+// window is made; the load waits for them, so the window is drawn once, complete, sooner.
 
 #include "app/window_start.h"
 
@@ -10,18 +13,23 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/frm_system/picture_icons.h"
 #include "app/frm_system/system_window.h"
 #include "app/frm_system/system_window_qt.h"
+#include "app/panel/panel_load.h"
 #include "app/start_up/app_font.h"
 #include "app/start_up/program_folder.h"
 #include "app/start_up/start_up.h"
 #include "probes/linux/screen_source.h"
 
 namespace {
+
+using namespace tansaku;
 
 // For the start-up benchmark: ends the program once the first paint of a window is done.
 class QuitAfterFirstPaint final : public QObject {
@@ -34,10 +42,29 @@ class QuitAfterFirstPaint final : public QObject {
     }
 };
 
+// The screen as Qt saw it when the panel's load started: the load runs on another
+// thread, which asks this instead of Qt.
+std::optional<probes::linuxfs::ScreenSize> screenAtLoad;
+std::optional<probes::linuxfs::ScreenSize> screenOfLoad() { return screenAtLoad; }
+
+// The panel's load as SystemWindow makes it (the system, then each label's text in its
+// order), on a thread of its own.
+std::future<SystemWindow::LoadedPanel> loadPanelAhead() {
+    screenAtLoad = probes::linuxfs::screenFromQtGui();
+    probes::linuxfs::SetGuiScreenSource(&screenOfLoad);
+    return std::async(std::launch::async, [] {
+        SystemWindow::LoadedPanel loaded;
+        loaded.system = std::make_unique<probes::clsSystem>();
+        panel::LoadPanel(*loaded.system, [&loaded](panel::Label label, std::u16string text) {
+            loaded.texts.emplace_back(label, std::move(text));
+        });
+        return loaded;
+    });
+}
+
 }  // namespace
 
 extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
-    using namespace tansaku;
     const CommandLine& line = *start->line;
     // This module's own record of the program's start, as main keeps one for the program.
     RememberStartName(start->programName);
@@ -53,6 +80,13 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     QApplication application(qtArgc, qtArgv);
     // The screen size probe asks this application's screen.
     probes::linuxfs::UseQtGuiScreen();
+    // Started once Qt is up (the probes ask the system bus through Qt D-Bus), and not
+    // before it: threads that run while Qt loads its platform slow it down more than
+    // they save. The drives apart, as a drive that does not answer holds its list up to
+    // the time limit.
+    std::future<std::vector<DriveInfo>> drivesAhead =
+        std::async(std::launch::async, [] { return ReadDrives(); });
+    std::future<SystemWindow::LoadedPanel> panelAhead = loadPanelAhead();
     QApplication::setApplicationName(QStringLiteral("Tansaku"));
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
     // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.
@@ -70,9 +104,19 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     UseJapaneseQtTexts(application);
     if (!PrepareProgram(line.settingsFile, false)) return 1;
 
+    SystemWindow::Parts parts;
+    parts.loadPanel = [&panelAhead] { return panelAhead.get(); };
+    // The first list is the one read ahead; any later one is read afresh.
+    parts.readDrives = [&drivesAhead] {
+        return drivesAhead.valid() ? drivesAhead.get() : ReadDrives();
+    };
     SystemWindow window(
-        [](SystemWindowEvents& events) { return std::make_unique<SystemWindowQt>(events); });
+        [](SystemWindowEvents& events) { return std::make_unique<SystemWindowQt>(events); },
+        std::move(parts));
     window.Show();
+    // The panel has been read (or its load was given up): the screen is Qt's again.
+    if (panelAhead.valid()) panelAhead.wait();
+    probes::linuxfs::UseQtGuiScreen();
     // For the start-up benchmark: end as soon as the loaded window has been shown.
     if (std::getenv("TANSAKU_QUIT_AFTER_LOAD"))
         QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });

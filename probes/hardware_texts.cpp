@@ -1,9 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "probes/hardware_texts.h"
 
+#include <array>
+#include <utility>
+
 #include "probes/probe_text.h"
 
 namespace tansaku::probes {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> x86Makers = {{
+    {"GenuineIntel", "Intel"},
+    {"AuthenticAMD", "AMD"},
+    {"HygonGenuine", "Hygon"},
+    {"CentaurHauls", "Centaur"},
+    {"Shanghai", "Zhaoxin"},  // "  Shanghai  " with its blanks
+    {"CyrixInstead", "Cyrix"},
+    {"GenuineTMx86", "Transmeta"},
+    {"Geode by NSC", "NSC"},
+    {"VIA VIA VIA", "VIA"},
+    {"Vortex86 SoC", "Vortex86"},
+}};
+
+}  // namespace
 
 std::u16string keyboardTypeText(int type) {
     switch (type) {
@@ -65,6 +85,16 @@ std::u16string processorFamilyText(const std::u16string& vendor, std::uint32_t f
     text += u"Family ";
     for (char c : std::to_string(family)) text.push_back(static_cast<char16_t>(c));
     return text;
+}
+
+std::string x86MakerName(std::string_view vendorId) {
+    const std::size_t first = vendorId.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    vendorId = vendorId.substr(first, vendorId.find_last_not_of(" \t") - first + 1);
+    for (const auto& [id, maker] : x86Makers) {
+        if (id == vendorId) return std::string(maker);
+    }
+    return std::string(vendorId);
 }
 
 std::uint8_t hiByte(std::int16_t wParam) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tansaku::probes {
 
@@ -22,6 +23,11 @@ std::u16string processorLevelText(std::uint16_t level);
 // The level of a processor the tables do not describe: "<vendor> Family <family>"
 // ("AMD Family 23"); without a vendor "Family <family>".
 std::u16string processorFamilyText(const std::u16string& vendor, std::uint32_t family);
+
+// The maker's short name for an x86 vendor identifier (the CPUID string, which Linux
+// calls vendor_id and Windows VendorIdentifier): "GenuineIntel" is "Intel",
+// "AuthenticAMD" "AMD"; an identifier not listed comes back as it is, without its blanks.
+std::string x86MakerName(std::string_view vendorId);
 
 // "x86 Family <level> Model <high byte> Stepping <low byte>".
 std::u16string processorRevisionText(std::uint16_t level, std::uint16_t revision);

@@ -14,7 +14,7 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-private-dev libgl-dev
-            libcups2-dev libblkid-dev libsecret-1-dev libc-bin librsvg2-bin libssl-dev)
+            libcups2-dev libblkid-dev libdbus-1-dev libsecret-1-dev libc-bin librsvg2-bin libssl-dev)
 # The package, desktop-file and screenshot tests: dpkg-dev and file for the Debian
 # package's shared-library dependencies, the validators, an X server with its tools, a
 # private session and accessibility bus to find the windows' buttons, and the Japanese

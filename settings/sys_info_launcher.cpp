@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "settings/sys_info_launcher.h"
 
-#include <QString>
 #include <vector>
 
 #include "base/window/window_services.h"

@@ -15,6 +15,9 @@
 //   2. the first of KnownSysInfoTools found as a startable file in a folder of PATH,
 //      folders searched in PATH order for each tool in turn. Empty and relative PATH
 //      entries are skipped, so nothing is started from whatever folder is current.
+//
+// That is the search on Linux. Windows has its own, through the registry
+// (sys_info_launcher_win32.h); StartSysInfo() and StartDetached are each platform's.
 
 #include <array>
 #include <functional>

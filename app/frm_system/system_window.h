@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/frm_system/mail_component.h"
@@ -28,9 +29,18 @@ class SystemWindow final : public SystemWindowEvents, public MailFieldsTarget {
     using ViewFactory = std::function<std::unique_ptr<SystemWindowView>(SystemWindowEvents&)>;
     using ComponentFactory = std::function<std::unique_ptr<MailComponent>(std::u16string& error)>;
 
+    // The information panel as read on another thread while the window was being made:
+    // the system that answered, and the label texts in the order its load gave them.
+    struct LoadedPanel {
+        std::unique_ptr<probes::clsSystem> system;
+        std::vector<std::pair<panel::Label, std::u16string>> texts;
+    };
+
     // What the window reads and calls; each has the real machine's as its default.
     struct Parts {
         std::function<std::unique_ptr<probes::clsSystem>()> makeSystem;
+        // The panel read ahead; by default the load asks makeSystem's system itself.
+        std::function<LoadedPanel()> loadPanel;
         std::function<std::vector<DriveInfo>()> readDrives;
         ComponentFactory makeComponent;  // called on the first send
         // The desktop's secret store, made at the first send that logs in.

@@ -6,12 +6,13 @@
   - start to the first complete paint of the loaded main window, under one Xvfb server
     (TANSAKU_QUIT_AFTER_PAINT=1 ends the program once its window has been painted),
     against an empty QMainWindow built with the same Qt (empty_window), ended the same way;
-  - tansaku --report against neofetch --stdout (Debian package neofetch) and against a
-    Qt Core program that does nothing (empty_core).
+  - tansaku --report and tansaku --json against neofetch --stdout (Debian package
+    neofetch) and against a Qt Core program that does nothing (empty_core).
 
 Targets: the window within 1.5 x the empty window, the report within 15 ms.
 
     /usr/bin/python3 bench/app/start_vs_peers.py [--build build-bench] [--runs 21]
+                                                 [--only window|report]
 
 Build first: cmake --preset bench && cmake --build --preset bench
 """
@@ -75,6 +76,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--runs", type=int, default=21)
+    parser.add_argument("--only", choices=("window", "report"),
+                        help="time one of the two starts alone")
     options = parser.parse_args()
     binaries = os.path.join(options.build, "bin")
     tansaku = os.path.join(binaries, "tansaku")
@@ -88,31 +91,35 @@ def main():
             if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     home = tempfile.mkdtemp()  # the settings file and caches of a first start
     base["HOME"] = home
-    server, display = start_xvfb()
-    try:
-        shown = dict(base, DISPLAY=display, QT_QPA_PLATFORM="xcb")
-        window, floor = interleaved([([tansaku], dict(shown, TANSAKU_QUIT_AFTER_PAINT="1")),
-                                     ([empty_window], shown)], options.runs)
-    finally:
-        server.kill()
-        server.wait()
-    report_commands = [([tansaku, "--report"], base), ([empty_core], base)]
-    neofetch = shutil.which("neofetch")
-    if neofetch:
-        report_commands.append(([neofetch, "--stdout"], base))
-    medians = interleaved(report_commands, options.runs)
-    shutil.rmtree(home, ignore_errors=True)
-
     print("interleaved runs, medians of {}".format(options.runs))
-    print("window, start to first paint  tansaku {:7.1f} ms   empty QMainWindow {:7.1f} ms"
-          "   ratio {:.2f}x (target <= 1.5)".format(window, floor, window / floor))
-    print("tansaku --report              {:7.1f} ms (target <= 15)   empty Qt Core program "
-          "{:7.1f} ms   ratio {:.2f}x".format(medians[0], medians[1], medians[0] / medians[1]))
-    if neofetch:
-        print("                              neofetch --stdout {:7.1f} ms   ratio {:.2f}x".format(
-            medians[2], medians[0] / medians[2]))
-    else:
-        print("neofetch is not installed (apt-get install neofetch): no ratio against it")
+    if options.only != "report":
+        server, display = start_xvfb()
+        try:
+            shown = dict(base, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+            window, floor = interleaved([([tansaku], dict(shown, TANSAKU_QUIT_AFTER_PAINT="1")),
+                                         ([empty_window], shown)], options.runs)
+        finally:
+            server.kill()
+            server.wait()
+        print("window, start to first paint  tansaku {:7.1f} ms   empty QMainWindow {:7.1f} ms"
+              "   ratio {:.2f}x (target <= 1.5)".format(window, floor, window / floor))
+    if options.only != "window":
+        report_commands = [([tansaku, "--report"], base), ([tansaku, "--json"], base),
+                           ([empty_core], base)]
+        neofetch = shutil.which("neofetch")
+        if neofetch:
+            report_commands.append(([neofetch, "--stdout"], base))
+        medians = interleaved(report_commands, options.runs)
+        floor = medians[2]
+        for name, median in (("tansaku --report", medians[0]), ("tansaku --json", medians[1])):
+            print("{:<29} {:7.1f} ms (target <= 15)   empty Qt Core program {:7.1f} ms   "
+                  "ratio {:.2f}x".format(name, median, floor, median / floor))
+            if neofetch:
+                print("{:<29} neofetch --stdout {:7.1f} ms   ratio {:.2f}x".format(
+                    "", medians[3], median / medians[3]))
+        if not neofetch:
+            print("neofetch is not installed (apt-get install neofetch): no ratio against it")
+    shutil.rmtree(home, ignore_errors=True)
     return 0
 
 

@@ -6,7 +6,8 @@
 //                                  (AppendJisBytes), and the message as it is sent (every
 //                                  piece of MessageStream, dropped once taken)
 //   mail_memory recipients [N]     a list of N recipients (default 100,000): the header
-//                                  block built by MessageStream::Open
+//                                  block built by MessageStream::Open, in the classic and the
+//                                  UTF-8 form
 // Each line gives the peak in MiB and as a multiple of the text or the list.
 #include <cstdio>
 #include <cstdlib>
@@ -110,12 +111,17 @@ void recipients(long count) {
     const double list = static_cast<double>(r.SmtpTo.size() * 2);
     std::printf("recipients: %ld, the list %.1f MiB of UTF-16; peak heap beside it\n", count,
                 list / kMiB);
-    line("the header block (MessageStream::Open)", peakOf([&] {
-             hikyaku::MessageStream stream;
-             std::u16string error;
-             if (!stream.Open(r, kStamp, error)) std::exit(1);
-         }),
-         list);
+    const auto open = [&](const hikyaku::SendRequest& request) {
+        return peakOf([&] {
+            hikyaku::MessageStream stream;
+            std::u16string error;
+            if (!stream.Open(request, kStamp, error)) std::exit(1);
+        });
+    };
+    line("the header block (MessageStream::Open)", open(r), list);
+    hikyaku::SendRequest utf8 = r;
+    utf8.Options.Charset = u"utf-8";
+    line("the same in UTF-8 (Charset utf-8)", open(utf8), list);
 }
 
 }  // namespace

@@ -46,36 +46,64 @@ std::u16string addressProblem(std::u16string_view address, std::u16string_view f
     return {};
 }
 
-// The To line: the recipients separated by ", " (RFC 5322), empty entries left out;
-// FoldHeader folds it after a comma. Built in one string of the list's length.
-std::u16string toLine(std::u16string_view list) {
-    std::u16string out;
-    out.reserve(list.size() + list.size() / 8 + 8);
-    out += u"To:";
+// The To line, folded, without its CR LF: "To:" and the non-empty recipients separated by
+// ", " (RFC 5322), a line broken before an address that would take it past 75 characters
+// (the same lines FoldHeader makes of the unfolded line: the addresses hold no spaces).
+// `put` gets the line's text a piece at a time, so that the line is written straight from
+// the list into the block, or only measured.
+template <typename Put>
+void walkToLine(std::u16string_view list, Put put) {
+    constexpr std::size_t kFoldAt = 75;
+    put(u"To:");
+    std::size_t lineLength = 3;
     bool first = true;
     std::size_t offset = 0;
-    for (bool last = false; !last;) {
-        const std::u16string_view address = NextRecipient(list, offset, last);
-        if (address.empty()) continue;
-        if (!first) out += u", ";
-        first = false;
-        out += address;
+    bool last = false;
+    auto next = [&] {
+        while (!last) {
+            const std::u16string_view address = NextRecipient(list, offset, last);
+            if (!address.empty()) return address;
+        }
+        return std::u16string_view();
+    };
+    for (std::u16string_view address = next(); !address.empty();) {
+        const std::u16string_view following = next();
+        const std::size_t piece = address.size() + (following.empty() ? 0 : 1);
+        if (first) {
+            lineLength += piece;
+            first = false;
+        } else if (lineLength + piece + 1 > kFoldAt) {
+            put(u"\r\n ");
+            lineLength = piece;
+        } else {
+            put(u" ");
+            lineLength += piece + 1;
+        }
+        put(address);
+        if (!following.empty()) put(u",");
+        address = following;
     }
-    out += u"\r\n";
-    return out;
-}
-
-// Whether EncodeHeader would write the text otherwise than it stands: anything but
-// printable ASCII and spaces (the To line holds only checked addresses).
-bool needsHeaderWords(std::u16string_view text) {
-    for (char16_t c : text)
-        if ((c < 0x20 && c != u'\r' && c != u'\n') || c >= 0x7F) return true;
-    return false;
 }
 
 }  // namespace
 
 namespace composition {
+
+std::size_t ToLineSize(std::u16string_view list) {
+    std::size_t size = 0;
+    walkToLine(list, [&size](std::u16string_view piece) { size += piece.size(); });
+    return size;
+}
+
+void AppendToLine(std::u16string_view list, std::u16string& out) {
+    walkToLine(list, [&out](std::u16string_view piece) { out += piece; });
+}
+
+void AppendToLine(std::u16string_view list, std::string& out) {
+    walkToLine(list, [&out](std::u16string_view piece) {
+        for (char16_t c : piece) out.push_back(static_cast<char>(c));
+    });
+}
 
 std::u16string FieldProblem(const SendRequest& r) {
     const struct {
@@ -174,7 +202,7 @@ HeaderLines MakeHeaderLines(const SendRequest& request, const MessageStamp& stam
     h.Top += u"From:\"" +
              EncodeLongRuns(EscapeQuoted(request.SmtpFromName), kLongestHeaderRun, true) + u"\" <" +
              request.SmtpFrom + u">\r\n";
-    h.To = toLine(request.SmtpTo);
+    h.To = request.SmtpTo;
     h.Rest = u"Date: " + stamp.Date + u"\r\n";
     h.Rest += u"Message-ID: " + stamp.MessageId + u"\r\n";
     h.Rest += u"MIME-Version: 1.0\r\n";
@@ -185,17 +213,14 @@ namespace {
 
 // Encoded words and folding, a group of whole lines at a time: neither crosses a line
 // end, so the groups give what the whole block would. The To line, as long as the
-// recipient list, is folded straight into the block without a copy through EncodeHeader.
-std::u16string finishHeader(HeaderLines& h) {
+// recipient list, is written folded straight from the list into the block, which is
+// grown once to its whole size.
+std::u16string finishHeader(const HeaderLines& h) {
     std::u16string block = FoldHeader(EncodeHeader(h.Top));
     const std::u16string rest = FoldHeader(EncodeHeader(h.Rest));
-    if (needsHeaderWords(h.To)) {
-        block += FoldHeader(EncodeHeader(h.To));
-    } else {
-        block.reserve(block.size() + h.To.size() + h.To.size() / 25 + rest.size() + 8);
-        AppendFoldedHeader(h.To, block);
-    }
-    std::u16string().swap(h.To);
+    block.reserve(block.size() + ToLineSize(h.To) + kCrLf.size() + rest.size() + kCrLf.size());
+    AppendToLine(h.To, block);
+    block += kCrLf;
     block += rest;
     block += kCrLf;
     return block;
@@ -204,9 +229,8 @@ std::u16string finishHeader(HeaderLines& h) {
 }  // namespace
 
 std::u16string SimpleHeader(HeaderLines lines, const std::function<bool()>& japaneseText) {
-    const bool japanese =
-        CheckJapanese(lines.Top) | CheckJapanese(lines.To) | CheckJapanese(lines.Rest) ||
-        japaneseText();
+    // The To line holds checked ASCII addresses only: it never makes the header Japanese.
+    const bool japanese = CheckJapanese(lines.Top) | CheckJapanese(lines.Rest) || japaneseText();
     lines.Rest += japanese ? u"Content-Type: text/plain; charset=iso-2022-jp\r\n"
                            : u"Content-Type: text/plain; charset=us-ascii\r\n";
     return finishHeader(lines);
@@ -220,7 +244,6 @@ std::u16string MultipartHeader(HeaderLines lines, std::u16string_view boundary) 
                       ? u"Content-type: multipart/mixed; boundary=\"" + b + u"\"\r\n"
                       : u"Content-type: multipart/mixed;\r\n boundary=\"" + b + u"\"\r\n";
     CheckJapanese(lines.Top);
-    CheckJapanese(lines.To);
     CheckJapanese(lines.Rest);
     return finishHeader(lines);
 }

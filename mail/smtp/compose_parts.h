@@ -32,14 +32,20 @@ bool IsBlank(std::u16string_view text);
 std::u16string JisText(std::u16string_view normalized);
 
 // Subject, From, To, Date, Message-ID and MIME-Version, each ended by CR LF, in three
-// groups of whole lines, so that the To line, which grows with the recipient list, is
-// held once.
+// groups: the To line, which grows with the recipient list, is not made on its own but
+// written from the request's list (checked by FieldProblem) straight into the block.
 struct HeaderLines {
-    std::u16string Top;   // Subject and From
-    std::u16string To;    // To
-    std::u16string Rest;  // Date, Message-ID, MIME-Version
+    std::u16string Top;       // Subject and From
+    std::u16string_view To;   // the recipient list (SmtpTo), while the request lives
+    std::u16string Rest;      // Date, Message-ID, MIME-Version
 };
 HeaderLines MakeHeaderLines(const SendRequest& request, const MessageStamp& stamp);
+// The folded To line of a checked recipient list, without its CR LF: "To:" and the
+// non-empty addresses separated by ", ", broken before an address that would pass 75
+// characters. ToLineSize is its length; the byte form is for the UTF-8 layout (ASCII).
+std::size_t ToLineSize(std::u16string_view list);
+void AppendToLine(std::u16string_view list, std::u16string& out);
+void AppendToLine(std::u16string_view list, std::string& out);
 // The finished header block of the simple layout, with its empty line. `japaneseText`
 // is asked only when the header lines hold nothing Japanese.
 std::u16string SimpleHeader(HeaderLines lines, const std::function<bool()>& japaneseText);

@@ -63,6 +63,19 @@ std::u16string boundaryFor(std::u16string_view message) {
 
 bool hasNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
 
+// The header block's bytes. A block of ASCII alone (the usual one: encoded words, checked
+// addresses) is narrowed into a string of its own size; the code page's form of ASCII is
+// ASCII, so the bytes are those of cp932::encode, which keeps room for two bytes a
+// character.
+std::string headBytes(std::u16string_view head) {
+    for (char16_t c : head)
+        if (c >= 0x80) return cp932::encode(head);
+    std::string bytes;
+    bytes.resize(head.size());
+    for (std::size_t i = 0; i < head.size(); ++i) bytes[i] = static_cast<char>(head[i]);
+    return bytes;
+}
+
 }  // namespace
 
 std::size_t TextPieceEnd(std::u16string_view text, std::size_t offset, std::size_t chars) {
@@ -147,7 +160,7 @@ bool MessageStream::Open(const SendRequest& request, const MessageStamp& stamp,
         errorText = u"メッセージにNUL文字が含まれています。";
         return false;
     }
-    head_ = cp932::encode(head);
+    head_ = headBytes(head);
     std::u16string().swap(head);
     // Copied once the header is made, so that the list is not held three times at once.
     MailFrom = request.SmtpFrom;

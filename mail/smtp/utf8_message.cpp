@@ -18,10 +18,11 @@ std::string Utf8HeaderLines(const SendRequest& request, const MessageStamp& stam
     h += utf8mail::MailboxField("From", request.SmtpFromName, request.SmtpFrom);
     // To, Date, Message-ID and MIME-Version are ASCII: the same lines as the classic form.
     const HeaderLines classic = MakeHeaderLines(request, stamp);
-    std::u16string rest;
-    AppendFoldedHeader(classic.To, rest);
-    rest += FoldHeader(classic.Rest);
-    h += ascii(rest);
+    const std::string rest = ascii(FoldHeader(classic.Rest));
+    h.reserve(h.size() + ToLineSize(classic.To) + 2 + rest.size());
+    AppendToLine(classic.To, h);
+    h += "\r\n";
+    h += rest;
     return h;
 }
 

@@ -3,9 +3,6 @@
 
 #include <dirent.h>
 
-#include <QDBusArgument>
-#include <QDBusObjectPath>
-#include <QList>
 #include <map>
 #include <optional>
 
@@ -128,26 +125,19 @@ std::optional<std::string> kerberosRealm(const LinuxRoots& roots) {
 // A realm realmd has joined, asked only while realmd runs.
 std::optional<std::string> realmdRealm(const LinuxRoots& roots) {
     BusSession bus(roots);
-    const QString service = "org.freedesktop.realmd";
+    const std::string service = "org.freedesktop.realmd";
     if (!bus.running(service)) return std::nullopt;
     const auto realms =
         bus.property(service, "/org/freedesktop/realmd", service + ".Provider", "Realms");
     if (!realms) return std::nullopt;
-    QList<QDBusObjectPath> paths;
-    if (realms->canConvert<QDBusArgument>()) {
-        realms->value<QDBusArgument>() >> paths;
-    } else {
-        paths = realms->value<QList<QDBusObjectPath>>();
-    }
-    for (const QDBusObjectPath& path : paths) {
-        const auto configured =
-            bus.property(service, path.path(), service + ".Realm", "Configured");
-        if (!configured || configured->toString().isEmpty()) continue;  // known, not joined
+    for (const std::string& path : realms->texts) {
+        const auto configured = bus.property(service, path, service + ".Realm", "Configured");
+        if (!configured || configured->text.empty()) continue;  // known, not joined
         for (const auto& [interface, name] :
-             {std::pair{service + ".Kerberos", QString("RealmName")},
-              std::pair{service + ".Realm", QString("Name")}}) {
-            const auto value = bus.property(service, path.path(), interface, name);
-            if (value && !value->toString().isEmpty()) return value->toString().toStdString();
+             {std::pair{service + ".Kerberos", std::string("RealmName")},
+              std::pair{service + ".Realm", std::string("Name")}}) {
+            const auto value = bus.property(service, path, interface, name);
+            if (value && !value->text.empty()) return value->text;
         }
     }
     return std::nullopt;

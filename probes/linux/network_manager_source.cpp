@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "probes/linux/network_manager_source.h"
 
-#include <QDBusArgument>
-#include <QDBusObjectPath>
-#include <QVariantMap>
-
 #include "probes/linux/checked_math.h"
 #include "probes/linux/file_text.h"
 
 namespace tansaku::probes::linuxfs {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+const std::string kService = "org.freedesktop.NetworkManager";
 
 std::optional<std::int64_t> seconds(const std::map<std::string, std::string>& options,
                                     const char* key) {
@@ -22,10 +18,6 @@ std::optional<std::int64_t> seconds(const std::map<std::string, std::string>& op
     return toSigned(*value);
 }
 
-QString objectPath(const QVariant& value) {
-    if (value.canConvert<QDBusObjectPath>()) return value.value<QDBusObjectPath>().path();
-    return value.toString();
-}
 }  // namespace
 
 LeaseFacts leaseFromNetworkManagerOptions(const std::map<std::string, std::string>& options) {
@@ -60,28 +52,15 @@ LeaseFacts leaseFromNetworkManagerOptions(const std::map<std::string, std::strin
 std::optional<LeaseFacts> networkManagerLease(BusSession& bus, const std::string& iface) {
     if (!bus.running(kService)) return std::nullopt;
     const auto device = bus.call(kService, "/org/freedesktop/NetworkManager", kService,
-                                 "GetDeviceByIpIface", {QString::fromStdString(iface)});
+                                 "GetDeviceByIpIface", {iface});
     if (!device) return std::nullopt;
-    const auto config =
-        bus.property(kService, objectPath(*device), kService + ".Device", "Dhcp4Config");
+    const auto config = bus.property(kService, device->text, kService + ".Device", "Dhcp4Config");
     if (!config) return std::nullopt;
-    const QString configPath = objectPath(*config);
-    if (configPath.isEmpty() || configPath == "/") return std::nullopt;  // no DHCP
+    const std::string& configPath = config->text;
+    if (configPath.empty() || configPath == "/") return std::nullopt;  // no DHCP
     const auto options = bus.property(kService, configPath, kService + ".DHCP4Config", "Options");
     if (!options) return std::nullopt;
-
-    QVariantMap map;
-    if (options->canConvert<QDBusArgument>()) {
-        options->value<QDBusArgument>() >> map;
-    } else {
-        map = options->toMap();
-    }
-    std::map<std::string, std::string> values;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        QVariant value = it.value();
-        if (value.canConvert<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
-        values[it.key().toStdString()] = value.toString().toStdString();
-    }
+    const std::map<std::string, std::string>& values = options->fields;
     if (values.empty()) return std::nullopt;
     return leaseFromNetworkManagerOptions(values);
 }

@@ -3,7 +3,13 @@
 
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -82,6 +88,75 @@ const CupsCalls* cupsCalls() {
     return calls;
 }
 
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether something accepts a connection on one of the addresses: a refusal, or an
+// address this machine does not have, is no; anything else (a connection, a wait, another
+// failure) may be a server.
+bool anyAccepts(const addrinfo* addresses) {
+    constexpr int kWaitMs = 200;
+    for (const addrinfo* a = addresses; a != nullptr; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) continue;
+        int error = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+        if (error == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            error = ETIMEDOUT;
+            if (::poll(&p, 1, kWaitMs) == 1) {
+                socklen_t length = sizeof error;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = EIO;
+            }
+        }
+        ::close(fd);
+        if (error != ECONNREFUSED && error != EADDRNOTAVAIL && error != ENETUNREACH &&
+            error != EAFNOSUPPORT)
+            return true;
+    }
+    return false;
+}
+
+// Whether the client library, loaded now, could reach a print service: answered without
+// loading it (it maps TLS, service discovery and Kerberos), by the rule it follows itself.
+// Anything configured (the environment, a client.conf) or the local service's socket is
+// left to the library; otherwise its server is "localhost" on the IPP port, and when
+// nothing there accepts, the library would find no print service either.
+bool printServiceMayAnswer(const LinuxRoots& roots) {
+    // Once in the process (loaded earlier, or by the host), the library is asked: its
+    // settings may have been changed by its calls.
+    if (void* loaded = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD)) {
+        ::dlclose(loaded);
+        return true;
+    }
+    for (const char* name : {"CUPS_SERVER", "CUPS_SERVERROOT", "IPP_PORT"})
+        if (isSet(name)) return true;
+    if (isSet("HOME") && pathExists(std::string(std::getenv("HOME")) + "/.cups/client.conf"))
+        return true;
+    if (pathExists(roots.etc + "/cups/client.conf") || pathExists(roots.run + "/cups/cups.sock"))
+        return true;
+    int port = 631;
+    if (const servent* entry = ::getservbyname("ipp", "tcp")) port = ntohs(entry->s_port);
+    // The name is looked up with a limit, as the library's server is below.
+    using Addresses = std::shared_ptr<addrinfo>;
+    const Addresses addresses =
+        runWithTimeLimit<Addresses>(
+            [port]() -> Addresses {
+                addrinfo hints{};
+                hints.ai_family = AF_UNSPEC;
+                hints.ai_socktype = SOCK_STREAM;
+                hints.ai_flags = AI_NUMERICSERV;
+                addrinfo* list = nullptr;
+                if (::getaddrinfo("localhost", std::to_string(port).c_str(), &hints, &list) != 0)
+                    return nullptr;
+                return Addresses(list, ::freeaddrinfo);
+            },
+            std::chrono::milliseconds(kLookupLimitMs))
+            .value_or(nullptr);
+    return addresses && anyAccepts(addresses.get());
+}
+
 struct Watch {
     bool expired = false;
 };
@@ -115,7 +190,7 @@ PrinterFacts readDefaultPrinter(const LinuxRoots& roots,
         return facts;
     }
 
-    const CupsCalls* cups = cupsCalls();
+    const CupsCalls* cups = printServiceMayAnswer(roots) ? cupsCalls() : nullptr;
     if (cups == nullptr) {
         facts.error = kNoPrintService;
         return facts;

@@ -7,6 +7,11 @@
 //      with a connection time limit of 1.5 s and a short wait for the answer, so that a
 //      server that accepts and never answers costs at most about 3 s (a server named by
 //      host name is first looked up with a limit of 1 s).
+// The client library (libcups.so.2) is loaded only when a print service may answer: when
+// it is in the process already, when anything configures it ($CUPS_SERVER,
+// $CUPS_SERVERROOT, $IPP_PORT, ~/.cups/client.conf, <etc>/cups/client.conf), when the
+// local service's socket <run>/cups/cups.sock is there, or when something accepts on
+// localhost's IPP port. Otherwise, as without the library, there is no print service.
 // The name is "name" or "name/instance". Without a default there is no name and the error
 // says why: no default set, no print service to connect to, or a service that did not
 // answer in time (the service's failure, not "no default").

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "probes/hardware_texts.h"
 #include "probes/linux/checked_math.h"
 #include "probes/linux/file_text.h"
 
@@ -121,19 +122,6 @@ void readSystemInfo(const LinuxRoots& roots, win::SYSTEM_INFO& record) {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 10> x86Vendors = {{
-    {"GenuineIntel", "Intel"},
-    {"AuthenticAMD", "AMD"},
-    {"HygonGenuine", "Hygon"},
-    {"CentaurHauls", "Centaur"},
-    {"Shanghai", "Zhaoxin"},  // "  Shanghai  " with its blanks
-    {"CyrixInstead", "Cyrix"},
-    {"GenuineTMx86", "Transmeta"},
-    {"Geode by NSC", "NSC"},
-    {"VIA VIA VIA", "VIA"},
-    {"Vortex86 SoC", "Vortex86"},
-}};
-
 constexpr std::array<std::pair<std::uint32_t, std::string_view>, 13> armImplementers = {{
     {0x41, "ARM"},
     {0x42, "Broadcom"},
@@ -187,7 +175,7 @@ LinuxProcessorIdentity readProcessorIdentity(const LinuxRoots& roots) {
     LinuxProcessorIdentity identity;
     if (cpuinfoValue(cpuinfo, "vendor_id")) {
         const std::string id = firstValue(cpuinfo, {"vendor_id"});
-        identity.vendor = std::string(lookUp(x86Vendors, std::string_view(id)).value_or(id));
+        identity.vendor = x86MakerName(id);
         identity.name = firstValue(cpuinfo, {"model name"});
     } else if (cpuinfoValue(cpuinfo, "CPU implementer")) {
         const std::uint32_t implementer = cpuinfoNumber(cpuinfo, "CPU implementer");

@@ -8,7 +8,9 @@ pkg_check_modules(BLKID REQUIRED IMPORTED_TARGET blkid)
 # (dlopen), so only the headers are needed to build (libcups2-dev).
 find_path(CUPS_INCLUDE_DIR cups/cups.h REQUIRED)
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
+# system_bus.cpp loads libdbus-1.so.3 on its first connection to a bus (dlopen), so only
+# the headers are needed to build (libdbus-1-dev).
+pkg_check_modules(DBUS1 REQUIRED dbus-1)
 
 target_sources(tansaku_probes PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/adapter_source.cpp
@@ -30,9 +32,9 @@ target_sources(tansaku_probes PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/volume_source.cpp
 )
 target_link_libraries(tansaku_probes PUBLIC Qt6::Core
-                      PRIVATE Qt6::DBus PkgConfig::BLKID ${CMAKE_DL_LIBS})
+                      PRIVATE PkgConfig::BLKID ${CMAKE_DL_LIBS})
 # The screen of a running Qt GUI (UseQtGuiScreen), for the window part of the program.
 # Qt6::GuiPrivate (qt6-base-private-dev): the platform screen's native pixel geometry.
 add_library(tansaku_probes_qt STATIC ${CMAKE_CURRENT_LIST_DIR}/screen_source_qt.cpp)
 target_link_libraries(tansaku_probes_qt PUBLIC tansaku_probes Qt6::Gui PRIVATE Qt6::GuiPrivate)
-target_include_directories(tansaku_probes PRIVATE ${CUPS_INCLUDE_DIR})
+target_include_directories(tansaku_probes PRIVATE ${CUPS_INCLUDE_DIR} ${DBUS1_INCLUDE_DIRS})

@@ -10,6 +10,13 @@ namespace {
 constexpr LONG kProcedureNotFound = static_cast<LONG>(0xC000007Au);
 
 using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+
+// The first processor's key, for reading only: an ordinary user may read it.
+LSTATUS openProcessorKey(HKEY& key) {
+    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                           L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0,
+                           KEY_QUERY_VALUE, &key);
+}
 }  // namespace
 
 LONG Win32Calls::RtlGetVersion(OSVERSIONINFOEXW& info) {
@@ -36,9 +43,7 @@ int Win32Calls::GetKeyboardType(int typeFlag) { return ::GetKeyboardType(typeFla
 
 LSTATUS Win32Calls::ProcessorMHzValue(DWORD& mhz) {
     HKEY key = nullptr;
-    LSTATUS status =
-        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
-                        0, KEY_QUERY_VALUE, &key);
+    LSTATUS status = openProcessorKey(key);
     if (status != ERROR_SUCCESS) return status;
     DWORD value = 0;
     DWORD size = sizeof(value);
@@ -48,6 +53,33 @@ LSTATUS Win32Calls::ProcessorMHzValue(DWORD& mhz) {
     if (status != ERROR_SUCCESS) return status;
     if (size != sizeof(value)) return ERROR_INVALID_DATA;
     mhz = value;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS Win32Calls::ProcessorTextValue(const wchar_t* name, std::wstring& text) {
+    HKEY key = nullptr;
+    LSTATUS status = openProcessorKey(key);
+    if (status != ERROR_SUCCESS) return status;
+    DWORD type = 0;
+    DWORD size = 0;
+    std::wstring buffer;
+    // The size asked first, then again while the value grows between the two calls.
+    for (int tries = 0; tries < 4; ++tries) {
+        status = ::RegQueryValueExW(key, name, nullptr, &type,
+                                    buffer.empty() ? nullptr : reinterpret_cast<BYTE*>(buffer.data()),
+                                    &size);
+        if (status == ERROR_SUCCESS && !buffer.empty()) break;
+        if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA) break;
+        buffer.assign(size / sizeof(wchar_t) + 1, L'\0');
+        size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+        status = ERROR_MORE_DATA;
+    }
+    ::RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return status;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
+    // A value stored without its NUL is whole; one stored with it ends there.
+    buffer.resize(size / sizeof(wchar_t));
+    text.assign(buffer.c_str());
     return ERROR_SUCCESS;
 }
 

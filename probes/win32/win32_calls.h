@@ -16,6 +16,8 @@
 #include <ntsecapi.h>
 // clang-format on
 
+#include <string>
+
 namespace tansaku::probes::win32 {
 
 class Win32Calls {
@@ -33,6 +35,10 @@ class Win32Calls {
     // The "~MHz" value of HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0, opened
     // for reading only: ERROR_SUCCESS with the value read into 4 bytes, else the error.
     virtual LSTATUS ProcessorMHzValue(DWORD& mhz);
+    // A text value of the same key (ProcessorNameString, VendorIdentifier, Identifier),
+    // read whole: ERROR_SUCCESS with the text, else the error (ERROR_INVALID_DATA for a
+    // value that is no text).
+    virtual LSTATUS ProcessorTextValue(const wchar_t* name, std::wstring& text);
 
     virtual DWORD GetTempPathW(DWORD size, wchar_t* buffer);
     virtual UINT GetSystemDirectoryW(wchar_t* buffer, UINT size);

@@ -7,6 +7,7 @@
 
 #include "base/text/cp932.h"
 #include "probes/cls_system.h"
+#include "probes/hardware_texts.h"
 #include "probes/name_buffers.h"
 #include "probes/probe_text.h"
 #include "probes/win32/win32_calls.h"
@@ -98,6 +99,23 @@ std::optional<std::string> wholeName(Call call, DWORD size) {
     return ansiOf(buffer.data(), end);
 }
 
+// A registry text in code page 932, without the blanks around it.
+std::string trimmedAnsi(const std::wstring& text) {
+    const std::size_t first = text.find_first_not_of(L" \t");
+    if (first == std::wstring::npos) return {};
+    const std::size_t last = text.find_last_not_of(L" \t");
+    return ansiOf(text.data() + first, last - first + 1);
+}
+
+// The maker named by the first word of a processor identifier, where it names one.
+std::string makerOfIdentifier(const std::string& identifier) {
+    const std::string word = identifier.substr(0, identifier.find(' '));
+    if (word == "Intel64" || word == "EM64T" || word == "GenuineIntel") return "Intel";
+    if (word == "AMD64" || word == "AuthenticAMD") return "AMD";
+    if (word.rfind("ARM", 0) == 0) return "ARM";
+    return {};
+}
+
 // FormatMessageW's text for a system error code, without its line end.
 std::u16string systemMessage(DWORD code) {
     wchar_t* text = nullptr;
@@ -172,6 +190,23 @@ std::optional<std::uint32_t> Win32Platform::ProcessorMHz() {
     DWORD mhz = 0;
     if (calls_->ProcessorMHzValue(mhz) != ERROR_SUCCESS) return std::nullopt;
     return mhz;
+}
+
+ProcessorIdentity Win32Platform::ProcessorNames() {
+    auto value = [this](const wchar_t* name) {
+        std::wstring text;
+        if (calls_->ProcessorTextValue(name, text) != ERROR_SUCCESS) return std::string();
+        return std::string(trimmedAnsi(text));
+    };
+    ProcessorIdentity identity;
+    // Intel's names come padded with blanks in front.
+    identity.name = value(L"ProcessorNameString");
+    const std::string identifier = value(L"Identifier");
+    // Without a name of its own, the identifier ("Intel64 Family 6 Model 158 Stepping 10").
+    if (identity.name.empty()) identity.name = identifier;
+    identity.vendor = x86MakerName(value(L"VendorIdentifier"));
+    if (identity.vendor.empty()) identity.vendor = makerOfIdentifier(identifier);
+    return identity;
 }
 
 std::uint32_t Win32Platform::GetTempPathA(std::uint32_t size, char* buffer) {

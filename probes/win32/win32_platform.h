@@ -31,6 +31,7 @@ class Win32Platform : public SystemPlatform {
     int GetSystemMetrics(int index) override;
     int GetKeyboardType(int typeFlag) override;
     std::optional<std::uint32_t> ProcessorMHz() override;
+    ProcessorIdentity ProcessorNames() override;
     std::uint32_t GetTempPathA(std::uint32_t size, char* buffer) override;
     std::uint32_t GetSystemDirectoryA(char* buffer, std::uint32_t size) override;
     std::uint32_t GetWindowsDirectoryA(char* buffer, std::uint32_t size) override;

@@ -238,6 +238,72 @@ class Program(ProgramRun):
             for library in ("libQt6Gui.so", "libQt6Widgets.so", "libtansaku-window.so",
                             "libsecret-1.so"):
                 self.assertNotIn(library, loaded, args)
+        # Nor the print client, where no print service is configured; the objects the
+        # loader initialises are the ones mapped (a refused look for one is not).
+        self.env["PRINTER"] = "label-printer"
+        for args in (["--report"], ["--json"]):
+            result = self.run_program(*args)
+            self.assertStatus(result, 0)
+            initialised = [line for line in result.stderr.decode("utf-8", "replace").splitlines()
+                           if "calling init: " in line]
+            self.assertTrue(any("libQt6Core.so" in line for line in initialised))
+            unused = ["libQt6DBus.so", "libcups.so", "libgnutls.so", "libavahi-client.so",
+                      "libkrb5.so"]
+            # The bus library only where there is a system bus to ask.
+            if not os.path.exists("/run/dbus/system_bus_socket") and \
+                    not os.environ.get("DBUS_SYSTEM_BUS_ADDRESS"):
+                unused.append("libdbus-1.so")
+            for library in unused:
+                self.assertFalse(any(library in line for line in initialised), (args, library))
+
+    def test_the_printer_is_the_same_without_the_print_client(self):
+        # The print client library (libcups) is loaded only when a print service may
+        # answer; a program that cannot load it at all names no printer, as before.
+        peer = subprocess.Popen(["/usr/bin/python3", os.environ["IPP_PEER"], "--default",
+                                 "office-laser", "office-laser"], stdout=subprocess.PIPE)
+        self.addCleanup(peer.wait)
+        self.addCleanup(peer.kill)
+        port = int(peer.stdout.readline())
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            closed = s.getsockname()[1]
+        try:
+            socket.create_connection(("localhost", 631), timeout=1).close()
+            machine_service = True
+        except OSError:
+            machine_service = os.path.exists("/run/cups/cups.sock")
+        for name in ("LPDEST", "PRINTER", "CUPS_SERVER", "CUPS_SERVERROOT", "IPP_PORT"):
+            self.env.pop(name, None)
+        self.env["HOME"] = self.path("home")
+        os.makedirs(self.env["HOME"])
+        # (case, environment, the printer, the printer without the library, library loaded)
+        rows = [
+            ("a server that answers", {"CUPS_SERVER": "127.0.0.1:%d" % port},
+             "office-laser", "", True),
+            ("a server that is gone", {"CUPS_SERVER": "127.0.0.1:%d" % closed}, "", "", True),
+            ("the user's own choice", {"PRINTER": "label-printer"},
+             "label-printer", "label-printer", False),
+        ]
+        if not machine_service:
+            rows.append(("nothing configured, no local service", {}, "", "", False))
+        base = dict(self.env)
+        for case, extra, printer, hidden_printer, loads in rows:
+            with self.subTest(case):
+                for hidden in (False, True):
+                    self.env = dict(base, **extra, LD_DEBUG="files")
+                    if hidden:
+                        self.env["LD_PRELOAD"] = os.environ["HIDE_PRINT_CLIENT"]
+                        self.env["ASAN_OPTIONS"] = ":".join(
+                            filter(None, [base.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+                    result = self.run_program("--json")
+                    self.assertStatus(result, 0)
+                    values = json.loads(result.stdout.decode("utf-8"))
+                    self.assertEqual(values["DefaultPrinter"],
+                                     hidden_printer if hidden else printer, hidden)
+                    initialised = any("calling init: " in line and "libcups.so" in line
+                                      for line in result.stderr.decode("utf-8", "replace")
+                                      .splitlines())
+                    self.assertEqual(initialised, loads and not hidden, hidden)
 
     def test_without_the_window_module_the_report_and_why(self):
         # A copy of the program with no library folder beside it, on a display.

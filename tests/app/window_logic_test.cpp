@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <future>
 
 #include "app/frm_system/mail_component.h"
 #include "app/frm_system/system_window.h"
@@ -153,6 +154,46 @@ TEST_F(AppWindow, AnErrorBeforeThePanelEndsTheLoadWithABoxAndTheWindowStillShows
     EXPECT_EQ(view.label(Label::ComputerName), u"");
     EXPECT_EQ(view.status, u"");
     EXPECT_EQ(view.shown, 1);
+}
+
+TEST_F(AppWindow, APanelReadAheadOnAnotherThreadFillsTheSameLabelsWithoutAskingAgain) {
+    // The load read on a thread of its own, as the program starts it, and one whose
+    // system could not be made: the labels are as the load here would fill them, and the
+    // window's own system is never made for them.
+    for (const bool systemFails : {false, true}) {
+        SCOPED_TRACE(systemFails);
+        int systems = 0;
+        std::future<SystemWindow::LoadedPanel> ahead =
+            std::async(std::launch::async, [this, systemFails] {
+                if (systemFails) throw std::runtime_error("no system");
+                SystemWindow::LoadedPanel loaded;
+                loaded.system = testapp::systemOf(machine);
+                panel::LoadPanel(*loaded.system, [&loaded](Label label, std::u16string text) {
+                    loaded.texts.emplace_back(label, std::move(text));
+                });
+                return loaded;
+            });
+        SystemWindow::Parts parts;
+        parts.makeSystem = [this, &systems] {
+            ++systems;
+            return testapp::systemOf(machine);
+        };
+        parts.loadPanel = [&ahead] { return ahead.get(); };
+        parts.readDrives = [] { return fixtureDrives(); };
+        parts.endProgram = [] {};
+        SystemWindow window(
+            [](SystemWindowEvents& events) { return std::make_unique<TestWindowView>(events); },
+            std::move(parts));
+        window.Show();
+        TestWindowView& view = viewOf(window);
+        const panel::PanelTexts expected = panel::LoadPanelTexts(*testapp::systemOf(machine));
+        for (std::size_t i = 0; i < panel::LabelCount; ++i)
+            EXPECT_EQ(view.labels[i], systemFails ? u"" : expected[static_cast<Label>(i)]) << i;
+        EXPECT_EQ(systems, 0);
+        EXPECT_EQ(view.drives, DriveListText(fixtureDrives()));
+        EXPECT_EQ(view.status, u"PCの情報を表示しました。");
+        EXPECT_TRUE(services.boxes.empty());
+    }
 }
 
 TEST_F(AppWindow, AFailingDriveListOrProbeStillEndsTheLoad) {

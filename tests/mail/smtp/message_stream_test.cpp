@@ -16,7 +16,9 @@
 
 #include "base/text/cp932.h"
 #include "base/text/file_names.h"
+#include "mail/encoding/japanese_mail_text.h"
 #include "mail/smtp/compose_message.h"
+#include "mail/smtp/recipient_list.h"
 
 namespace {
 
@@ -277,6 +279,55 @@ TEST_F(EncMessageStream, AFileThatChangesWhileSentStopsTheStream) {
         std::string more;
         EXPECT_FALSE(s.Next(more, 4096));
         EXPECT_TRUE(more.empty());
+    }
+}
+
+// The To line is written folded from the list itself: its lines are exactly those that
+// folding the whole unfolded line gives, in the whole composition and in both streamed
+// forms, whatever the addresses' lengths around the fold and the empty entries.
+TEST(EncMessageStreamTo, TheToLinesAreTheFoldedAddressList) {
+    const std::u16string a76(76 - 12, u'c');
+    std::u16string many;
+    for (int i = 0; i < 3000; ++i)
+        many += u"r" + std::u16string(static_cast<std::size_t>(i % 23), u'x') + u"@example.com; ";
+    const struct {
+        const char* name;
+        std::u16string list;
+    } rows[] = {
+        {"one address", u"a@example.com"},
+        {"empty entries and spaces", u" ;a@x.jp;; b@y.jp ;;c@z.jp; ;"},
+        {"a first address past the fold", a76 + u"@example.com;b@x.jp"},
+        // "To:" and the first address with its comma take 50 characters, then 49: the
+        // second ", " and address (25 with the comma) end at 76 or at 75.
+        {"a line one past its end", std::u16string(34, u'f') + u"@example.com;" +
+                                        std::u16string(12, u'g') + u"@example.com;z@x.jp"},
+        {"a line just at its end", std::u16string(33, u'f') + u"@example.com;" +
+                                       std::u16string(12, u'g') + u"@example.com;z@x.jp"},
+        {"thousands of addresses of many lengths", many},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        SendRequest q = request(u"本文\r\n");
+        q.SmtpTo = r.list;
+        std::u16string joined = u"To:";
+        std::size_t offset = 0;
+        for (bool last = false; !last;) {
+            const std::u16string_view address = hikyaku::NextRecipient(r.list, offset, last);
+            if (address.empty()) continue;
+            if (joined.size() > 3) joined += u", ";
+            joined += address;
+        }
+        const std::u16string folded = hikyaku::FoldHeader(joined + u"\r\n");
+        const std::string expected = "\r\n" + std::string(folded.begin(), folded.end()) + "Date:";
+        const std::string whole = composedWhole(q);
+        EXPECT_NE(whole.find(expected), std::string::npos);
+        EXPECT_EQ(streamedWhole(q, kPiece), whole);
+        q.Options.Charset = u"utf-8";
+        MessageStream utf8;
+        std::u16string error;
+        ASSERT_TRUE(utf8.Open(q, kStamp, error));
+        utf8.OfferEightBit(false);
+        EXPECT_NE(streamed(utf8, kPiece).find(expected), std::string::npos);
     }
 }
 

@@ -17,8 +17,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text/cp932.h"
@@ -181,8 +183,18 @@ TEST(ProbesWin32Wine, MemoryAndProcessorsAreThoseOfTheLinuxBeneath) {
     ASSERT_NE(family, std::u16string::npos) << hikyaku::cp932::encode(identifier);
     const auto comma = identifier.find(u',', family);
     EXPECT_EQ(revision, u"x86 " + identifier.substr(family, comma - family));
-    // 8664 (x86-64) is not in the processor type table: the caller's text stays.
-    EXPECT_EQ(type, u"(caller)");
+    // 8664 (x86-64) is not in the processor type table: the processor goes by its own name
+    // and its maker's family, as the registry and the environment name them.
+    const wchar_t* processorKey = L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
+    const std::u16string name = registryText(processorKey, L"ProcessorNameString");
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(type, name.substr(name.find_first_not_of(u' ')));
+    const std::u16string vendorId = identifier.substr(identifier.rfind(u' ') + 1);
+    EXPECT_EQ(vendorId, registryText(processorKey, L"VendorIdentifier"));
+    const std::u16string maker = vendorId == u"AuthenticAMD"   ? u"AMD"
+                                 : vendorId == u"GenuineIntel" ? u"Intel"
+                                                               : vendorId;
+    EXPECT_EQ(level, maker + u" " + identifier.substr(family, identifier.find(u" Model") - family));
     if (!speed.empty()) {
         EXPECT_TRUE(speed.ends_with(u" MHz")) << hikyaku::cp932::encode(speed);
     }
@@ -276,6 +288,8 @@ class ScriptedCalls : public Win32Calls {
     std::optional<OSVERSIONINFOEXW> version;
     std::optional<int> keyboardType, functionKeys;
     std::optional<DWORD> mhz;
+    // The processor key's text values; a value not listed is missing.
+    std::optional<std::vector<std::pair<std::wstring, std::wstring>>> processorTexts;
     std::optional<std::wstring> printer;
     DWORD printerError = ERROR_SUCCESS;
     std::optional<std::wstring> tempPath;
@@ -288,6 +302,15 @@ class ScriptedCalls : public Win32Calls {
     NTSTATUS openStatus = 0, queryStatus = 0;
     int freed = 0, closed = 0;
 
+    // An x86-64 processor of family 6, model 158, stepping 10.
+    bool scriptSystemInfo = false;
+    void GetSystemInfo(SYSTEM_INFO& info) override {
+        Win32Calls::GetSystemInfo(info);
+        if (!scriptSystemInfo) return;
+        info.dwProcessorType = PROCESSOR_AMD_X8664;
+        info.wProcessorLevel = 6;
+        info.wProcessorRevision = 0x9E0A;
+    }
     LONG RtlGetVersion(OSVERSIONINFOEXW& info) override {
         if (!version) return Win32Calls::RtlGetVersion(info);
         info = *version;
@@ -301,6 +324,16 @@ class ScriptedCalls : public Win32Calls {
         if (!mhz) return ERROR_FILE_NOT_FOUND;
         value = *mhz;
         return ERROR_SUCCESS;
+    }
+    LSTATUS ProcessorTextValue(const wchar_t* name, std::wstring& text) override {
+        if (!processorTexts) return Win32Calls::ProcessorTextValue(name, text);
+        for (const auto& [known, value] : *processorTexts) {
+            if (known == name) {
+                text = value;
+                return ERROR_SUCCESS;
+            }
+        }
+        return ERROR_FILE_NOT_FOUND;
     }
     DWORD GetTempPathW(DWORD size, wchar_t* buffer) override {
         if (!tempPath) return Win32Calls::GetTempPathW(size, buffer);
@@ -469,6 +502,48 @@ TEST(ProbesWin32Scripted, JapaneseKeyboardAndClock) {
     EXPECT_EQ(speed, u"");
     s.calls->functionKeys = 300;
     EXPECT_EQ(s.system.FunctionKeys(), std::nullopt);
+}
+
+// A processor later than the type table: its own name and its maker, from the registry's
+// text values, whichever of them a machine has.
+TEST(ProbesWin32Scripted, ProcessorNamesFromTheRegistry) {
+    using Texts = std::vector<std::pair<std::wstring, std::wstring>>;
+    const struct Case {
+        const char* what;
+        Texts texts;
+        std::u16string type, level;  // with wProcessorLevel 6
+    } cases[] = {
+        {"Intel's name with its leading blanks",
+         {{L"ProcessorNameString", L"       Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz  "},
+          {L"VendorIdentifier", L"GenuineIntel"},
+          {L"Identifier", L"Intel64 Family 6 Model 158 Stepping 10"}},
+         u"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz", u"Intel Family 6"},
+        {"a maker the table does not list keeps its identifier",
+         {{L"ProcessorNameString", L"Some Chip"}, {L"VendorIdentifier", L"  NewVendorId "}},
+         u"Some Chip", u"NewVendorId Family 6"},
+        {"no name: the identifier", {{L"Identifier", L"AMD64 Family 6 Model 1 Stepping 2"}},
+         u"AMD64 Family 6 Model 1 Stepping 2", u"AMD Family 6"},
+        {"an ARM machine without a vendor",
+         {{L"ProcessorNameString", L"Snapdragon (TM) 8cx"},
+          {L"Identifier", L"ARMv8 (64-bit) Family 8 Model D4B Revision 0"}},
+         u"Snapdragon (TM) 8cx", u"ARM Family 6"},
+        {"a Japanese name", {{L"ProcessorNameString", L"試作プロセッサ"}}, u"試作プロセッサ",
+         u"Family 6"},
+        {"nothing at all", {}, u"(caller)", u"Family 6"},
+        {"blank values", {{L"ProcessorNameString", L"   "}, {L"VendorIdentifier", L" "}},
+         u"(caller)", u"Family 6"},
+    };
+    for (const Case& c : cases) {
+        Scripted s;
+        s.calls->processorTexts = c.texts;
+        s.calls->scriptSystemInfo = true;
+        std::u16string type = u"(caller)", level, revision, speed;
+        std::int32_t count = 0, mask = 0;
+        s.system.SystemInfo(type, level, revision, speed, count, mask);
+        EXPECT_EQ(type, c.type) << c.what;
+        EXPECT_EQ(level, c.level) << c.what;
+        EXPECT_EQ(revision, u"x86 Family 6 Model 158 Stepping 10") << c.what;
+    }
 }
 
 TEST(ProbesWin32Scripted, DefaultPrinter) {
