@@ -18,7 +18,8 @@ prefix=$1
 shift
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# WINE_RUN_DLLOVERRIDES: more of them for one run (a test that takes a system DLL away).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINE_RUN_DLLOVERRIDES:+;$WINE_RUN_DLLOVERRIDES}"
 
 # Programs start through the 64-bit loader. With Wine's 32-bit side installed as well (for
 # the 32-bit Hikyaku), Debian's "wine" would start them through the 32-bit one, and a

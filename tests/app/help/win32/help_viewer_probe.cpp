@@ -6,6 +6,11 @@
 //   contents <UTF-8 text>     each first-level entry of its contents tree
 //   after quit <n>            how many of those windows are left after HelpQuit
 // Usage: help_viewer_probe.exe HELP_FILE
+//
+// With --opened it stands in for the browser (the test makes it the program that opens
+// .html pages): it writes the page it was given, as UTF-8, into the file that the
+// environment variable HELP_PROBE_RECORD names.
+//   help_viewer_probe.exe --opened PAGE
 
 #include <windows.h>
 #include <commctrl.h>
@@ -75,7 +80,21 @@ void printContents(HWND window) {
 
 }  // namespace
 
+int recordOpened(const wchar_t* page) {
+    wchar_t record[MAX_PATH] = {};
+    if (!::GetEnvironmentVariableW(L"HELP_PROBE_RECORD", record, MAX_PATH)) return 3;
+    HANDLE file = ::CreateFileW(record, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 4;
+    const std::string text = utf8(page);
+    DWORD written = 0;
+    ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::CloseHandle(file);
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wstring(argv[1]) == L"--opened") return recordOpened(argv[2]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: help_viewer_probe.exe HELP_FILE\n");
         return 2;
