@@ -69,7 +69,7 @@ class ProgramCase(unittest.TestCase):
     def path(self, *names):
         return os.path.join(self.tmp.name, *names)
 
-    def run_program(self, *args, cwd=None, env=None):
+    def run_program(self, *args, cwd=None, env=None, program=None):
         """(status, standard output's bytes exactly, standard error's own lines). The output
         goes through cmd's redirection into a file, so that its bytes (CR LF included)
         arrive as the program wrote them."""
@@ -77,7 +77,7 @@ class ProgramCase(unittest.TestCase):
         if os.path.exists(out):
             os.remove(out)
         # cmd takes quotes its own way: the paths here have no spaces, and go unquoted.
-        command = " ".join([win_path(PROGRAM), *args, ">", win_path(out)])
+        command = " ".join([program or win_path(PROGRAM), *args, ">", win_path(out)])
         status, _, err = wine("cmd", "/c", command, cwd=cwd or self.tmp.name, env=env)
         with open(out, "rb") as f:
             return status, f.read(), own_lines(err)
@@ -169,6 +169,35 @@ class Report(ProgramCase):
                 self.assertEqual(err[0], first)
                 if args[0] != "--read-reports":
                     self.assertTrue(err[1].startswith("使い方: Tansaku.exe"), err)
+
+
+@unittest.skipUnless(PROGRAM and WINE_RUN, "Tansaku.exe is not built")
+class Console(ProgramCase):
+    """Tansaku.com, the console's way in: it waits for Tansaku.exe (a GUI program, which a
+    prompt would not wait for) and hands on the arguments, the output and the status."""
+
+    COM = PROGRAM[:-len(".exe")] + ".com"
+
+    def test_the_arguments_output_and_status_pass_through(self):
+        com = win_path(self.COM)
+        self.assertEqual(self.run_program("--version", program=com),
+                         (0, b"Tansaku 1.0.0\n", []))
+        # An argument with blanks in it (given straight, as cmd's quoting is cmd's own).
+        status, out, err = wine(self.COM, "a  b", "--report")
+        self.assertEqual((status, out), (64, b""))
+        self.assertEqual(own_lines(err)[0], "tansaku: 知らない引数です: a  b")  # blanks kept
+        status, out, err = self.run_program("--report", program=com)
+        self.assertEqual((status, err), (0, []))
+        self.assertEqual(steady(out.decode("utf-8")), steady(self.report()))
+
+    def test_a_prompt_finds_it_before_the_program(self):
+        # Tansaku.com alone in a folder: "Tansaku" at a prompt is the .com, which says
+        # that it cannot start the program beside it.
+        shutil.copy(self.COM, self.path("Tansaku.com"))
+        status, out, err = self.run_program("--version", program="Tansaku")
+        self.assertEqual((status, out), (69, b""))
+        self.assertTrue(err[0].startswith("tansaku: " + win_path(self.path("Tansaku.exe")) +
+                                          " を起動できません: "), err)
 
 
 @unittest.skipUnless(PROGRAM and WINE_RUN, "Tansaku.exe is not built")
