@@ -9,7 +9,9 @@ TANSAKU_HIKYAKU_DLL (empty while the real DLL is not built), TANSAKU_SCHEMA."""
 
 import json
 import os
+import pty
 import re
+import select
 import shutil
 import subprocess
 import tempfile
@@ -59,6 +61,50 @@ def wine_text(*args):
 
 def regsvr32(*args):
     return wine("regsvr32", *args)
+
+
+_japanese_locale = None
+
+
+def japanese_locale():
+    """The environment of a Japanese PC for Wine: Wine takes the code pages from the Unix
+    locale, and ja_JP gives 932 (the console's too). Built here with localedef, as the
+    machine may have none; None when it cannot be built."""
+    global _japanese_locale
+    if _japanese_locale is None:
+        folder = tempfile.mkdtemp(prefix="tansaku-locale-")
+        subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8",
+                        os.path.join(folder, "ja_JP.UTF-8")], capture_output=True)
+        _japanese_locale = ({"LOCPATH": folder, "LC_ALL": "ja_JP.UTF-8"}
+                            if os.path.isdir(os.path.join(folder, "ja_JP.UTF-8")) else {})
+    return _japanese_locale or None
+
+
+def on_a_terminal(program, *args, env):
+    """(status, what a terminal shows) of a Windows program started on a pseudo-terminal:
+    Wine gives it a console there, whose output reaches the terminal in the Unix locale's
+    encoding. The prefix is made already (by an earlier case through wine-run.sh)."""
+    loader = "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else "wine"
+    full_env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all",
+                    WINEDLLOVERRIDES="mscoree,mshtml=", **env)
+    if loader != "wine":
+        full_env["WINELOADER"] = loader
+    main, side = pty.openpty()
+    process = subprocess.Popen([loader, program, *args], stdin=side, stdout=side, stderr=side,
+                               env=full_env, close_fds=True)
+    os.close(side)
+    shown = b""
+    while select.select([main], [], [], 120)[0]:
+        try:
+            data = os.read(main, 65536)
+        except OSError:  # the terminal's other side has closed
+            break
+        if not data:
+            break
+        shown += data
+    os.close(main)
+    return process.wait(timeout=60), re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "",
+                                             shown.decode("utf-8", "replace"))
 
 
 class ProgramCase(unittest.TestCase):
@@ -189,6 +235,21 @@ class Console(ProgramCase):
         status, out, err = self.run_program("--report", program=com)
         self.assertEqual((status, err), (0, []))
         self.assertEqual(steady(out.decode("utf-8")), steady(self.report()))
+
+    def test_on_a_japanese_console_the_text_shows_right(self):
+        # The console's code page is 932: UTF-8 bytes written to it would show as other
+        # characters ("知らない" as "遏･繧峨↑縺・"); text written as text shows right. Both
+        # ways in: Tansaku.com (a console program) and Tansaku.exe attached to the console.
+        locale = japanese_locale()
+        if not locale:
+            self.skipTest("no ja_JP locale could be made")
+        wine("cmd", "/c", "ver")  # the prefix exists
+        for program in (self.COM, PROGRAM):
+            with self.subTest(program=os.path.basename(program)):
+                status, shown = on_a_terminal(program, "--bogus", env=locale)
+                self.assertEqual(status, 64, shown)
+                self.assertIn("tansaku: 知らないオプションです: --bogus", shown)
+                self.assertIn("使い方: Tansaku.exe [--report | --json | --send]", shown)
 
     def test_a_prompt_finds_it_before_the_program(self):
         # Tansaku.com alone in a folder: "Tansaku" at a prompt is the .com, which says
