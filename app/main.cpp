@@ -20,9 +20,9 @@
 
 namespace {
 
-void write(std::FILE* stream, const QString& text) {
-    tansaku::WriteUtf8(stream, text.toStdU16String());
-}
+void write(std::FILE* stream, const std::u16string& text) { tansaku::WriteUtf8(stream, text); }
+
+void write(std::FILE* stream, const QString& text) { write(stream, text.toStdU16String()); }
 
 // The line that says why no window opened: a display named that did not answer, a
 // platform plug-in that is missing, or no display named at all.
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const CommandLineResult parsed = ParseCommandLine(arguments, std::filesystem::current_path(ec));
     if (!parsed.commandLine) {
-        write(stderr, QStringLiteral("tansaku: ") + parsed.error + u'\n' + UsageText());
+        write(stderr, u"tansaku: " + parsed.error + u'\n' + UsageText());
         return ExitUsage;
     }
     const CommandLine& line = *parsed.commandLine;
@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
     if (line.mode == Mode::ReadReports) {
         // Reads mail only: neither this machine nor the settings take part.
         ReadReportsOptions options;
-        for (const QString& path : line.reportPaths)
-            options.paths.push_back(path.toLocal8Bit().toStdString());
+        options.paths = line.reportPaths;
         options.csv = line.csv;
         options.latest = line.latest;
         return RunReadReports(options);
@@ -119,7 +118,6 @@ int main(int argc, char** argv) {
     QCoreApplication application(qtArgc, qtArgv);
     if (!PrepareProgram(line.settingsFile, true)) return 1;
     const int reportStatus = RunReport();
-    write(stderr, QStringLiteral("tansaku: ") + QString::fromStdU16String(error) +
-                      QStringLiteral("レポートを書きました。\n"));
+    write(stderr, u"tansaku: " + error + u"レポートを書きました。\n");
     return reportStatus;
 }

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "base/window/native_window_qt.h"
 #include "base/window/window_services.h"
 
 namespace tansaku {
@@ -162,7 +163,7 @@ void frmAbout::runModal() {
         if (self && self->isVisible()) self->centreOnScreen();
     });
     cmdOK->setFocus(Qt::OtherFocusReason);
-    ui::services().showModal(*this);
+    ui::services().showModal(NativeWindowOf(this));
     if (self) open_ = false;
 }
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "base/window/native_window_qt.h"
 #include "settings/about_box.h"
 #include "settings/about_box_qt.h"
 #include "settings/secret_store.h"
@@ -20,7 +21,8 @@
 
 namespace tansaku {
 
-void ShowSettingsDialog(QWidget* parent, MailFieldsTarget& mainWindow, const DialogsHost& host) {
+void ShowSettingsDialog(NativeWindow parent, MailFieldsTarget& mainWindow,
+                        const DialogsHost& host) {
     // Start-up has named the file; this place is for a dialog opened without it. The
     // folder stays in the platform's bytes (a name that is not UTF-8 keeps its file).
     std::error_code ec;
@@ -29,7 +31,9 @@ void ShowSettingsDialog(QWidget* parent, MailFieldsTarget& mainWindow, const Dia
     if (ec || folder.empty()) {
         folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     }
-    SettingsDialogQt view(parent, [&host](QWidget* dialog) { ShowAboutBox(dialog, host); });
+    SettingsDialogQt view(WidgetOf(parent), [&host](QWidget* dialog) {
+        ShowAboutBox(NativeWindowOf(dialog), host);
+    });
     const std::unique_ptr<SecretStore> secrets = DesktopSecretStore();
     SettingsDialog dialog(view, mainWindow, SettingsFileLocation(folder), host.showHelp,
                           secrets.get());
@@ -37,8 +41,8 @@ void ShowSettingsDialog(QWidget* parent, MailFieldsTarget& mainWindow, const Dia
     view.showModal();
 }
 
-void ShowAboutBox(QWidget* parent, const DialogsHost& host) {
-    AboutBoxQt view(parent);
+void ShowAboutBox(NativeWindow parent, const DialogsHost& host) {
+    AboutBoxQt view(WidgetOf(parent));
     AboutBox box(
         view, ProgramAboutInfo(host.totalPhysicalBytes ? host.totalPhysicalBytes() : 0),
         [](const std::u16string& url) {

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/window/native_window.h"
 #include "settings/settings_file.h"
-
-class QWidget;
 
 namespace tansaku {
 
@@ -26,10 +25,11 @@ struct DialogsHost {
     std::function<std::uint64_t()> totalPhysicalBytes;  // the about box's memory figure
 };
 
-// frmSetting, modal above `parent` (may be null).
-void ShowSettingsDialog(QWidget* parent, MailFieldsTarget& mainWindow, const DialogsHost& host);
+// frmSetting, modal above `parent` (may be empty): the toolkit's own window handle.
+void ShowSettingsDialog(NativeWindow parent, MailFieldsTarget& mainWindow,
+                        const DialogsHost& host);
 
-// frmAbout, modal above `parent` (may be null).
-void ShowAboutBox(QWidget* parent, const DialogsHost& host);
+// frmAbout, modal above `parent` (may be empty).
+void ShowAboutBox(NativeWindow parent, const DialogsHost& host);
 
 }  // namespace tansaku

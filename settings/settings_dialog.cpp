@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings/settings_dialog.h"
 
-#include <QString>
+#include <string>
 #include <utility>
 
 #include "base/text/cp932.h"
@@ -39,12 +39,17 @@ constexpr std::array<FieldRule, 5> Rules = {{
 
 constexpr char16_t PortMessage[] = u"ポートには 1～65535 の番号を指定してください。";
 
+std::u16string decimal(std::size_t number) {
+    const std::string digits = std::to_string(number);
+    return std::u16string(digits.begin(), digits.end());
+}
+
 // The file gives back at most ProfileValueLimit bytes of a value: a longer one would be
 // saved whole and come back cut at the next start.
 std::u16string tooLongMessage(std::u16string_view name) {
     return u"「" + std::u16string(name) + u"」が長すぎます。\r\n保存できるのは " +
-           QString::number(ProfileValueLimit).toStdU16String() + u" バイト（全角で " +
-           QString::number(ProfileValueLimit / 2).toStdU16String() + u" 文字）までです。";
+           decimal(ProfileValueLimit) + u" バイト（全角で " + decimal(ProfileValueLimit / 2) +
+           u" 文字）までです。";
 }
 
 // Why a trimmed value cannot be saved, or nothing.

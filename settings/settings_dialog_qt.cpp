@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/window/native_window_qt.h"
 #include "base/window/window_services.h"
 
 namespace tansaku {
@@ -285,7 +286,7 @@ void frmSetting::runModal() {
     txtSmtpServer->setFocus(Qt::OtherFocusReason);
     selectWhole(*txtSmtpServer);
     QPointer<frmSetting> self(this);
-    ui::services().showModal(*this);
+    ui::services().showModal(NativeWindowOf(this));
     if (self) open_ = false;
 }
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/frm_system/mail_component.h"
 
-#include <QString>
-
+#include "base/text/file_names.h"
 #include "mail/component/component_registry.h"
 
 #ifndef TANSAKU_INSTALL_LIBDIR
@@ -84,10 +83,7 @@ std::unique_ptr<MailComponent> CreateSendEmailComponent(const ComponentSearch& s
         }
     }
     if (!component) {
-        error = (QStringLiteral(
-                     "メール送信コンポーネント (Hikyaku.clsSendEmail) を作成できません。\r\n") +
-                 QString::fromStdString(why))
-                    .toStdU16String();
+        error = std::u16string(ComponentFailureText) + u"\r\n" + hikyaku::fileNameText(why);
         return nullptr;
     }
     return std::make_unique<RegisteredComponent>(std::move(component));

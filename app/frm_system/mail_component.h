@@ -22,6 +22,10 @@ namespace tansaku {
 inline constexpr char SendEmailClassId[] = "8104580d-1fb8-456d-82b8-97655d34297f";
 inline constexpr char SendEmailInterfaceId[] = "fdc48782-baa7-4070-98b0-96441249200c";
 
+// The first line of the reason when the component cannot be created; the next says why.
+inline constexpr char16_t ComponentFailureText[] =
+    u"メール送信コンポーネント (Hikyaku.clsSendEmail) を作成できません。";
+
 class MailComponent {
   public:
     virtual ~MailComponent() = default;

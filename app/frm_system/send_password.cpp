@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/frm_system/send_password.h"
 
-#include <QString>
-
 #include "base/window/window_services.h"
 
 namespace tansaku {

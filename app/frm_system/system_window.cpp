@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "app/frm_system/system_window.h"
 
-#include <QCoreApplication>
-#include <QString>
 #include <exception>
 
 #include "app/frm_system/mail_component.h"
+#include "app/frm_system/program_end.h"
 #include "app/frm_system/send_password.h"
 #include "app/help/help_system.h"
 #include "app/panel/panel_format.h"
 #include "app/panel/panel_load.h"
 #include "app/panel/pc_info_report.h"
 #include "app/start_up/program_folder.h"
+#include "base/text/local_text.h"
 #include "base/window/window_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_file.h"
@@ -23,7 +23,7 @@ std::u16string descriptionOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what()).toStdU16String();
+        return hikyaku::LocalText(e.what());
     } catch (...) {
     }
     return u"不明なエラーです。";
@@ -38,7 +38,7 @@ SystemWindow::Parts withDefaults(SystemWindow::Parts parts) {
         };
     }
     if (!parts.makeSecretStore) parts.makeSecretStore = [] { return DesktopSecretStore(); };
-    if (!parts.endProgram) parts.endProgram = [] { QCoreApplication::exit(0); };
+    if (!parts.endProgram) parts.endProgram = [] { EndProgram(0); };
     return parts;
 }
 

@@ -26,6 +26,7 @@
 
 #include "app/frm_system/picture_icons.h"
 #include "app/panel/panel_items.h"
+#include "base/window/native_window_qt.h"
 #include "app/start_up/app_font.h"
 #include "settings/settings_file.h"
 
@@ -544,6 +545,6 @@ void SystemWindowQt::show() {
 
 void SystemWindowQt::close() { form_->close(); }
 
-QWidget* SystemWindowQt::dialogParent() { return form_.get(); }
+NativeWindow SystemWindowQt::dialogParent() { return NativeWindowOf(form_.get()); }
 
 }  // namespace tansaku

@@ -135,7 +135,7 @@ class SystemWindowQt final : public SystemWindowView {
     std::u16string statusText() const override;
     void show() override;
     void close() override;
-    QWidget* dialogParent() override;
+    NativeWindow dialogParent() override;
 
     frmSystem& form() { return *form_; }
 

@@ -8,8 +8,7 @@
 #include <string>
 
 #include "app/panel/panel_labels.h"
-
-class QWidget;
+#include "base/window/native_window.h"
 
 namespace tansaku {
 
@@ -49,8 +48,9 @@ class SystemWindowView {
 
     virtual void show() = 0;   // modeless
     virtual void close() = 0;  // runs onUnload
-    // The parent for the modal windows the main window opens (may be null).
-    virtual QWidget* dialogParent() = 0;
+    // The parent for the modal windows the main window opens (may be empty): the
+    // toolkit's own handle of the main window.
+    virtual NativeWindow dialogParent() = 0;
 };
 
 }  // namespace tansaku

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/start_up/start_up.h"
 
-#include <unistd.h>
-
-#include <QString>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <system_error>
 
 #include "app/help/help_system.h"
 #include "app/start_up/program_folder.h"
 #include "app/terminal/terminal_face.h"
+#include "base/text/local_text.h"
 #include "base/window/window_services.h"
 #include "settings/mail_security.h"
 #include "settings/settings_file.h"
@@ -21,10 +18,10 @@ namespace fs = std::filesystem;
 
 bool PrepareProgramState(const fs::path& programFolder, const std::optional<fs::path>& settingsFile,
                          std::u16string& error) {
-    if (::chdir(programFolder.c_str()) != 0) {
-        error = (QString::fromStdString(programFolder.string()) + QStringLiteral(": ") +
-                 QString::fromLocal8Bit(std::strerror(errno)))
-                    .toStdU16String();
+    std::error_code changed;
+    fs::current_path(programFolder, changed);
+    if (changed) {
+        error = hikyaku::PathText(programFolder) + u": " + hikyaku::LocalText(changed.message());
         return false;
     }
     IniFilePath = settingsFile ? *settingsFile : SettingsFileLocation(programFolder);
@@ -35,8 +32,7 @@ bool PrepareProgramState(const fs::path& programFolder, const std::optional<fs::
     MailSettings.To = ReadIniValue(section, u"To");
     MailSettings.Subject = ReadIniValue(section, u"Subject");
     MailSecurity = ReadMailSecurity();
-    HelpFilePath() =
-        QString::fromStdString(HelpFileLocation(programFolder).string()).toStdU16String();
+    HelpFilePath() = hikyaku::PathText(HelpFileLocation(programFolder));
     return true;
 }
 

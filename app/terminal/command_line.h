@@ -10,8 +10,6 @@
 //                           the reports in mail files, Maildir folders and mbox files
 //   --settings FILE         another settings file; --help; --version
 
-#include <QString>
-#include <QStringList>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,24 +27,25 @@ struct CommandLine {
     // --settings, made absolute against the folder the program was started in; the
     // argument's own bytes, whatever their encoding.
     std::optional<std::filesystem::path> settingsFile;
-    // --read-reports: its paths (made absolute like --settings), --csv and --latest.
-    QStringList reportPaths;
+    // --read-reports: its paths (made absolute like --settings, in the arguments' own
+    // bytes; "-" is /dev/stdin), --csv and --latest.
+    std::vector<std::string> reportPaths;
     bool csv = false;
     bool latest = false;
 };
 
 struct CommandLineResult {
     std::optional<CommandLine> commandLine;
-    QString error;  // why it was refused, when commandLine is empty
+    std::u16string error;  // why it was refused, when commandLine is empty
 };
 
-// `arguments` without the program name, as the platform gave them (bytes on Linux);
-// `startFolder` the current folder at start.
+// `arguments` without the program name, as the platform gave them (bytes on Linux, UTF-8
+// made from the wide command line on Windows); `startFolder` the current folder at start.
 CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
                                    const std::filesystem::path& startFolder);
 
-QString UsageText();
-QString HelpText();
-QString VersionText();
+std::u16string UsageText();
+std::u16string HelpText();
+std::u16string VersionText();
 
 }  // namespace tansaku

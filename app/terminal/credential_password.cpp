@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "app/terminal/credential_password.h"
 
-#include <QString>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "base/text/file_names.h"
 #include "mail/encoding/secure_wipe.h"
 
 namespace tansaku {
@@ -14,6 +14,14 @@ namespace {
 
 // No password is this long; a bigger file is the wrong file, not read into memory whole.
 constexpr std::uintmax_t LongestFile = 64 * 1024;
+
+std::FILE* openToRead(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return ::_wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
 
 }  // namespace
 
@@ -26,7 +34,7 @@ CredentialAnswer CredentialPassword(const char* directory, SecretText& password)
     if (!fs::exists(status)) return CredentialAnswer::Absent;
     if (!fs::is_regular_file(status) || fs::file_size(path, error) > LongestFile || error)
         return CredentialAnswer::Unreadable;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openToRead(path);
     if (!file) return CredentialAnswer::Unreadable;
     char bytes[LongestFile + 1];
     const std::size_t length = std::fread(bytes, 1, sizeof bytes, file);
@@ -36,9 +44,9 @@ CredentialAnswer CredentialPassword(const char* directory, SecretText& password)
         std::size_t end = length;
         if (end > 0 && bytes[end - 1] == '\n') --end;
         if (end > 0 && bytes[end - 1] == '\r') --end;
-        QString text = QString::fromUtf8(bytes, static_cast<qsizetype>(end));
-        password = SecretText(text.toStdU16String());
-        text.fill(QChar(u'\0'));
+        std::u16string text = hikyaku::fileNameText(std::string_view(bytes, end));
+        password = SecretText(text);
+        WipeText(text);
     }
     hikyaku::SecureWipe(bytes, sizeof bytes);
     return whole ? CredentialAnswer::Read : CredentialAnswer::Unreadable;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/terminal/terminal_face.h"
 
-#include <QString>
-#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +14,8 @@
 #include "app/start_up/program_folder.h"
 #include "app/terminal/command_line.h"
 #include "app/terminal/credential_password.h"
+#include "base/text/file_names.h"
+#include "base/text/local_text.h"
 #include "mail/job/send_outcome.h"
 #include "settings/mail_security.h"
 #include "settings/secret_store.h"
@@ -35,8 +35,8 @@ MachineTexts ReadMachine(probes::clsSystem& system,
 }
 
 void WriteUtf8(std::FILE* stream, const std::u16string& text) {
-    const QByteArray bytes = QString::fromStdU16String(text).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    const std::string bytes = hikyaku::Utf8Bytes(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
 }
 
@@ -51,25 +51,33 @@ MachineTexts readThisMachine() {
     return ReadMachine(system, [] { return ReadDrives(); });
 }
 
+// Takes a variable out of this process's environment.
+void forgetVariable(const char* name) {
+#ifdef _WIN32
+    ::_putenv_s(name, "");
+#else
+    ::unsetenv(name);
+#endif
+}
+
 // The login password of a terminal send: TANSAKU_SMTP_PASSWORD when it is set (for
 // scripts; it is taken out of the environment at once), else the service manager's
 // credential (a scheduled send), else the desktop's secret store, else asked on the
 // terminal without echo. False when none of these gives one.
 bool terminalPassword(const SecretKey& key, SecretText& password) {
     if (const char* given = std::getenv(PasswordVariable)) {
-        QString text = QString::fromUtf8(given);
-        password = SecretText(text.toStdU16String());
-        text.fill(QChar(u'\0'));
-        qunsetenv(PasswordVariable);
+        std::u16string text = hikyaku::fileNameText(given);
+        password = SecretText(text);
+        WipeText(text);
+        forgetVariable(PasswordVariable);
         return true;
     }
     switch (CredentialPassword(std::getenv(CredentialsVariable), password)) {
         case CredentialAnswer::Read:
             return true;
         case CredentialAnswer::Unreadable:
-            WriteUtf8(stderr, u"tansaku: $" +
-                                  QString::fromLatin1(CredentialsVariable).toStdU16String() + u"/" +
-                                  QString::fromLatin1(PasswordCredential).toStdU16String() +
+            WriteUtf8(stderr, u"tansaku: $" + hikyaku::AsciiText(CredentialsVariable) + u"/" +
+                                  hikyaku::AsciiText(PasswordCredential) +
                                   u" を読めません。ほかの方法でパスワードを求めます。\n");
             break;
         case CredentialAnswer::Absent:
@@ -133,7 +141,7 @@ int RunSend() {
     if (!MailSecurity.UserName.empty() &&
         !terminalPassword({m.SmtpServer, MailSecurity.UserName}, password)) {
         WriteUtf8(stderr, u"tansaku: " + PasswordPromptText({m.SmtpServer, MailSecurity.UserName}) +
-                              u" (" + QString::fromLatin1(PasswordVariable).toStdU16String() +
+                              u" (" + hikyaku::AsciiText(PasswordVariable) +
                               u" または端末で)\n");
         return 1;  // not sent
     }

@@ -29,7 +29,7 @@ class RecordingServices final : public WindowServices {
     void setBusyPointer(bool busy) override;
     bool busyPointer() const override;
     void processPendingMessages() override;
-    void showModal(QDialog& dialog) override;
+    void showModal(NativeWindow dialog) override;
     std::unique_ptr<Timer> createTimer() override;
     bool hasDisplay() const override;
     // Records the prompt and answers with `passwordAnswer` (no answer: cancelled).

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 
+#include "base/window/native_window_qt.h"
 #include "base/window/recording_services.h"
 #include "base/window/timer_qt.h"
 
@@ -14,9 +15,10 @@ void RecordingServices::processPendingMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void RecordingServices::showModal(QDialog& dialog) {
+void RecordingServices::showModal(NativeWindow dialog) {
     ++modalShows;
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) dialog.exec();
+    auto* shown = qobject_cast<QDialog*>(WidgetOf(dialog));
+    if (shown && qobject_cast<QApplication*>(QCoreApplication::instance())) shown->exec();
 }
 
 std::unique_ptr<Timer> RecordingServices::createTimer() { return std::make_unique<QtTimer>(); }

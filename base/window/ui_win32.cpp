@@ -111,4 +111,26 @@ void ProcessPendingUiMessages() {
     if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
 
+void RunModalLoop(HWND window) {
+    if (window == nullptr || !IsWindow(window)) return;
+    const HWND owner = GetWindow(window, GW_OWNER);
+    // EnableWindow answers whether the window was disabled before.
+    const bool ownerWasEnabled = owner != nullptr && !EnableWindow(owner, FALSE);
+    ShowWindow(window, SW_SHOW);
+    MSG message;
+    while (IsWindow(window)) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == -1) break;
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        DispatchUiMessage(message);
+    }
+    if (ownerWasEnabled) {
+        EnableWindow(owner, TRUE);
+        SetActiveWindow(owner);
+    }
+}
+
 }  // namespace tansaku::ui::win32

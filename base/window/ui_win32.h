@@ -11,6 +11,8 @@
 //   DialogTemplate             an empty dialog template; controls are made in code
 //   DispatchUiMessage(msg)     IsDialogMessageW for dialogs, else Translate/Dispatch
 //   ProcessPendingUiMessages() every message waiting now, once; a WM_QUIT is kept
+//   RunModalLoop(window)       shows a window modally: its owner disabled, messages run
+//                              until the window is destroyed
 
 #include <windows.h>
 
@@ -57,5 +59,11 @@ int TwipsToPixelsY(int twips);
 bool DispatchUiMessage(MSG& message);
 
 void ProcessPendingUiMessages();
+
+// Shows `window` and runs the thread's messages until it is destroyed, its owner (if
+// any) disabled meanwhile and enabled and activated again afterwards. A WM_QUIT that
+// arrives meanwhile ends the loop and is put back for the host's loop. A null or
+// destroyed window returns at once.
+void RunModalLoop(HWND window);
 
 }  // namespace tansaku::ui::win32

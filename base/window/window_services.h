@@ -15,8 +15,7 @@
 #include <memory>
 #include <string>
 
-// The Qt dialogs' modal display (showModal) takes a QDialog; builds without Qt never call it.
-class QDialog;
+#include "base/window/native_window.h"
 
 namespace tansaku::ui {
 
@@ -65,8 +64,9 @@ class WindowServices {
     // Handle every window message and event waiting now, once, then return.
     virtual void processPendingMessages() = 0;
 
-    // Shows a dialog modally and returns when it has closed (nested event loop).
-    virtual void showModal(QDialog& dialog) = 0;
+    // Shows a dialog modally and returns when it has closed (nested event loop): on Qt
+    // a QDialog's QWidget*, on Win32 the dialog's HWND (its owner disabled meanwhile).
+    virtual void showModal(NativeWindow dialog) = 0;
 
     virtual std::unique_ptr<Timer> createTimer() = 0;
 

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QVBoxLayout>
 
+#include "base/window/native_window_qt.h"
 #include "base/window/timer_qt.h"
 
 namespace tansaku::ui {
@@ -60,7 +61,9 @@ void QtWindowServices::processPendingMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void QtWindowServices::showModal(QDialog& dialog) { dialog.exec(); }
+void QtWindowServices::showModal(NativeWindow dialog) {
+    if (auto* shown = qobject_cast<QDialog*>(WidgetOf(dialog))) shown->exec();
+}
 
 std::unique_ptr<Timer> QtWindowServices::createTimer() { return std::make_unique<QtTimer>(); }
 

@@ -14,7 +14,7 @@ class QtWindowServices final : public WindowServices {
     void setBusyPointer(bool busy) override;
     bool busyPointer() const override;
     void processPendingMessages() override;
-    void showModal(QDialog& dialog) override;
+    void showModal(NativeWindow dialog) override;
     std::unique_ptr<Timer> createTimer() override;
     bool hasDisplay() const override;
     bool askPassword(const PasswordPrompt& prompt, std::u16string& password) override;

@@ -2,9 +2,9 @@
 #include "base/window/window_services_terminal.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QMetaObject>
 
+#include "base/window/native_window_qt.h"
 #include "base/window/terminal_secret.h"
 #include "base/window/terminal_text.h"
 #include "base/window/timer_qt.h"
@@ -26,12 +26,13 @@ void TerminalWindowServices::processPendingMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void TerminalWindowServices::showModal(QDialog& dialog) {
+void TerminalWindowServices::showModal(NativeWindow dialog) {
     // Run through the dialog's exec slot, so that these services need Qt Core alone (the
     // mail component links no Widgets); a dialog exists only where Widgets is loaded.
     const QCoreApplication* app = QCoreApplication::instance();
-    if (app && app->inherits("QApplication")) {
-        QMetaObject::invokeMethod(&static_cast<QObject&>(dialog), "exec");
+    QObject* shown = WidgetOf(dialog);
+    if (shown && app && app->inherits("QApplication") && shown->inherits("QDialog")) {
+        QMetaObject::invokeMethod(shown, "exec");
     }
 }
 

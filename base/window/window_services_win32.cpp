@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/window/native_window_win32.h"
 #include "base/window/timer_win32.h"
 #include "base/window/ui_win32.h"
 
@@ -168,8 +169,7 @@ bool Win32WindowServices::busyPointer() const { return busy_; }
 
 void Win32WindowServices::processPendingMessages() { ProcessPendingUiMessages(); }
 
-// Only the Qt build's dialogs come here; the Win32 windows run their own modal loop.
-void Win32WindowServices::showModal(QDialog&) {}
+void Win32WindowServices::showModal(NativeWindow dialog) { RunModalLoop(HwndOf(dialog)); }
 
 std::unique_ptr<Timer> Win32WindowServices::createTimer() { return std::make_unique<Win32Timer>(); }
 

@@ -7,7 +7,7 @@
 //   pending messages one pass of the thread's queue (a WM_QUIT is put back)
 //   timers           Win32Timer (win32_timer.h)
 //   askPassword      a small modal dialog with a hidden-text field, OK and Cancel
-//   showModal        takes a Qt dialog, which this build has none of: it does nothing
+//   showModal        RunModalLoop (ui_win32.h) on the dialog's HWND
 
 #include <windows.h>
 
@@ -21,7 +21,7 @@ class Win32WindowServices final : public WindowServices {
     void setBusyPointer(bool busy) override;
     bool busyPointer() const override;
     void processPendingMessages() override;
-    void showModal(QDialog& dialog) override;
+    void showModal(NativeWindow dialog) override;
     std::unique_ptr<Timer> createTimer() override;
     bool hasDisplay() const override;
     bool askPassword(const PasswordPrompt& prompt, std::u16string& password) override;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/window/native_window_qt.h"
 #include "base/window/window_services.h"
 
 namespace hikyaku {
@@ -123,7 +124,7 @@ void frmSendEmail::runModal() {
             if (display == display_) activateOnce();
         });
     });
-    tansaku::ui::services().showModal(*this);
+    tansaku::ui::services().showModal(tansaku::NativeWindowOf(this));
     if (self && open_) unload(1);  // hidden by other means: the program closed it
 }
 

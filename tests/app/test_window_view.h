@@ -58,7 +58,7 @@ class TestWindowView final : public tansaku::SystemWindowView {
         ++closed;
         events.onUnload();
     }
-    QWidget* dialogParent() override { return nullptr; }
+    tansaku::NativeWindow dialogParent() override { return {}; }
 };
 
 }  // namespace testapp

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "base/window/native_window_qt.h"
 #include "base/window/recording_services.h"
 #include "settings/about_box_qt.h"
 #include "settings/settings_dialog.h"
@@ -54,7 +55,7 @@ class SettingsDialogForm : public testing::Test {
     std::vector<QWidget*> aboutParents;
     SettingsDialogQt view{nullptr, [this](QWidget* parent) {
                               aboutParents.push_back(parent);
-                              tansaku::ShowAboutBox(parent, {});
+                              tansaku::ShowAboutBox(tansaku::NativeWindowOf(parent), {});
                           }};
     SettingsDialog dialog{view, mainWindow, u"", [this] { ++helpCalls; }};
     frmSetting& form = view.form();

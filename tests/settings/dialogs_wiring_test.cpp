@@ -75,7 +75,7 @@ TEST(ShowAboutBox, TheLabelOpensTheProgramsPageAndTheButtonStartsATool) {
         QTest::mouseClick(box.cmdOK, Qt::LeftButton);
     });
     int memoryReads = 0;
-    tansaku::ShowAboutBox(nullptr, {{}, [&] {
+    tansaku::ShowAboutBox({}, {{}, [&] {
                                         ++memoryReads;
                                         return std::uint64_t{536281088};
                                     }});
@@ -116,7 +116,7 @@ TEST(ShowSettingsDialog, EditsTheFileStartUpChoseAndUpdatesTheMainWindow) {
         QTest::mouseClick(dialog.cmdButton[0], Qt::LeftButton);
     });
     int helpCalls = 0;
-    tansaku::ShowSettingsDialog(nullptr, mainWindow, {[&] { ++helpCalls; }, {}});
+    tansaku::ShowSettingsDialog({}, mainWindow, {[&] { ++helpCalls; }, {}});
 
     EXPECT_EQ(loaded, "mail.example.jp");
     EXPECT_EQ(tansaku::IniFilePath, chosen);

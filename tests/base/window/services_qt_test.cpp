@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "base/window/recording_services.h"
+#include "base/window/native_window_qt.h"
 #include "base/window/window_services.h"
 #include "base/window/window_services_qt.h"
 #include "tests/support/qt_app_environment.h"
@@ -127,7 +128,7 @@ TEST_F(UiServicesQt, ShowModalReturnsWhenTheDialogHasClosed) {
         shownMeanwhile = dialog.isVisible() && QApplication::activeModalWidget() == &dialog;
         dialog.close();
     });
-    services().showModal(dialog);
+    services().showModal(tansaku::NativeWindowOf(&dialog));
     EXPECT_TRUE(shownMeanwhile);
     EXPECT_FALSE(dialog.isVisible());
 }
@@ -169,7 +170,7 @@ TEST_F(UiServicesQt, RecordingServicesRunsModalDialogsAndPendingMessagesForReal)
 
     QDialog dialog;
     QTimer::singleShot(10, &dialog, [&] { dialog.close(); });
-    services().showModal(dialog);
+    services().showModal(tansaku::NativeWindowOf(&dialog));
     EXPECT_EQ(fake.modalShows, 1);
     EXPECT_FALSE(dialog.isVisible());
 }

@@ -431,7 +431,7 @@ class SlowPassServices final : public tansaku::ui::WindowServices {
         t.start();
         while (t.elapsed() < 3) QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-    void showModal(QDialog& dialog) override { inner_.showModal(dialog); }
+    void showModal(tansaku::NativeWindow dialog) override { inner_.showModal(dialog); }
     std::unique_ptr<tansaku::ui::Timer> createTimer() override { return inner_.createTimer(); }
     bool hasDisplay() const override { return inner_.hasDisplay(); }
 

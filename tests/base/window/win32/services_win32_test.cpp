@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Win32 window services under Wine's null graphics driver: message boxes as they show
 // (text, caption, icon, owner), the busy pointer, timers, a pass of pending messages, the
-// password prompt, and which services are in force.
+// password prompt, a modal window's loop, and which services are in force.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/window/native_window_win32.h"
 #include "base/window/recording_services.h"
 #include "base/window/timer_win32.h"
 #include "base/window/ui_win32.h"
@@ -379,6 +380,51 @@ TEST(UiServicesWin32, PasswordPromptGivesWhatWasTypedOrNothingWhenCancelled) {
         EXPECT_EQ(password, c.given ? u"秘密pass" : u"before");
         EXPECT_FALSE(services.busyPointer());
     }
+}
+
+TEST(UiServicesWin32, ShowModalRunsUntilTheWindowGoesWithItsOwnerDisabled) {
+    struct Case {
+        const char* name;
+        bool quitMeanwhile;  // a WM_QUIT arrives while the window is up
+    };
+    win32::Win32WindowServices real;
+    RecordingServices recording(true);
+    for (WindowServices* services : {static_cast<WindowServices*>(&real),
+                                     static_cast<WindowServices*>(&recording)}) {
+        for (const Case c : {Case{"closed", false}, Case{"quit meanwhile", true}}) {
+            SCOPED_TRACE(c.name);
+            HWND host = MakeHostWindow();
+            HWND dialog = CreateWindowExW(0, L"STATIC", L"モーダル", WS_POPUP | WS_CAPTION, 20, 20,
+                                          200, 100, host, nullptr, GetModuleHandleW(nullptr),
+                                          nullptr);
+            ASSERT_NE(dialog, nullptr);
+            bool shown = false, ownerDisabled = false;
+            win32::Win32Timer end;
+            end.setHandler([&] {
+                end.setEnabled(false);
+                shown = IsWindowVisible(dialog) != FALSE;
+                ownerDisabled = IsWindowEnabled(host) == FALSE;
+                if (c.quitMeanwhile) {
+                    PostQuitMessage(5);
+                } else {
+                    DestroyWindow(dialog);
+                }
+            });
+            end.setInterval(30);
+            end.setEnabled(true);
+            services->showModal(tansaku::NativeWindowOf(dialog));
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(ownerDisabled);
+            EXPECT_TRUE(IsWindowEnabled(host)) << "the owner is enabled again";
+            EXPECT_EQ(TakeQuit(), c.quitMeanwhile ? std::optional<WPARAM>(5) : std::nullopt)
+                << "a quit stays for the host's loop";
+            if (IsWindow(dialog)) DestroyWindow(dialog);
+            DestroyWindow(host);
+        }
+        // No window: nothing to wait for.
+        services->showModal({});
+    }
+    EXPECT_EQ(recording.modalShows, 3);
 }
 
 TEST(UiServicesWin32, Win32ServicesAreInForceUnlessReplaced) {
