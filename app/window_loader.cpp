@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/window_start.h"
+#include "base/window/display_probe.h"
 
 namespace tansaku {
 
@@ -41,7 +42,9 @@ bool StartWindow(const WindowStart& start, int& status, std::u16string& error) {
         using Entry = int (*)(const WindowStart*);
         const auto entry = reinterpret_cast<Entry>(::dlsym(module, WindowModuleEntry));
         if (!entry) break;
-        status = entry(&start);
+        WindowStart withRelease = start;
+        withRelease.displayConnected = &hikyaku::ReleaseProbedDisplay;
+        status = entry(&withRelease);
         return true;
     }
     error = u"ウィンドウの部品（libtansaku-window.so）を読み込めません。";

@@ -78,6 +78,7 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
         qtArgv[qtArgc++] = platform.data();
     }
     QApplication application(qtArgc, qtArgv);
+    if (start->displayConnected) start->displayConnected();
     // The screen size probe asks this application's screen.
     probes::linuxfs::UseQtGuiScreen();
     // Started once Qt is up (the probes ask the system bus through Qt D-Bus), and not

@@ -20,6 +20,9 @@ struct WindowStart {
     char* programName;        // argv[0]
     const CommandLine* line;  // the command line, read and checked
     const char* platform;     // the Qt platform that answered, "" for Qt's own choice
+    // Called once Qt has its own connection to the display: the program's check closes
+    // the one it kept open (set by StartWindow).
+    void (*displayConnected)() = nullptr;
 };
 
 inline constexpr char WindowModuleFileName[] = "libtansaku-window.so";

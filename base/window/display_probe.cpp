@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QString>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 namespace hikyaku {
@@ -37,20 +38,59 @@ bool connects(const char* library, const char* open, const char* close, Open ope
     return ok;
 }
 
-bool xDisplayOpens() {
-    if (environment("DISPLAY").empty()) return false;
-    using Connect = void* (*)(const char*, int*);
+class HeldConnection;
+
+// The one ReleaseProbedDisplay closes: the last check's, while it lives.
+HeldConnection* lastHeld = nullptr;
+
+// An X connection that answered, with the library that made it; closed once.
+class HeldConnection {
+  public:
     using Disconnect = void (*)(void*);
+    HeldConnection(void* library, void* connection, Disconnect disconnect)
+        : library_(library), connection_(connection), disconnect_(disconnect) {}
+    HeldConnection(const HeldConnection&) = delete;
+    HeldConnection& operator=(const HeldConnection&) = delete;
+    ~HeldConnection() {
+        close();
+        if (lastHeld == this) lastHeld = nullptr;
+    }
+    void close() {
+        if (connection_) disconnect_(connection_);
+        connection_ = nullptr;
+        if (library_) ::dlclose(library_);
+        library_ = nullptr;
+    }
+
+  private:
+    void* library_;
+    void* connection_;
+    Disconnect disconnect_;
+};
+
+void dropHeld(void* held) { delete static_cast<HeldConnection*>(held); }
+
+// The X display's connection, kept open, or null when it does not answer.
+std::unique_ptr<HeldConnection> xDisplayOpens() {
+    if (environment("DISPLAY").empty()) return nullptr;
+    using Connect = void* (*)(const char*, int*);
     using HasError = int (*)(void*);
-    return connects(
-        "libxcb.so.1", "xcb_connect", "xcb_disconnect",
-        [](void* f) { return reinterpret_cast<Connect>(f)(nullptr, nullptr); },
-        [](void* f, void* c) { reinterpret_cast<Disconnect>(f)(c); },
-        [](void* handle, void* c) {
-            // xcb_connect never returns null: a failed connection is an error object.
-            void* hasError = ::dlsym(handle, "xcb_connection_has_error");
-            return !hasError || reinterpret_cast<HasError>(hasError)(c) != 0;
-        });
+    void* library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    const auto connect = reinterpret_cast<Connect>(::dlsym(library, "xcb_connect"));
+    const auto disconnect =
+        reinterpret_cast<HeldConnection::Disconnect>(::dlsym(library, "xcb_disconnect"));
+    const auto hasError = reinterpret_cast<HasError>(::dlsym(library, "xcb_connection_has_error"));
+    if (!connect || !disconnect || !hasError) {
+        ::dlclose(library);
+        return nullptr;
+    }
+    // xcb_connect never returns null: a failed connection is an error object, which is
+    // freed the same way.
+    void* connection = connect(nullptr, nullptr);
+    auto held = std::make_unique<HeldConnection>(library, connection, disconnect);
+    if (!connection || hasError(connection) != 0) return nullptr;
+    return held;
 }
 
 bool waylandDisplayOpens() {
@@ -73,9 +113,9 @@ bool pluginInstalled(const char* prefix) {
 }
 
 // Whether the platform's display opens; a display named that did not answer, or whose
-// plug-in is missing, is noted in `why`.
-bool opens(std::string_view platform, DisplayChoice& why) {
-    const auto attempt = [&](const char* variable, const char* plugin, bool (*connect)()) {
+// plug-in is missing, is noted in `why`. An X connection that answered is kept in `held`.
+bool opens(std::string_view platform, DisplayChoice& why, std::unique_ptr<HeldConnection>& held) {
+    const auto attempt = [&](const char* variable, const char* plugin, auto connect) {
         const std::string named = environment(variable);
         if (named.empty()) return false;
         if (!pluginInstalled(plugin)) {
@@ -86,7 +126,12 @@ bool opens(std::string_view platform, DisplayChoice& why) {
         why.silent.push_back(std::string(variable) + "=" + named);
         return false;
     };
-    if (platform == "xcb") return attempt("DISPLAY", "libqxcb", xDisplayOpens);
+    if (platform == "xcb") {
+        return attempt("DISPLAY", "libqxcb", [&held] {
+            held = xDisplayOpens();
+            return held != nullptr;
+        });
+    }
     if (platform.starts_with("wayland")) {
         return attempt("WAYLAND_DISPLAY", "libqwayland", waylandDisplayOpens);
     }
@@ -97,6 +142,15 @@ bool opens(std::string_view platform, DisplayChoice& why) {
 
 DisplayChoice ProbeDisplay() {
     DisplayChoice why;
+    std::unique_ptr<HeldConnection> held;
+    const auto usable = [&held](std::string platform) {
+        DisplayChoice choice;
+        choice.usable = true;
+        choice.platform = std::move(platform);
+        lastHeld = held.get();
+        if (held) choice.connection = {held.release(), &dropHeld};
+        return choice;
+    };
     // A platform the user named: Qt tries the names of a ";"-separated list in order,
     // each with its options after ":".
     const std::string named = environment("QT_QPA_PLATFORM");
@@ -107,15 +161,19 @@ DisplayChoice ProbeDisplay() {
             if (end == std::string::npos) end = named.size();
             const std::string entry = named.substr(start, end - start);
             const std::string name = entry.substr(0, entry.find(':'));
-            if (!name.empty() && opens(name, why)) return {true, "", {}, {}};
+            if (!name.empty() && opens(name, why, held)) return usable("");
             start = end + 1;
         }
         return why;
     }
     // Otherwise the platform is chosen here, so that Qt never picks one that fails.
-    if (opens("xcb", why)) return {true, "xcb", {}, {}};
-    if (opens("wayland", why)) return {true, "wayland", {}, {}};
+    if (opens("xcb", why, held)) return usable("xcb");
+    if (opens("wayland", why, held)) return usable("wayland");
     return why;
+}
+
+void ReleaseProbedDisplay() {
+    if (lastHeld) lastHeld->close();
 }
 
 }  // namespace hikyaku

@@ -5,10 +5,17 @@
 // stale ":N", a remote "host:0" that does not answer), so the component and the hikyaku
 // program make a QApplication only once a connection has been made here.
 //
-//   ProbeDisplay   an X display (through libxcb) or a Wayland one (through
-//                  libwayland-client), both loaded at run time: a host without them
-//                  simply has no display
+//   ProbeDisplay          an X display (through libxcb) or a Wayland one (through
+//                         libwayland-client), both loaded at run time: a host without
+//                         them simply has no display
+//   ReleaseProbedDisplay  closes the X connection the last check kept open, once the
+//                         toolkit has its own
+//
+// An X server resets itself when its last client leaves, and a client that connects
+// meanwhile waits for the whole reset (a tenth of a second on a bare server). So the
+// connection that answered stays open while its DisplayChoice lives, or until released.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +31,12 @@ struct DisplayChoice {
     // is named but whose Qt plug-in is not installed ("xcb"). Both empty: none was named.
     std::vector<std::string> silent;
     std::vector<std::string> withoutPlugin;
+    // The X connection that answered, open until this goes or ReleaseProbedDisplay is
+    // called; empty for any other display.
+    std::unique_ptr<void, void (*)(void*)> connection{nullptr, nullptr};
 };
 
 DisplayChoice ProbeDisplay();
+void ReleaseProbedDisplay();
 
 }  // namespace hikyaku

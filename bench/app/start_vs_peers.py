@@ -6,6 +6,9 @@
   - start to the first complete paint of the loaded main window, under one Xvfb server
     (TANSAKU_QUIT_AFTER_PAINT=1 ends the program once its window has been painted),
     against an empty QMainWindow built with the same Qt (empty_window), ended the same way;
+    then the same on a bare server that resets itself whenever its last client leaves,
+    each start once the reset after the run before is over (tansaku's display check
+    must not leave the server without a client before Qt connects);
   - tansaku --report and tansaku --json against neofetch --stdout (Debian package
     neofetch) and against a Qt Core program that does nothing (empty_core).
 
@@ -40,28 +43,30 @@ def run_once(args, env):
     return elapsed
 
 
-def interleaved(commands, runs):
-    """Medians in ms of (args, env) pairs run in turn, after one warm-up run each."""
+def interleaved(commands, runs, pause=0.0):
+    """Medians in ms of (args, env) pairs run in turn, after one warm-up run each, with
+    `pause` seconds before each run."""
     for args, env in commands:
         run_once(args, env)
     times = [[] for _ in commands]
     for _ in range(runs):
         for k, (args, env) in enumerate(commands):
+            time.sleep(pause)
             times[k].append(run_once(args, env))
     return [statistics.median(t) * 1000 for t in times]
 
 
-def start_xvfb():
+def start_xvfb(noreset=True):
     """A server of our own on a free display: Xvfb picks it and writes its number. It is
     kept from resetting when its last client leaves (-noreset), as a desktop's server, which
-    always has clients, never does: tansaku's display check would otherwise leave it with
-    none for a moment, and its window would wait for the whole reset."""
+    always has clients, never does; or left to reset, as a bare one does."""
     xvfb = shutil.which("Xvfb")
     if not xvfb:
         raise SystemExit("Xvfb is missing (apt-get install xvfb)")
     read, write = os.pipe()
     server = subprocess.Popen([xvfb, "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
+                               "-nolisten", "tcp"] + (["-noreset"] if noreset else []),
+                              pass_fds=(write,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as numbers:
@@ -93,16 +98,22 @@ def main():
     base["HOME"] = home
     print("interleaved runs, medians of {}".format(options.runs))
     if options.only != "report":
-        server, display = start_xvfb()
-        try:
-            shown = dict(base, DISPLAY=display, QT_QPA_PLATFORM="xcb")
-            window, floor = interleaved([([tansaku], dict(shown, TANSAKU_QUIT_AFTER_PAINT="1")),
-                                         ([empty_window], shown)], options.runs)
-        finally:
-            server.kill()
-            server.wait()
+        def windows(noreset, pause):
+            server, display = start_xvfb(noreset)
+            try:
+                shown = dict(base, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+                return interleaved([([tansaku], dict(shown, TANSAKU_QUIT_AFTER_PAINT="1")),
+                                    ([empty_window], shown)], options.runs, pause)
+            finally:
+                server.kill()
+                server.wait()
+
+        window, floor = windows(True, 0.0)
         print("window, start to first paint  tansaku {:7.1f} ms   empty QMainWindow {:7.1f} ms"
               "   ratio {:.2f}x (target <= 1.5)".format(window, floor, window / floor))
+        bare_window, bare_floor = windows(False, 0.3)
+        print("  on a server that resets     tansaku {:7.1f} ms   empty QMainWindow {:7.1f} ms"
+              "   ratio {:.2f}x".format(bare_window, bare_floor, bare_window / bare_floor))
     if options.only != "window":
         report_commands = [([tansaku, "--report"], base), ([tansaku, "--json"], base),
                            ([empty_core], base)]

@@ -137,7 +137,15 @@ bool printServiceMayAnswer(const LinuxRoots& roots) {
     if (pathExists(roots.etc + "/cups/client.conf") || pathExists(roots.run + "/cups/cups.sock"))
         return true;
     int port = 631;
-    if (const servent* entry = ::getservbyname("ipp", "tcp")) port = ntohs(entry->s_port);
+    {
+        servent entry{};
+        servent* found = nullptr;
+        char buffer[1024];
+        // The reentrant form: the probes may run on several threads.
+        if (::getservbyname_r("ipp", "tcp", &entry, buffer, sizeof buffer, &found) == 0 &&
+            found != nullptr)
+            port = ntohs(static_cast<std::uint16_t>(found->s_port));
+    }
     // The name is looked up with a limit, as the library's server is below.
     using Addresses = std::shared_ptr<addrinfo>;
     const Addresses addresses =

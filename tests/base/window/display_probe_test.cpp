@@ -3,13 +3,20 @@
 
 #include "base/window/display_probe.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QString>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
 using hikyaku::ProbeDisplay;
 
@@ -28,7 +35,105 @@ std::string expectedReasons(std::string reasons) {
     return reasons;
 }
 
+// The sockets this process has open.
+int openSockets() {
+    int count = 0;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds) return -1;
+    while (const dirent* entry = ::readdir(fds)) {
+        char target[64] = {};
+        const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+        if (::readlink(path.c_str(), target, sizeof target - 1) > 0 &&
+            std::string_view(target).starts_with("socket:"))
+            ++count;
+    }
+    ::closedir(fds);
+    return count;
+}
+
+// An X server of the test's own on a free display (Xvfb picks it), ended with the test.
+class OwnXServer {
+  public:
+    OwnXServer() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) return;
+        int numbers[2];
+        if (::pipe(numbers) != 0) return;
+        const std::string program = xvfb.toStdString();
+        const std::string fd = std::to_string(numbers[1]);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(numbers[0]);
+            ::execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                    "640x480x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(numbers[1]);
+        char text[16] = {};
+        std::size_t used = 0;
+        while (pid_ > 0 && used < sizeof text - 1) {
+            const ssize_t got = ::read(numbers[0], text + used, 1);
+            if (got <= 0 || text[used] == '\n') break;
+            ++used;
+        }
+        ::close(numbers[0]);
+        if (used > 0) display_ = ":" + std::string(text, used);
+    }
+    ~OwnXServer() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
 }  // namespace
+
+TEST(jobDisplay, TheXConnectionThatAnsweredStaysOpenUntilReleased) {
+    // A server whose last client leaves resets itself, and the toolkit's connection would
+    // wait for the reset: the check's connection stays until its choice goes or is
+    // released.
+    const OwnXServer server;
+    if (server.display().empty()) GTEST_SKIP() << "no Xvfb";
+    const char* names[] = {"DISPLAY", "QT_QPA_PLATFORM"};
+    std::optional<std::string> saved[2];
+    for (int i = 0; i < 2; ++i)
+        if (const char* old = std::getenv(names[i])) saved[i] = old;
+    ::setenv("DISPLAY", server.display().c_str(), 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+    const int before = openSockets();
+    {
+        const hikyaku::DisplayChoice choice = hikyaku::ProbeDisplay();
+        ASSERT_TRUE(choice.usable);
+        EXPECT_EQ(choice.platform, "xcb");
+        EXPECT_TRUE(choice.connection != nullptr);
+        EXPECT_EQ(openSockets(), before + 1);
+    }
+    EXPECT_EQ(openSockets(), before);  // gone with its choice
+    {
+        const hikyaku::DisplayChoice choice = hikyaku::ProbeDisplay();
+        EXPECT_EQ(openSockets(), before + 1);
+        hikyaku::ReleaseProbedDisplay();
+        EXPECT_EQ(openSockets(), before);  // released while the choice lives
+        hikyaku::ReleaseProbedDisplay();   // twice is harmless
+    }
+    EXPECT_EQ(openSockets(), before);
+    // A display that does not answer keeps nothing.
+    ::setenv("DISPLAY", ":4711", 1);
+    EXPECT_TRUE(hikyaku::ProbeDisplay().connection == nullptr);
+    EXPECT_EQ(openSockets(), before);
+    for (int i = 0; i < 2; ++i) {
+        if (saved[i]) {
+            ::setenv(names[i], saved[i]->c_str(), 1);
+        } else {
+            ::unsetenv(names[i]);
+        }
+    }
+}
 
 TEST(jobDisplay, MustAnswerBeforeAWindowIsMade) {
     struct Case {
