@@ -1,7 +1,8 @@
 ; SPDX-License-Identifier: MIT
 ; The Windows installer, Tansaku-<version>-setup.exe (64-bit, Unicode), built by
 ; packaging/windows/CMakeLists.txt with makensis. It installs, under Program Files\Tansaku:
-;   Tansaku.exe        the program (when the build has it)
+;   Tansaku.exe        the program (when the build has it), and Tansaku.com, the way in
+;                      from a console prompt (which finds it first)
 ;   Hikyaku.dll        the mail component for 64-bit hosts, registered in the 64-bit view
 ;   x86\Hikyaku.dll    the same for 32-bit hosts (SysWOW64\cscript.exe, 32-bit Office),
 ;                      registered in the 32-bit view by the 32-bit regsvr32
@@ -13,7 +14,8 @@
 ; are the users' and stay when Tansaku is uninstalled.
 ;
 ; Defined by the build (makensis -D): VERSION, OUTFILE, HIKYAKU_DLL, HIKYAKU_DLL32,
-; HIKYAKU_EXE, HELP_FILE, HELP_PAGES, LICENSE_FILE; PROGRAM when Tansaku.exe is built.
+; HIKYAKU_EXE, HELP_FILE, HELP_PAGES, LICENSE_FILE; PROGRAM and PROGRAM_CONSOLE when
+; Tansaku.exe and Tansaku.com are built.
 
 Unicode true
 Target amd64-unicode
@@ -78,6 +80,9 @@ Section "Tansaku" main
 !ifdef PROGRAM
     File "/oname=Tansaku.exe" "${PROGRAM}"
 !endif
+!ifdef PROGRAM_CONSOLE
+    File "/oname=Tansaku.com" "${PROGRAM_CONSOLE}"
+!endif
     File "/oname=Hikyaku.dll" "${HIKYAKU_DLL}"
     File "/oname=hikyaku.exe" "${HIKYAKU_EXE}"
     File "/oname=Tansaku.chm" "${HELP_FILE}"
@@ -136,6 +141,7 @@ Section "Uninstall"
 
     ; Only the files installed: anything else a user put in the folder stays, with it.
     Delete "$INSTDIR\Tansaku.exe"
+    Delete "$INSTDIR\Tansaku.com"
     Delete "$INSTDIR\Hikyaku.dll"
     Delete "$INSTDIR\hikyaku.exe"
     Delete "$INSTDIR\Tansaku.chm"

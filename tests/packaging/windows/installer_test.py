@@ -2,8 +2,9 @@
 """Tansaku-<version>-setup.exe as an administrator meets it, under Wine, in a Wine prefix of
 its own made afresh by the first case: a silent install (/S) into Program Files, what it
 left there and in the registry, mail through each installed Hikyaku.dll from VBScript (the
-64-bit and the 32-bit cscript) to aiosmtpd on 127.0.0.1, the installed program's --report,
-then a silent uninstall that must leave no file and no key behind.
+64-bit and the 32-bit cscript) to aiosmtpd on 127.0.0.1, the installed program's --report
+and --send (through Tansaku.com, as from a console prompt), then a silent uninstall that
+must leave no file and no key behind.
 
 The cases run in that order in the one prefix (ctest's fixture tansaku_installed).
 Environment (set by ctest): SETUP_FILE, SETUP_PROGRAM ("1" when the installer holds
@@ -87,7 +88,7 @@ class Install(unittest.TestCase):
         expected = {"Hikyaku.dll", "x86/Hikyaku.dll", "hikyaku.exe", "Tansaku.chm", "LICENSE.txt",
                     "uninstall.exe"} | {"help/" + page for page in pages}
         if HAS_PROGRAM:
-            expected.add("Tansaku.exe")
+            expected |= {"Tansaku.exe", "Tansaku.com"}
         self.assertEqual(installed_files(), expected)
         self.assertEqual(pe_machine(os.path.join(FOLDER_ON_LINUX, "Hikyaku.dll")), MACHINE_X64)
         self.assertEqual(pe_machine(os.path.join(FOLDER_ON_LINUX, "x86", "Hikyaku.dll")),
@@ -178,12 +179,30 @@ class Installed(com.ComCase):
             with self.subTest(view=view):
                 self.send_with(cscript)
 
-    def test_the_installed_program_reports(self):
+    def test_the_installed_program_reports_and_sends(self):
         if not HAS_PROGRAM:
             self.skipTest("the installer holds no Tansaku.exe (not built yet)")
-        status, out, err = com.wine(FOLDER + "\\Tansaku.exe", "--report")
+        from smtp_peer import SmtpPeer
+        # From a console: Tansaku.com, which the prompt finds first, runs Tansaku.exe.
+        program = FOLDER + "\\Tansaku.com"
+        status, out, err = com.wine(program, "--report")
         self.assertEqual(status, 0, out + err)
-        self.assertIn("コンピュータ名：", out, out + err)
+        self.assertTrue(out.startswith("[システム情報]\nコンピュータ名："), out[:80] + err)
+        self.assertIn("\n[ドライブ情報]\nDisk C:\\\n", out)
+        # --send creates the class that the installer registered.
+        with SmtpPeer() as peer:
+            settings = self.path("my.ini")
+            with open(settings, "wb") as f:
+                f.write(("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\n"
+                         "From=taro@example.jp\r\nTo=hanako@example.jp\r\n"
+                         "Subject=PC情報\r\n").format(peer.port).encode("cp932"))
+            status, out, err = com.wine(program, "--send", "--settings", com.win_path(settings))
+            self.assertEqual(status, 0, out + err)
+            self.assertIn("tansaku: メールを送信しました。", err)
+            [mail] = peer.wait_for(1)
+        self.assertEqual(mail.subject.replace(" ", ""), "PC情報")  # ASCII beside an encoded word
+        self.assertTrue(mail.body.startswith("[システム情報]"), mail.body[:80])
+        self.assertIn("コンピュータ名：", mail.body)
 
 
 class Uninstall(unittest.TestCase):

@@ -3,7 +3,9 @@
 lists it, extract_chmLib unpacks it) every help page must be in it byte for byte, every
 link between the pages must lead to a page and an anchor in it, and its contents and index
 must name every page; then Wine's HTML help viewer opens it through the help system's Win32
-calls (help_viewer_probe.exe) on a Japanese PC and closes it at quit.
+calls (help_viewer_probe.exe) on a Japanese PC and closes it at quit; and with the viewer
+taken away, the system's ShellExecuteExW hands the pages to the program that opens .html
+(the probe again, standing in for the browser).
 
 Environment (set by ctest): HELP_FILE, HELP_PAGES (the source pages), HELP_EXTRACT,
 HELP_ENUM, HELP_PROBE, and COM_WINE_RUN, COM_WINEPREFIX for com_server_test's Wine runner."""
@@ -14,6 +16,7 @@ import re
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 from com_server_test import japanese_locale, win_path, wine
@@ -172,6 +175,39 @@ class Viewer(unittest.TestCase):
         self.assertEqual([line[len("contents "):] for line in lines
                           if line.startswith("contents ")], CONTENTS, out)
         self.assertEqual(lines[-1], "after quit 0", out)
+
+    def test_without_the_viewer_the_default_browser_opens_the_pages(self):
+        # The viewer taken away (Wine's hhctrl.ocx disabled for this run) and this probe made
+        # the program that opens .html pages, in place of the browser: the real
+        # ShellExecuteExW must hand it the help folder's contents page beside the help file.
+        page = os.path.join(os.path.dirname(HELP_FILE), "help", "index.html")
+        self.assertTrue(os.path.isfile(page), page)
+        classes = "HKLM\\Software\\Classes\\"
+        status, out, err = wine("reg", "query", classes + ".html", "/ve")
+        self.addCleanup(wine, "reg", "delete", classes + "TansakuProbePage", "/f")
+        if status == 0 and "REG_SZ" in out:
+            before = out.split("REG_SZ", 1)[1].strip()
+            self.addCleanup(wine, "reg", "add", classes + ".html", "/ve", "/d", before, "/f")
+        else:
+            self.addCleanup(wine, "reg", "delete", classes + ".html", "/f")
+        for key, value in ((classes + ".html", "TansakuProbePage"),
+                           (classes + "TansakuProbePage\\shell\\open\\command",
+                            '"{}" --opened "%1"'.format(win_path(PROBE)))):
+            status, out, err = wine("reg", "add", key, "/ve", "/d", value, "/f")
+            self.assertEqual(status, 0, out + err)
+        with tempfile.TemporaryDirectory() as folder:
+            record = os.path.join(folder, "opened.txt")
+            status, out, err = wine(PROBE, win_path(HELP_FILE),
+                                    env={"HELP_PROBE_RECORD": win_path(record),
+                                         "WINE_RUN_DLLOVERRIDES": "hhctrl.ocx=d"})
+            self.assertEqual(status, 0, out + err)
+            self.assertEqual(out.splitlines(), ["after quit 0"], out + err)  # no window
+            for _ in range(100):  # the stand-in runs on its own
+                if os.path.exists(record) and os.path.getsize(record):
+                    break
+                time.sleep(0.1)
+            with open(record, encoding="utf-8") as f:
+                self.assertEqual(f.read(), win_path(page))
 
 
 if __name__ == "__main__":

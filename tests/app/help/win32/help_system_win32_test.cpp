@@ -13,6 +13,7 @@
 
 #include "app/help/help_system.h"
 #include "app/help/help_system_win32.h"
+#include "app/start_up/start_up.h"
 
 namespace tansaku {
 namespace {
@@ -121,6 +122,21 @@ TEST(HelpBrowserPage, IsTheHelpFolderBesideTheHelpFile) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HelpBrowserPage(c.helpFile), c.page);
+    }
+}
+
+TEST(HelpFileLocation, IsTheHelpFileBesideTheProgramWithOneSeparator) {
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* helpFile;
+    } cases[] = {
+        {L"C:\\Program Files\\Tansaku", L"C:\\Program Files\\Tansaku\\Tansaku.chm"},
+        {L"C:\\Program Files\\Tansaku\\", L"C:\\Program Files\\Tansaku\\Tansaku.chm"},
+        {L"E:\\", L"E:\\Tansaku.chm"},  // the program at a drive's root (a stick)
+        {L"\\\\server\\share\\探索", L"\\\\server\\share\\探索\\Tansaku.chm"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HelpFileLocation(c.folder).wstring(), c.helpFile);
     }
 }
 
