@@ -56,7 +56,7 @@ bool PrepareProgram(const std::optional<fs::path>& settingsFile, bool terminal) 
     std::u16string error;
     if (PrepareProgramState(ProgramFolder(), settingsFile, error)) {
         if (const std::u16string problem = SettingsFileProblem(); terminal && !problem.empty())
-            WriteUtf8(stderr, u"tansaku: " + problem + u"\n");
+            WriteText(stderr, u"tansaku: " + problem + u"\n");
         return true;
     }
     ShowStartUpError(error);
