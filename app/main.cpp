@@ -20,7 +20,7 @@
 
 namespace {
 
-void write(std::FILE* stream, const std::u16string& text) { tansaku::WriteUtf8(stream, text); }
+void write(std::FILE* stream, const std::u16string& text) { tansaku::WriteText(stream, text); }
 
 void write(std::FILE* stream, const QString& text) { write(stream, text.toStdU16String()); }
 

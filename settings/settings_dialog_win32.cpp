@@ -7,6 +7,7 @@
 
 #include "base/window/controls_win32.h"
 #include "base/window/ui_win32.h"
+#include "base/window/window_services.h"
 #include "base/window/window_services_win32.h"
 #include "settings/settings_file.h"
 
@@ -305,8 +306,8 @@ INT_PTR SettingsDialogWin32::handle(UINT message, WPARAM wParam, LPARAM lParam) 
             unload();
             return TRUE;
         case WM_SETCURSOR:
-            if (LOWORD(lParam) == HTCLIENT &&
-                ui::win32::CurrentPointer() == ui::win32::SystemCursor(IDC_WAIT)) {
+            // The hourglass while the program is busy; otherwise each control's own pointer.
+            if (LOWORD(lParam) == HTCLIENT && ui::services().busyPointer()) {
                 SetCursor(ui::win32::CurrentPointer());
                 SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
                 return TRUE;

@@ -96,10 +96,12 @@ bool rewriteInPlace(const std::string& path, std::string_view bytes) {
 // then renamed over it, so that the file on disk is always either the old or the new one.
 // A file without any write permission is write-protected for everyone (root too), and an
 // existing file that cannot be read is never replaced.
-bool rewriteBytes(const std::string& namedPath,
-                  const std::function<std::string(const std::string& before)>& change) {
+}  // namespace
+
+bool rewriteFile(const std::filesystem::path& namedPath,
+                 const std::function<std::string(const std::string& before)>& change) {
     if (namedPath.empty()) return false;
-    const std::string path = writtenPath(namedPath);
+    const std::string path = writtenPath(namedPath.native());
 
     struct stat facts {};
     const bool exists = ::stat(path.c_str(), &facts) == 0;
@@ -141,6 +143,8 @@ bool rewriteBytes(const std::string& namedPath,
     return true;
 }
 
+namespace {
+
 std::string homeFolder() {
     if (const char* home = ::getenv("HOME"); home != nullptr && home[0] == '/') return home;
     if (const passwd* account = ::getpwuid(::geteuid()); account && account->pw_dir) {
@@ -158,11 +162,6 @@ std::string withoutTrailingSlashes(std::string folder) {
 
 ReadResult readWholeFile(const std::filesystem::path& path, std::string& bytes) {
     return readBytes(path.native(), bytes);
-}
-
-bool rewriteFile(const std::filesystem::path& path,
-                 const std::function<std::string(const std::string& before)>& change) {
-    return rewriteBytes(path.native(), change);
 }
 
 std::u16string pathText(const std::filesystem::path& path) {

@@ -110,8 +110,11 @@ bool makeFolders(const std::wstring& folder) {
     return fs::is_directory(fs::path(folder), ec);
 }
 
-bool rewriteBytes(const std::wstring& path,
-                  const std::function<std::string(const std::string& before)>& change) {
+}  // namespace
+
+bool rewriteFile(const std::filesystem::path& namedPath,
+                 const std::function<std::string(const std::string& before)>& change) {
+    const std::wstring& path = namedPath.native();
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     std::string before;
@@ -160,6 +163,8 @@ bool rewriteBytes(const std::wstring& path,
     // Held open by a reader that lets others write: rewritten where it is.
     return held && rewriteInPlace(path, after);
 }
+
+namespace {
 
 std::wstring withoutTrailingSeparators(std::wstring folder) {
     // "C:\" stays whole: without its backslash it would name the drive's current folder.
@@ -224,11 +229,6 @@ std::wstring currentFolder() {
 
 ReadResult readWholeFile(const std::filesystem::path& path, std::string& bytes) {
     return readBytes(path.native(), bytes);
-}
-
-bool rewriteFile(const std::filesystem::path& path,
-                 const std::function<std::string(const std::string& before)>& change) {
-    return rewriteBytes(path.native(), change);
 }
 
 std::u16string pathText(const std::filesystem::path& path) {

@@ -33,11 +33,15 @@ std::optional<std::u16string> FindSysInfoTool(const SysInfoSources& sources) {
     return std::nullopt;
 }
 
+void ShowSysInfoUnavailable() {
+    ui::services().messageBox({u"現時点ではｼｽﾃﾑ情報を使用できません",
+                               std::u16string(ApplicationTitle), ui::MessageIcon::None});
+}
+
 void StartSysInfo(const SysInfoSources& sources, const ProgramStarter& start) {
     const std::optional<std::u16string> tool = FindSysInfoTool(sources);
     if (tool && start && start(*tool)) return;
-    ui::services().messageBox({u"現時点ではｼｽﾃﾑ情報を使用できません",
-                               std::u16string(ApplicationTitle), ui::MessageIcon::None});
+    ShowSysInfoUnavailable();
 }
 
 }  // namespace tansaku

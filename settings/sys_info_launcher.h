@@ -51,6 +51,9 @@ using ProgramStarter = std::function<bool(const std::u16string& program)>;
 // does not start, shows the box (OK only, no icon, caption "Tansaku").
 void StartSysInfo(const SysInfoSources& sources, const ProgramStarter& start);
 
+// The box "現時点ではｼｽﾃﾑ情報を使用できません" (OK only, no icon, caption "Tansaku").
+void ShowSysInfoUnavailable();
+
 // The same on this machine: SysInfoPath from the settings file named by IniFilePath,
 // the process's PATH, an executable regular file as the test, a detached start.
 void StartSysInfo();

@@ -11,8 +11,6 @@
 #include <cwchar>
 #include <vector>
 
-#include "base/window/window_services.h"
-#include "settings/settings_file.h"
 
 namespace tansaku {
 
@@ -136,8 +134,7 @@ std::optional<std::u16string> FindMsInfoTool(const MsInfoSources& sources) {
 void StartSysInfo(const MsInfoSources& sources, const ProgramStarter& start) {
     const std::optional<std::u16string> tool = FindMsInfoTool(sources);
     if (tool && start && start(*tool)) return;
-    ui::services().messageBox({u"現時点ではｼｽﾃﾑ情報を使用できません",
-                               std::u16string(ApplicationTitle), ui::MessageIcon::None});
+    ShowSysInfoUnavailable();
 }
 
 MsInfoSources MachineMsInfoSources() {

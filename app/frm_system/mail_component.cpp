@@ -2,6 +2,7 @@
 #include "app/frm_system/mail_component.h"
 
 #include "base/text/file_names.h"
+#include "mail/component/component_client.h"
 #include "mail/component/component_registry.h"
 
 #ifndef TANSAKU_INSTALL_LIBDIR

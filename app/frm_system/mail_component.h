@@ -4,7 +4,13 @@
 // identifier through the component registry (per-user entries, then system-wide ones),
 // and, when no entry names it, from the library of this program's own build or install
 // tree (<program folder>/../lib/libhikyaku.so.1), so that a build runs without a
-// registration.
+// registration (mail_component.cpp).
+//
+// On Windows (mail_component_win32.cpp) the class is COM's: CoCreateInstance of
+// Hikyaku.clsSendEmail (registered by regsvr32 Hikyaku.dll) through its interface
+// _clsSendEmail, on a thread of a single-threaded apartment; the search is not used.
+// The reason of a failure is then the system's text of the error (FormatMessageW) with
+// its code.
 //
 // The program holds it as a MailComponent: clsSendEmail's secure-mail options, set
 // before each send, and its one call.
@@ -14,8 +20,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "mail/component/component_client.h"
 
 namespace tansaku {
 
@@ -40,6 +44,9 @@ class MailComponent {
     // "1": without a display the send window's lines go to standard error even when that
     // is no terminal (tansaku --send); the window itself never needs it.
     virtual void put_StatusLines(std::u16string value) { (void)value; }
+    // Whether the component can write those lines at all (Windows' COM class cannot: its
+    // send window is always a window); the terminal face then says the outcome itself.
+    virtual bool writesStatusLines() const { return true; }
     virtual std::int32_t SendEmail(std::u16string SmtpServer, std::u16string SmtpPort,
                                    std::u16string SmtpFrom, std::u16string SmtpFromName,
                                    std::u16string SmtpTo, std::u16string SmtpSubject,

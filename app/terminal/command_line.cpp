@@ -108,6 +108,47 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
     return {line, {}};
 }
 
+#ifdef _WIN32
+
+// Tansaku.exe: the same options without --read-reports (Linux's); the password sources
+// and the send window of Windows.
+std::u16string UsageText() {
+    return u"使い方: Tansaku.exe [--report | --json | --send] [--settings ファイル]\n"
+           u"       Tansaku.exe --help | --version\n";
+}
+
+std::u16string HelpText() {
+    return u"Tansaku: この PC のシステム情報を表示し、テキストのレポートとしてメールで送ります。\n"
+           u"\n" +
+           UsageText() +
+           u"\n"
+           u"  (オプションなし)   メインウィンドウを開きます。\n"
+           u"  --report           メールで送るレポートを標準出力に書きます (行末は CR LF)。\n"
+           u"                     コンソールにはそのまま、リダイレクトやパイプの先には\n"
+           u"                     UTF-8 で書きます。ウィンドウは開きません。\n"
+           u"  --json             同じ情報を一つの JSON オブジェクト (UTF-8) として書きます\n"
+           u"                     (形式の版 SchemaVersion、画面の文字、メモリのバイト数\n"
+           u"                     などの数値、ドライブの配列)。\n"
+           u"  --send             保存した設定でレポートをメールで送ります。メール送信\n"
+           u"                     コンポーネント (Hikyaku) の送信ウィンドウが開き、送信が\n"
+           u"                     終わると閉じます。メッセージボックスは出しません。\n"
+           u"                     終了コードは送信結果です (0 送信済み、1-14 失敗)。\n"
+           u"                     設定にログインのユーザー (SmtpUser) があるときの\n"
+           u"                     パスワードは、環境変数 TANSAKU_SMTP_PASSWORD、\n"
+           u"                     資格情報マネージャー、コンソールへの問い合わせ (入力は\n"
+           u"                     表示しません) の順に求めます。引数では渡せません。\n"
+           u"  --settings ファイル  この設定ファイルを使います "
+           u"(相対名は起動したフォルダから)。\n"
+           u"  --help             この説明を出します。\n"
+           u"  --version          版を出します。\n"
+           u"\n"
+           u"終了コード: 0 成功、64 コマンドラインの誤り、69 メール送信コンポーネントを\n"
+           u"作成できない (--send)、--send ではそのほか送信結果 1-14 (13 安全な接続が\n"
+           u"できない、14 ログインが拒否されたか使える方式がない)。\n";
+}
+
+#else
+
 std::u16string UsageText() {
     return std::u16string(
         u"使い方: tansaku [--report | --json | --send] [--settings ファイル]\n"
@@ -162,6 +203,8 @@ std::u16string HelpText() {
                u"できない、14 ログインが拒否されたか使える方式がない)、66 読めないパスが\n"
                u"あった (--read-reports)。\n");
 }
+
+#endif
 
 std::u16string VersionText() { return u"Tansaku " TANSAKU_VERSION u"\n"; }
 

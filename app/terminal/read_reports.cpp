@@ -61,7 +61,7 @@ int RunReadReports(const ReadReportsOptions& options) {
 
     auto skip = [&](const std::string& where, const std::u16string& reason) {
         ++skipped;
-        WriteUtf8(stderr, u"tansaku: 読み飛ばしました: " + shownPath(where) + u": " +
+        WriteText(stderr, u"tansaku: 読み飛ばしました: " + shownPath(where) + u": " +
                               printable(reason) + u"\n");
     };
     const reports::MailVisitor visit = [&](const reports::MailItem& item) {
@@ -86,7 +86,7 @@ int RunReadReports(const ReadReportsOptions& options) {
     for (const std::string& path : options.paths) {
         std::u16string error;
         if (!reports::ForEachMail(path, LargestReportMail, visit, error)) {
-            WriteUtf8(stderr, u"tansaku: " + printable(error) + u"\n");
+            WriteText(stderr, u"tansaku: " + printable(error) + u"\n");
             allRead = false;
         }
     }
@@ -96,7 +96,7 @@ int RunReadReports(const ReadReportsOptions& options) {
     }
     std::fflush(stdout);
     const auto count = [](std::size_t n) { return QString::number(n).toStdU16String(); };
-    WriteUtf8(stderr, u"tansaku: " + count(mails) + u" 通を読み、" + count(written) +
+    WriteText(stderr, u"tansaku: " + count(mails) + u" 通を読み、" + count(written) +
                           u" 件を書きました (読み飛ばし " + count(skipped) + u" 通)。\n");
     return allRead ? 0 : ExitNoInput;
 }

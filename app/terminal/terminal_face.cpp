@@ -34,12 +34,6 @@ MachineTexts ReadMachine(probes::clsSystem& system,
     return machine;
 }
 
-void WriteUtf8(std::FILE* stream, const std::u16string& text) {
-    const std::string bytes = hikyaku::Utf8Bytes(text);
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
-}
-
 namespace {
 
 std::u16string reportOf(const MachineTexts& machine) {
@@ -76,7 +70,7 @@ bool terminalPassword(const SecretKey& key, SecretText& password) {
         case CredentialAnswer::Read:
             return true;
         case CredentialAnswer::Unreadable:
-            WriteUtf8(stderr, u"tansaku: $" + hikyaku::AsciiText(CredentialsVariable) + u"/" +
+            WriteText(stderr, u"tansaku: $" + hikyaku::AsciiText(CredentialsVariable) + u"/" +
                                   hikyaku::AsciiText(PasswordCredential) +
                                   u" を読めません。ほかの方法でパスワードを求めます。\n");
             break;
@@ -90,13 +84,13 @@ bool terminalPassword(const SecretKey& key, SecretText& password) {
 }  // namespace
 
 int RunReport() {
-    WriteUtf8(stdout, reportOf(readThisMachine()));
+    WriteText(stdout, reportOf(readThisMachine()));
     return 0;
 }
 
 int RunJson() {
     const MachineTexts machine = readThisMachine();
-    WriteUtf8(stdout, panel::PcInfoJson(machine.texts, machine.drives));
+    WriteText(stdout, panel::PcInfoJson(machine.texts, machine.drives));
     return 0;
 }
 
@@ -121,11 +115,18 @@ std::u16string MissingSettingsText(const MailSettingsRecord& settings,
            u"で別の設定ファイルを指定してください。";
 }
 
+std::u16string SendOutcomeLine(std::int32_t outcome) {
+    if (outcome == hikyaku::OutcomeSent) return u"tansaku: メールを送信しました。\n";
+    const std::string number = std::to_string(outcome);
+    return u"tansaku: メールを送信できませんでした (送信結果 " +
+           std::u16string(number.begin(), number.end()) + u")。\n";
+}
+
 int RunSend() {
     std::u16string error;
     auto mail = CreateSendEmailComponent(DefaultComponentSearch(ProgramFolder()), error);
     if (!mail) {
-        WriteUtf8(stderr, u"tansaku: " + error + u"\n");
+        WriteText(stderr, u"tansaku: " + error + u"\n");
         return ExitUnavailable;
     }
     const MailSettingsRecord& m = MailSettings;
@@ -133,14 +134,14 @@ int RunSend() {
     const std::u16string missing =
         MissingSettingsText(m, IniFilePathText(), std::filesystem::exists(IniFilePath, unknown));
     if (!missing.empty()) {
-        WriteUtf8(stderr, u"tansaku: " + missing + u"\n");
+        WriteText(stderr, u"tansaku: " + missing + u"\n");
         return hikyaku::OutcomeBadRequest;
     }
     const std::u16string report = reportOf(readThisMachine());
     SecretText password;
     if (!MailSecurity.UserName.empty() &&
         !terminalPassword({m.SmtpServer, MailSecurity.UserName}, password)) {
-        WriteUtf8(stderr, u"tansaku: " + PasswordPromptText({m.SmtpServer, MailSecurity.UserName}) +
+        WriteText(stderr, u"tansaku: " + PasswordPromptText({m.SmtpServer, MailSecurity.UserName}) +
                               u" (" + hikyaku::AsciiText(PasswordVariable) +
                               u" または端末で)\n");
         return 1;  // not sent
@@ -153,8 +154,10 @@ int RunSend() {
     // No pop-ups: the send window's terminal form reports on standard error, also when
     // that is a pipe or a file.
     mail->put_StatusLines(u"1");
-    return mail->SendEmail(m.SmtpServer, m.SmtpPort, m.From, u"", m.To, m.Subject, report, u"",
-                           u"0", u"1", u"1", u"30");
+    const std::int32_t outcome = mail->SendEmail(m.SmtpServer, m.SmtpPort, m.From, u"", m.To,
+                                                 m.Subject, report, u"", u"0", u"1", u"1", u"30");
+    if (!mail->writesStatusLines()) WriteText(stderr, SendOutcomeLine(outcome));
+    return outcome;
 }
 
 }  // namespace tansaku

@@ -4,6 +4,7 @@
 // Each reads the machine as the main window's load does and writes to standard output
 // (the report and JSON) or standard error (the send's status lines and errors).
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -40,7 +41,12 @@ inline constexpr char PasswordVariable[] = "TANSAKU_SMTP_PASSWORD";
 std::u16string MissingSettingsText(const MailSettingsRecord& settings,
                                    const std::u16string& settingsFile, bool fileExists);
 
-// Writes UTF-8 text as it stands (line ends included) to a stream.
-void WriteUtf8(std::FILE* stream, const std::u16string& text);
+// The line a send ends with when the component writes no status lines of its own.
+std::u16string SendOutcomeLine(std::int32_t outcome);
+
+// Writes text as it stands (line ends included) to standard output or standard error:
+// UTF-8 bytes, as a pipe, a file or a Linux terminal takes them; on Windows a console
+// gets the text itself (WriteConsoleW), which it shows whatever its code page.
+void WriteText(std::FILE* stream, const std::u16string& text);
 
 }  // namespace tansaku

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 """The Windows program's windows on a real X server (Xvfb) through Wine's X11 driver: the
-main window, the settings dialog and the about box each get a screenshot, which must show
+main window (Tansaku.exe, started as a user starts it, loaded with Wine's own answers),
+the settings dialog and the about box (opened as the main window opens them) each get a
+screenshot, which must show
 a drawn window (not a blank one) of at least its layout's size. Wine draws the windows'
 frames itself (its X11 driver's "Decorated" off), so a picture holds the whole window with
 its caption, and its captions and menus in a Japanese face (as a Japanese Windows does:
@@ -20,6 +22,7 @@ from x_picture import blankness_problems, grab  # noqa: E402
 
 BUILD = os.environ["SHOT_BUILD_DIR"]
 PROGRAM = os.environ["SHOT_PROGRAM"]
+DIALOGS = os.environ["SHOT_DIALOGS"]
 SHOTS = os.environ["SHOT_DIR"]
 WINE = "/usr/lib/wine/wine64" if os.path.exists("/usr/lib/wine/wine64") else "wine"
 
@@ -86,10 +89,10 @@ class WindowsScreenshots(unittest.TestCase):
         subprocess.run(["wineserver", "-k"], env=cls.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=60)
 
-    def show(self, which, caption):
-        log = open(os.path.join(BUILD, "screenshot-{}.log".format(which)), "wb")
+    def show(self, args, caption):
+        log = open(os.path.join(BUILD, "screenshot-{}.log".format(caption.split()[0])), "wb")
         self.addCleanup(log.close)
-        program = subprocess.Popen([WINE, PROGRAM, which], env=self.env, stdout=log, stderr=log,
+        program = subprocess.Popen([WINE] + args, env=self.env, stdout=log, stderr=log,
                                    stdin=subprocess.DEVNULL)
         self.addCleanup(self.stop, program)
         deadline = time.monotonic() + 60
@@ -128,15 +131,21 @@ class WindowsScreenshots(unittest.TestCase):
         return picture
 
     def test_main_window(self):
-        program, window = self.show("main", MAIN_CAPTION)
+        settings = os.path.join(BUILD, "screenshot-Tansaku.ini")
+        with open(settings, "w", encoding="cp932", newline="\r\n") as f:
+            f.write("[Tansaku]\nSmtpServer=mail.example.jp\nSmtpPort=25\n"
+                    "From=pc-report@example.jp\nTo=kanri@example.jp\nSubject=PC情報\n")
+        program, window = self.show([PROGRAM, "--settings", "Z:" + settings.replace("/", "\\")],
+                                    MAIN_CAPTION)
         picture = self.shoot(window, "windows-main-window")
+        # The window shows once it has loaded (the load runs before it is shown).
         self.assertGreaterEqual(picture.width, MAIN_LEAST[0])
         self.assertGreaterEqual(picture.height, MAIN_LEAST[1])
         self.assertLessEqual(picture.width, 1280)
         self.assertIsNone(program.poll())
 
     def test_settings_dialog(self):
-        program, window = self.show("settings", SETTINGS_CAPTION)
+        program, window = self.show([DIALOGS, "settings"], SETTINGS_CAPTION)
         picture = self.shoot(window, "windows-settings-dialog")
         self.assertGreaterEqual(picture.width, SETTINGS_LEAST[0])
         self.assertGreaterEqual(picture.height, SETTINGS_LEAST[1])
@@ -144,7 +153,7 @@ class WindowsScreenshots(unittest.TestCase):
         self.assertIsNone(program.poll())
 
     def test_about_box(self):
-        program, window = self.show("about", ABOUT_CAPTION)
+        program, window = self.show([DIALOGS, "about"], ABOUT_CAPTION)
         picture = self.shoot(window, "windows-about-box")
         self.assertGreaterEqual(picture.width, ABOUT_LEAST[0])
         self.assertGreaterEqual(picture.height, ABOUT_LEAST[1])
