@@ -117,14 +117,18 @@ class WindowsScreenshots(unittest.TestCase):
                 program.wait(timeout=10)
 
     def shoot(self, window, name):
-        # Drawn within a moment of showing; a picture taken too early is taken again.
-        deadline = time.monotonic() + 20
+        # Drawn within a moment of showing: the picture is kept once two taken a moment
+        # apart are the same (a window half drawn changes between them).
+        deadline = time.monotonic() + 30
+        picture = grab(window, self.env)
         while True:
-            picture = grab(window, self.env)
-            problems = blankness_problems(picture)
-            if not problems or time.monotonic() > deadline:
+            time.sleep(0.7)
+            again = grab(window, self.env)
+            problems = blankness_problems(again)
+            settled = again.rows == picture.rows
+            picture = again
+            if (settled and not problems) or time.monotonic() > deadline:
                 break
-            time.sleep(0.5)
         path = os.path.join(SHOTS, name + ".png")
         picture.save_png(path)
         self.assertEqual(problems, [], "{} looks blank: {}".format(path, problems))
