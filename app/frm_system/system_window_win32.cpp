@@ -344,6 +344,14 @@ void SystemWindowWin32::makePictures() {
 
 void SystemWindowWin32::makeControls() {
     dpi_ = ui::win32::WindowDpi(window_);
+    // The window lays itself out for a new resolution (WM_DPICHANGED): the system's own
+    // scaling of dialogs (Windows 10 1703 and later) would move the controls a second time.
+    using DialogDpiBehavior = BOOL(WINAPI*)(HWND, int, int);
+    if (const auto behave = reinterpret_cast<DialogDpiBehavior>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetDialogDpiChangeBehavior")))) {
+        constexpr int DisableAll = 1;  // DDC_DISABLE_ALL
+        behave(window_, DisableAll, DisableAll);
+    }
 
     // The menu ---------------------------------------------------------------------------
     menu_ = CreateMenu();
