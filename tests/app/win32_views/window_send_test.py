@@ -92,7 +92,7 @@ class WindowSend(unittest.TestCase):
         self.assertEqual(mail.mail_from, "taro@example.jp")
         self.assertEqual(mail.rcpt_tos, ["hanako@example.jp", "jiro@example.jp"])
         self.assertEqual(mail.from_address, "taro@example.jp")
-        self.assertEqual([a.addr_spec for a in mail.message["To"].addresses],
+        self.assertEqual([a.username + "@" + a.domain for a in mail.message["To"].addresses],
                          ["hanako@example.jp", "jiro@example.jp"])
         # Each run of Japanese is its own encoded word with blanks about it, which a reader
         # shows as they fall: the characters are what counts here.
