@@ -97,15 +97,8 @@ void AboutBoxWin32::makeControls() {
     font_ = ui::win32::CreateUiFont(dpi_, 9);
     titleFont_ = ui::win32::CreateUiFont(dpi_, 14, FW_BOLD);
 
-    HWND picture = CreateChild(window_, L"STATIC", L"", SS_ICON | SS_CENTERIMAGE, picIcon);
-    const int side = MulDiv(48, dpi_, 96);
-    // The program's own icon (resource 1 of Tansaku.exe), else the system's information one.
-    icon_ = static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, 0));
-    HICON shown = icon_ ? icon_
-                        : static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32516),
-                                                        IMAGE_ICON, side, side, LR_SHARED));
-    SendMessageW(picture, STM_SETICON, reinterpret_cast<WPARAM>(shown), 0);
+    CreateChild(window_, L"STATIC", L"", SS_ICON | SS_CENTERIMAGE, picIcon);
+    showIcon();
 
     CreateChild(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, lblTitle);
     CreateChild(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, lblVersion);
@@ -116,16 +109,23 @@ void AboutBoxWin32::makeControls() {
     // OK first in tab order: the focus starts there, and Enter presses it (the default).
     CreateChild(window_, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, cmdOK);
     CreateChild(window_, L"BUTTON", L"ｼｽﾃﾑ情報(&S)...", BS_PUSHBUTTON | WS_TABSTOP, cmdSysInfo);
-    EnumChildWindows(
-        window_,
-        [](HWND child, LPARAM font) -> BOOL {
-            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(font_));
+    ui::win32::SetFontOfChildren(window_, font_);
     SendMessageW(control(lblTitle), WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_), FALSE);
     ShowWindow(control(lblURL), SW_HIDE);
     layout();
+}
+
+void AboutBoxWin32::showIcon() {
+    const int side = MulDiv(48, dpi_, 96);
+    HICON before = icon_;
+    // The program's own icon (resource 1 of Tansaku.exe), else the system's information one.
+    icon_ = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, 0));
+    HICON shown = icon_ ? icon_
+                        : static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32516),
+                                                        IMAGE_ICON, side, side, LR_SHARED));
+    SendMessageW(control(picIcon), STM_SETICON, reinterpret_cast<WPARAM>(shown), 0);
+    if (before) DestroyIcon(before);
 }
 
 void AboutBoxWin32::layout() {
@@ -212,6 +212,24 @@ INT_PTR AboutBoxWin32::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 return TRUE;
             }
             return FALSE;
+        }
+        case WM_DPICHANGED: {
+            // Another monitor's resolution: the fonts and the icon made anew for it, the box
+            // laid out again, at the place the system suggests.
+            HFONT oldFont = font_, oldTitle = titleFont_;
+            dpi_ = std::max<int>(LOWORD(wParam), 1);
+            font_ = ui::win32::CreateUiFont(dpi_, 9);
+            titleFont_ = ui::win32::CreateUiFont(dpi_, 14, FW_BOLD);
+            ui::win32::SetFontOfChildren(window_, font_);
+            SendMessageW(control(lblTitle), WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_), FALSE);
+            showIcon();
+            for (HFONT font : {oldFont, oldTitle}) {
+                if (font) DeleteObject(font);
+            }
+            layout();
+            InvalidateRect(window_, nullptr, TRUE);
+            ui::win32::MoveToSuggested(window_, lParam);
+            return TRUE;
         }
         case WM_CLOSE:  // the close box, the system menu, Alt+F4
             unload();

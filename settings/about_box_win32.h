@@ -62,6 +62,7 @@ class AboutBoxWin32 final : public AboutBoxView {
     int px(int twips) const { return MulDiv(twips, dpi_, 1440); }
     // Places the controls for the texts they hold now, and the box's size with them.
     void layout();
+    void showIcon();  // the program's icon at the box's resolution
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -262,13 +262,7 @@ void SettingsDialogWin32::makeControls() {
          u"そのままの形で相手に届きます",
          charsetChoices_);
 
-    EnumChildWindows(
-        window_,
-        [](HWND child, LPARAM font) -> BOOL {
-            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(font_));
+    ui::win32::SetFontOfChildren(window_, font_);
 }
 
 INT_PTR SettingsDialogWin32::handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -299,6 +293,24 @@ INT_PTR SettingsDialogWin32::handle(UINT message, WPARAM wParam, LPARAM lParam) 
         case SelectMessage: {
             HWND edit = control(static_cast<int>(wParam));
             if (edit && GetFocus() == edit) selectWhole(edit);
+            return TRUE;
+        }
+        case WM_DPICHANGED: {
+            // Another monitor's resolution: the font made anew for it, the twips layout
+            // scaled with it, the dialog at the place the system suggests.
+            const int before = scale_;
+            HFONT old = font_;
+            dpi_ = std::max<int>(LOWORD(wParam), 1);
+            font_ = ui::win32::CreateUiFont(dpi_, 9);
+            line_ = ui::win32::LineHeight(font_);
+            scale_ = std::max(dpi_, MulDiv(line_, 1440, LayoutLineTwips));
+            // The font first: a drop-down list measures its box anew for it.
+            ui::win32::SetFontOfChildren(window_, font_);
+            ui::win32::ScaleLayout(window_, before, scale_);
+            InvalidateRect(window_, nullptr, TRUE);
+            if (old) DeleteObject(old);
+            SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, px(5400));
+            ui::win32::MoveToSuggested(window_, lParam);
             return TRUE;
         }
         case WM_CLOSE:  // the close box, the system menu, Alt+F4

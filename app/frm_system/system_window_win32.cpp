@@ -782,10 +782,7 @@ INT_PTR SystemWindowWin32::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             makePictures();
             SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, px(7200));
             layout();
-            if (const auto* suggested = reinterpret_cast<const RECT*>(lParam)) {
-                SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
-                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            }
+            ui::win32::MoveToSuggested(window_, lParam);
             return TRUE;
         }
         case WM_SETCURSOR:

@@ -44,4 +44,13 @@ void AddTip(HWND tips, HWND owner, HWND control, const std::u16string& text);
 void SetTip(HWND tips, HWND owner, HWND control, const std::u16string& text);
 std::u16string TipText(HWND tips, HWND owner, HWND control);
 
+// A new resolution (WM_DPICHANGED): `font` given to every control of `window`; every
+// control's place and the client area scaled from `from` to `to` dots per inch (a layout
+// drawn in twips, whose places are linear in the resolution; a drop-down list keeps its
+// list's height); the window moved to the corner the system suggests (the message's
+// lParam; its size stays the layout's).
+void SetFontOfChildren(HWND window, HFONT font);
+void ScaleLayout(HWND window, int from, int to);
+void MoveToSuggested(HWND window, LPARAM suggested);
+
 }  // namespace tansaku::ui::win32

@@ -10,12 +10,15 @@
 #include <commctrl.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/window/controls_win32.h"
 #include "base/window/ui_win32.h"
+#include "tests/support/on_window_win32.h"
 
 using tansaku::AboutBoxWin32;
+using testsupport::PlaceIn;
 using tansaku::ui::win32::WindowText;
 using Log = std::vector<std::string>;
 
@@ -184,4 +187,35 @@ TEST(AboutBoxWin32Modal, ItShowsCentredAndEscClosesItWithoutOk) {
     EXPECT_EQ(place.left, GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2);
     EXPECT_EQ(place.top, GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2);
     EXPECT_FALSE(IsWindow(view.window()));
+}
+
+// A monitor of 120 dpi (125 %): fonts and icon made for it, the box laid out again at the
+// place the system suggests.
+TEST_F(AboutBoxWin32Test, AnotherMonitorsResolutionLaysTheBoxOutAgain) {
+    Fill(view, u"Tansaku");
+    const RECT okBefore = PlaceIn(window, control(AboutBoxWin32::cmdOK));
+    RECT clientBefore{};
+    GetClientRect(window, &clientBefore);
+    RECT suggested{60, 20, 60 + clientBefore.right * 5 / 4, 20 + clientBefore.bottom * 5 / 4};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_GE(client.right, MulDiv(AboutBoxWin32::ClientWidthTwips, 120, 1440));
+    EXPECT_GE(client.bottom, MulDiv(AboutBoxWin32::ClientHeightTwips, 120, 1440));
+    EXPECT_NEAR(client.right, clientBefore.right * 5 / 4, clientBefore.right / 10);
+    const RECT ok = PlaceIn(window, control(AboutBoxWin32::cmdOK));
+    EXPECT_NEAR(ok.right - ok.left, (okBefore.right - okBefore.left) * 5 / 4, 6);
+    EXPECT_LE(ok.right, client.right);
+    EXPECT_LE(PlaceIn(window, control(AboutBoxWin32::cmdSysInfo)).bottom, client.bottom);
+    for (auto [id, points] : {std::pair{AboutBoxWin32::lblVersion, 9}, std::pair{AboutBoxWin32::lblTitle, 14}}) {
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control(id), WM_GETFONT, 0, 0)), sizeof font,
+                   &font);
+        EXPECT_EQ(font.lfHeight, -MulDiv(points, 120, 72)) << id;
+    }
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.left, 60);
+    EXPECT_EQ(outer.top, 20);
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/window/controls_win32.h"
@@ -297,4 +298,43 @@ TEST(SettingsDialogWin32Modal, TheCloseBoxAsksTheLogicThenUnloads) {
     view.showModal();
     EXPECT_EQ(events.log, (Log{"load", "query unload"}));
     EXPECT_FALSE(IsWindow(view.window()));
+}
+
+// A monitor of 120 dpi (125 %): the dialog's font is made for it and its twips layout
+// follows, at the place the system suggests.
+TEST_F(SettingsDialogWin32Test, AnotherMonitorsResolutionLaysTheDialogOutAgain) {
+    const int before = view.px(1440);
+    RECT suggested{50, 40, 50 + view.px(SettingsDialogWin32::ClientWidthTwips) * 5 / 4,
+                   40 + view.px(SettingsDialogWin32::DialogHeightTwips) * 5 / 4};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_GE(view.px(1440), 120);
+    EXPECT_GT(view.px(1440), before) << "the layout grew with the resolution";
+
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_NEAR(client.right, view.px(SettingsDialogWin32::ClientWidthTwips), 1);
+    EXPECT_NEAR(client.bottom, view.px(SettingsDialogWin32::DialogHeightTwips), 1);
+    for (auto [id, place] : {std::pair{SettingsDialogWin32::cmdButton0, twips(4680, 1590, 990, 405)},
+                             std::pair{SettingsDialogWin32::cmdHelp, twips(4920, 570, 495, 555)},
+                             std::pair{SettingsDialogWin32::frameSmtp, twips(90, 360, 4455, 855)}}) {
+        const RECT shown = PlaceIn(window, control(id));
+        EXPECT_NEAR(shown.left, place.left, 1) << id;
+        EXPECT_NEAR(shown.top, place.top, 1) << id;
+        EXPECT_NEAR(shown.right, place.right, 2) << id;
+        EXPECT_NEAR(shown.bottom, place.bottom, 2) << id;
+    }
+    // (Wine fits a drop-down list to its entries, so the open list's height shows nothing
+    // here.) The secure-mail choice stays in its frame.
+    EXPECT_TRUE(testsupport::Inside(PlaceIn(window, control(SettingsDialogWin32::cboSecurity)),
+                                    PlaceIn(window, control(SettingsDialogWin32::frameSecurity))));
+
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(
+                   SendMessageW(control(SettingsDialogWin32::txtSmtpServer), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -MulDiv(9, 120, 72)) << "9 points at the new resolution";
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.left, 50);
+    EXPECT_EQ(outer.top, 40);
 }
