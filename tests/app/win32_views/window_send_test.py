@@ -13,6 +13,9 @@ import subprocess
 import tempfile
 import unittest
 
+# The terminal face's tests (tests/app/win32): the report's lines that move between runs.
+from program_win32_test import steady, win_path
+
 WINE_RUN = os.environ.get("TANSAKU_WINE_RUN", "")
 PREFIX = os.environ.get("TANSAKU_WINEPREFIX", "")
 PROGRAM = os.environ.get("TANSAKU_PROGRAM", "")
@@ -21,17 +24,6 @@ DRIVER = os.environ.get("TANSAKU_DRIVER", "")
 
 SENT = "PC情報のメール送信を完了しました。"
 NOT_SENT = "PC情報のメール送信に失敗しました。"
-# Lines whose values move between two runs (uptime, memory in use, free space).
-MOVING = ("稼動時間：", "使用中のメモリ：", "物理メモリ：", "ページファイル：", "仮想メモリ：",
-          "  Free Space:", "  Total Space:")
-
-
-def steady(text):
-    return [line for line in text.split("\r\n") if not line.startswith(MOVING)]
-
-
-def win_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def wine(*args, cwd=None, timeout=240):
