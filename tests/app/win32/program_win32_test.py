@@ -302,6 +302,40 @@ class Send(ProgramCase):
         self.assertEqual(steady(mail.body.rstrip("\r\n")), steady(self.report().rstrip("\r\n")))
 
     @unittest.skipUnless(DLL, "Hikyaku.dll is not built")
+    def test_send_over_starttls_with_a_login_passes_the_options_through_com(self):
+        # SmtpSecurity, SmtpUser, the password and SmtpCAFile reach the component as its
+        # properties: a STARTTLS server (Schannel, our own authority) that asks for a login.
+        from tls_peer import PASSWORD, USER, TlsPeer, make_authority, make_server_certificate
+        self.register(DLL)
+        os.makedirs(self.path("certs"))
+        authority = make_authority(self.path("certs"), "test-ca")
+        server = make_server_certificate(self.path("certs"), "server", authority,
+                                         ["DNS:localhost", "IP:127.0.0.1"])
+        os.makedirs(self.path("work"))
+        rows = [("the right password", PASSWORD, 0), ("a wrong password", "wrong", 14)]
+        for name, password, outcome in rows:
+            with self.subTest(name), TlsPeer("starttls", server, login=True) as peer:
+                text = ("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\n"
+                        "From=taro@example.jp\r\nTo=hanako@example.jp\r\nSubject=PC\r\n"
+                        "SmtpSecurity=starttls\r\nSmtpUser={}\r\nSmtpCAFile={}\r\n").format(
+                            peer.port, USER, win_path(authority[0]))
+                with open(self.path("work", "secure.ini"), "wb") as f:
+                    f.write(text.encode("cp932"))
+                status, out, err = self.run_program(
+                    "--send", "--settings", "secure.ini", cwd=self.path("work"),
+                    env={"TANSAKU_SMTP_PASSWORD": password})
+                self.assertEqual(status, outcome, err)
+                self.assertNotIn(PASSWORD, "\n".join(err))
+                if outcome == 0:
+                    [mail] = peer.messages
+                    self.assertEqual(peer.logins, [USER.encode()])
+                    self.assertTrue(mail.body.startswith("[システム情報]"), mail.body[:40])
+                    self.assertEqual(err, ["tansaku: メールを送信しました。"])
+                else:
+                    self.assertEqual(peer.messages, [])
+                    self.assertEqual(err, ["tansaku: メールを送信できませんでした (送信結果 14)。"])
+
+    @unittest.skipUnless(DLL, "Hikyaku.dll is not built")
     def test_send_without_settings_names_the_file_and_the_empty_keys(self):
         self.register(DLL)
         os.makedirs(self.path("work"))
