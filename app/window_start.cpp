@@ -2,9 +2,12 @@
 // libtansaku-window.so: the window of tansaku (window_start.h), with Qt Widgets.
 //
 // The information panel and the drive list are read on threads of their own while the
-// window is made; the load waits for them, so the window is drawn once, complete, sooner.
+// window is made, and fontconfig reads its set-up while the program's icon is read; the
+// main thread waits for each where it needs it.
 
 #include "app/window_start.h"
+
+#include <dlfcn.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/frm_system/picture_icons.h"
 #include "app/frm_system/system_window.h"
@@ -62,6 +66,24 @@ std::future<SystemWindow::LoadedPanel> loadPanelAhead() {
     });
 }
 
+// Fontconfig reads its configuration and its font caches on first use, which Qt makes
+// with the first font asked for; started here, that is done in the meantime. Fontconfig's
+// set-up is safe from any thread; Qt Gui has loaded the library.
+std::jthread startFontconfig() {
+    void* library = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return {};
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(::dlsym(library, "FcInit"));
+    if (!init) {
+        ::dlclose(library);
+        return {};
+    }
+    return std::jthread([library, init] {
+        init();
+        ::dlclose(library);
+    });
+}
+
 }  // namespace
 
 extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
@@ -81,13 +103,13 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     if (start->displayConnected) start->displayConnected();
     // The screen size probe asks this application's screen.
     probes::linuxfs::UseQtGuiScreen();
-    // Started once Qt is up (the probes ask the system bus through Qt D-Bus), and not
-    // before it: threads that run while Qt loads its platform slow it down more than
-    // they save. The drives apart, as a drive that does not answer holds its list up to
-    // the time limit.
+    // Started once Qt is up (the screen size is Qt's), and not before it: threads that
+    // run while Qt loads its platform slow that down more than they save. The drives
+    // apart, as a drive that does not answer holds its list up to the time limit.
     std::future<std::vector<DriveInfo>> drivesAhead =
         std::async(std::launch::async, [] { return ReadDrives(); });
     std::future<SystemWindow::LoadedPanel> panelAhead = loadPanelAhead();
+    std::jthread fontconfig = startFontconfig();
     QApplication::setApplicationName(QStringLiteral("Tansaku"));
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
     // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.
@@ -101,6 +123,7 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     // The program ends when its main window unloads, not when the help window, the last
     // one left open by some other path, closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (fontconfig.joinable()) fontconfig.join();
     UseJapaneseFont(application);
     UseJapaneseQtTexts(application);
     if (!PrepareProgram(line.settingsFile, false)) return 1;

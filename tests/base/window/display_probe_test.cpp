@@ -52,6 +52,8 @@ int openSockets() {
 }
 
 // An X server of the test's own on a free display (Xvfb picks it), ended with the test.
+// It does not reset when its last client leaves, so that one check after another finds
+// it answering at once.
 class OwnXServer {
   public:
     OwnXServer() {
@@ -65,7 +67,7 @@ class OwnXServer {
         if (pid_ == 0) {
             ::close(numbers[0]);
             ::execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                    "640x480x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+                    "640x480x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(numbers[1]);
@@ -116,6 +118,7 @@ TEST(jobDisplay, TheXConnectionThatAnsweredStaysOpenUntilReleased) {
     EXPECT_EQ(openSockets(), before);  // gone with its choice
     {
         const hikyaku::DisplayChoice choice = hikyaku::ProbeDisplay();
+        ASSERT_TRUE(choice.usable);
         EXPECT_EQ(openSockets(), before + 1);
         hikyaku::ReleaseProbedDisplay();
         EXPECT_EQ(openSockets(), before);  // released while the choice lives
