@@ -41,9 +41,11 @@ run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)
 # locale that cscript reads its script in.
 # The 32-bit Hikyaku: its compiler, and Wine's 32-bit side (wine32:i386, from Debian's i386
 # architecture, which is added for it) to run the 32-bit cscript that loads it.
+# The help file Tansaku.chm: chmcmd (Free Pascal's help compiler) builds it, the chmlib
+# tools read it back in its test; nsis (makensis) builds the installer.
 windows_pkgs=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64
               wine64-tools wine32:i386 locales python3 python3-aiosmtpd python3-cryptography
-              openssl)
+              openssl fp-utils-3.2.2 libchm-bin nsis)
 
 package_pkgs=(debootstrap lintian)
 

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The Windows build, tested under Wine: installs what is missing (scripts/deps.sh windows),
 # configures and builds the "windows-x86" preset (the 32-bit Hikyaku, in build-windows-x86/)
-# and the "windows" preset (in build-windows/), makes a fresh Wine
-# prefix in the build tree (Wine's null graphics driver: no display needed) and runs
-# every test of that build there.
+# and the "windows" preset (in build-windows/, with the help file Tansaku.chm and the
+# installer Tansaku-<version>-setup.exe), makes a fresh Wine prefix in the build tree (Wine's
+# null graphics driver: no display needed) and runs every test of that build there (the
+# installer's in a prefix of their own, build-windows/wineprefix-setup).
 # Usage: scripts/test-windows.sh    (JOBS=N: compile and test jobs, 4 unless given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,4 +30,5 @@ status=0
 ctest --preset windows -j "$jobs" || status=$?
 # Leave no Wine process behind.
 WINEPREFIX=$prefix wineserver -w || true
+WINEPREFIX=$prefix-setup wineserver -k >/dev/null 2>&1 || true
 exit "$status"

@@ -5,6 +5,9 @@
 #include <system_error>
 
 #include "app/help/help_system.h"
+#ifdef _WIN32
+#include "app/help/help_system_win32.h"
+#endif
 #include "app/start_up/program_folder.h"
 #include "app/terminal/terminal_face.h"
 #include "base/text/local_text.h"
@@ -37,11 +40,16 @@ bool PrepareProgramState(const fs::path& programFolder, const std::optional<fs::
 }
 
 fs::path HelpFileLocation(const fs::path& programFolder) {
+#ifdef _WIN32
+    // The help file beside the program, where the installer puts it.
+    return programFolder / HelpFileName;
+#else
     const fs::path beside = programFolder / "help" / "index.html";
     std::error_code ec;
     if (fs::exists(beside, ec)) return beside;
     return (programFolder.parent_path() / "share" / "tansaku" / "help" / "index.html")
         .lexically_normal();
+#endif
 }
 
 void ShowStartUpError(const std::u16string& description) {

@@ -3,11 +3,12 @@
 # Runs one Windows program under Wine: the emulator of the Windows build.
 #   wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
 # PREFIX is the Wine prefix, made here on first use (under a lock: tests start in
-# parallel): Wine's null graphics driver, so that no display is needed, and no offer to
-# download Mono or Gecko. The program's standard output comes back with Unix line ends
-# (the C runtime writes CR LF), as the tools that read it expect. A non-zero exit status
-# is passed on and also said on standard error as "wine-run: exit status N", so that a
-# test can look for it in the output as well.
+# parallel): Wine's null graphics driver, so that no display is needed, no offer to
+# download Mono or Gecko, and no menu entries or icons on the Linux side for the shortcuts
+# a program makes (winemenubuilder; the installer's Start menu). The program's standard
+# output comes back with Unix line ends (the C runtime writes CR LF), as the tools that
+# read it expect. A non-zero exit status is passed on and also said on standard error as
+# "wine-run: exit status N", so that a test can look for it in the output as well.
 set -uo pipefail
 if [ $# -lt 2 ]; then
     echo "usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]" >&2
@@ -17,7 +18,8 @@ prefix=$1
 shift
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# WINE_RUN_DLLOVERRIDES: more of them for one run (a test that takes a system DLL away).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINE_RUN_DLLOVERRIDES:+;$WINE_RUN_DLLOVERRIDES}"
 
 # Programs start through the 64-bit loader. With Wine's 32-bit side installed as well (for
 # the 32-bit Hikyaku), Debian's "wine" would start them through the 32-bit one, and a
