@@ -300,11 +300,23 @@ INT_PTR CALLBACK SystemWindowWin32::DialogProc(HWND dialog, UINT message, WPARAM
 }
 
 void SystemWindowWin32::makeFonts() {
-    for (HFONT font : {font_, fixedFont_}) {
-        if (font) DeleteObject(font);
-    }
+    const HFONT oldFont = font_, oldFixedFont = fixedFont_;
     font_ = ui::win32::CreateUiFont(dpi_, PointSize);
     fixedFont_ = ui::win32::CreateFixedFont(dpi_, PointSize);
+    // Every control in the new font (the drive list in the fixed-pitch one), then the old
+    // fonts go.
+    EnumChildWindows(
+        window_,
+        [](HWND child, LPARAM self) -> BOOL {
+            auto* view = reinterpret_cast<SystemWindowWin32*>(self);
+            HFONT font = GetDlgCtrlID(child) == txtDrive ? view->fixedFont_ : view->font_;
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(this));
+    for (HFONT font : {oldFont, oldFixedFont}) {
+        if (font) DeleteObject(font);
+    }
 }
 
 void SystemWindowWin32::makePictures() {
@@ -332,7 +344,14 @@ void SystemWindowWin32::makePictures() {
 
 void SystemWindowWin32::makeControls() {
     dpi_ = ui::win32::WindowDpi(window_);
-    makeFonts();
+    // The window lays itself out for a new resolution (WM_DPICHANGED): the system's own
+    // scaling of dialogs (Windows 10 1703 and later) would move the controls a second time.
+    using DialogDpiBehavior = BOOL(WINAPI*)(HWND, int, int);
+    if (const auto behave = reinterpret_cast<DialogDpiBehavior>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetDialogDpiChangeBehavior")))) {
+        constexpr int DisableAll = 1;  // DDC_DISABLE_ALL
+        behave(window_, DisableAll, DisableAll);
+    }
 
     // The menu ---------------------------------------------------------------------------
     menu_ = CreateMenu();
@@ -432,15 +451,7 @@ void SystemWindowWin32::makeControls() {
 
     ui::win32::CreateChild(window_, STATUSCLASSNAMEW, L"", CCS_BOTTOM, StatusBar1);
 
-    EnumChildWindows(
-        window_,
-        [](HWND child, LPARAM self) -> BOOL {
-            auto* view = reinterpret_cast<SystemWindowWin32*>(self);
-            HFONT font = GetDlgCtrlID(child) == txtDrive ? view->fixedFont_ : view->font_;
-            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(this));
+    makeFonts();
     makePictures();
     layout();
     tick();
@@ -768,15 +779,6 @@ INT_PTR SystemWindowWin32::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DPICHANGED: {
             dpi_ = std::max<int>(LOWORD(wParam), 1);
             makeFonts();
-            EnumChildWindows(
-                window_,
-                [](HWND child, LPARAM self) -> BOOL {
-                    auto* view = reinterpret_cast<SystemWindowWin32*>(self);
-                    HFONT font = GetDlgCtrlID(child) == txtDrive ? view->fixedFont_ : view->font_;
-                    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(this));
             makePictures();
             SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, px(7200));
             layout();

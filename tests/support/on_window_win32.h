@@ -6,6 +6,8 @@
 //   OnWindow(caption, act)  runs `act` once on that window, from the thread's timer, which
 //                           ticks in every modal loop; a window of the caption still open
 //                           after 15 s is closed, so that a test fails instead of hanging
+//   PlaceIn(window, control), Inside(inner, outer)   a control's rectangle in a window's
+//                           client coordinates, and whether one rectangle lies in another
 //   TakeFocus(top, control, give)  calls `give` until `control` has the focus: another
 //                           test's process may hold the foreground of the shared desktop,
 //                           so `top` is brought forward before each try
@@ -18,6 +20,18 @@
 #include "base/window/timer_win32.h"
 
 namespace testsupport {
+
+inline RECT PlaceIn(HWND window, HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+inline bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
 
 inline HWND ThreadWindow(const wchar_t* caption) {
     struct Search {

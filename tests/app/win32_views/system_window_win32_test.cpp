@@ -45,17 +45,8 @@ struct FakeEvents final : tansaku::SystemWindowEvents {
     void onUnload() override { log.push_back("unload"); }
 };
 
-RECT PlaceIn(HWND window, HWND control) {
-    RECT place{};
-    GetWindowRect(control, &place);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
-    return place;
-}
-
-bool Inside(const RECT& inner, const RECT& outer) {
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
+using testsupport::Inside;
+using testsupport::PlaceIn;
 
 bool Overlap(const RECT& a, const RECT& b) {
     RECT both;
