@@ -154,45 +154,50 @@ std::u16string TipText(HWND tips, HWND owner, HWND control) {
     return FromWide(text.data(), wcsnlen(text.data(), text.size()));
 }
 
+namespace {
+
+// Callbacks of EnumChildWindows (named functions: the 32-bit build's calling convention).
+BOOL CALLBACK SetFontOfChild(HWND child, LPARAM font) {
+    SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
+    return TRUE;
+}
+
+struct LayoutScale {
+    HWND window;
+    int from, to;
+};
+
+BOOL CALLBACK ScaleChild(HWND child, LPARAM data) {
+    const auto& s = *reinterpret_cast<const LayoutScale*>(data);
+    if (GetParent(child) != s.window) return TRUE;  // a control's own parts
+    RECT place{};
+    GetWindowRect(child, &place);
+    wchar_t kind[32] = {};
+    GetClassNameW(child, kind, 32);
+    if (_wcsicmp(kind, WC_COMBOBOXW) == 0) {
+        // The closed box with its open list below it: the height it was given.
+        RECT open{};
+        SendMessageW(child, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&open));
+        place.bottom = std::max(place.bottom, open.bottom);
+    }
+    MapWindowPoints(nullptr, s.window, reinterpret_cast<POINT*>(&place), 2);
+    const int left = MulDiv(place.left, s.to, s.from);
+    const int top = MulDiv(place.top, s.to, s.from);
+    SetWindowPos(child, nullptr, left, top, MulDiv(place.right, s.to, s.from) - left,
+                 MulDiv(place.bottom, s.to, s.from) - top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
+}  // namespace
+
 void SetFontOfChildren(HWND window, HFONT font) {
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM font) -> BOOL {
-            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(font));
+    EnumChildWindows(window, SetFontOfChild, reinterpret_cast<LPARAM>(font));
 }
 
 void ScaleLayout(HWND window, int from, int to) {
     if (from <= 0 || to <= 0 || from == to) return;
-    struct Scale {
-        HWND window;
-        int from, to;
-    } scale{window, from, to};
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            const auto& s = *reinterpret_cast<const Scale*>(data);
-            if (GetParent(child) != s.window) return TRUE;  // a control's own parts
-            RECT place{};
-            GetWindowRect(child, &place);
-            wchar_t kind[32] = {};
-            GetClassNameW(child, kind, 32);
-            if (_wcsicmp(kind, WC_COMBOBOXW) == 0) {
-                // The closed box with its open list below it: the height it was given.
-                RECT open{};
-                SendMessageW(child, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&open));
-                place.bottom = std::max(place.bottom, open.bottom);
-            }
-            MapWindowPoints(nullptr, s.window, reinterpret_cast<POINT*>(&place), 2);
-            const int left = MulDiv(place.left, s.to, s.from);
-            const int top = MulDiv(place.top, s.to, s.from);
-            SetWindowPos(child, nullptr, left, top, MulDiv(place.right, s.to, s.from) - left,
-                         MulDiv(place.bottom, s.to, s.from) - top, SWP_NOZORDER | SWP_NOACTIVATE);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&scale));
+    LayoutScale scale{window, from, to};
+    EnumChildWindows(window, ScaleChild, reinterpret_cast<LPARAM>(&scale));
     RECT client{}, outer{};
     GetClientRect(window, &client);
     GetWindowRect(window, &outer);
