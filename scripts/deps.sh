@@ -42,10 +42,11 @@ run_pkgs=(fonts-ipafont-gothic qt6-translations-l10n libssl3 ca-certificates)
 # The 32-bit Hikyaku: its compiler, and Wine's 32-bit side (wine32:i386, from Debian's i386
 # architecture, which is added for it) to run the 32-bit cscript that loads it.
 # The help file Tansaku.chm: chmcmd (Free Pascal's help compiler) builds it, the chmlib
-# tools read it back in its test; nsis (makensis) builds the installer.
+# tools read it back in its test; nsis (makensis) builds the installer. The screenshots of
+# the Win32 windows: an X server and its tools, and the Japanese font Wine draws them with.
 windows_pkgs=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64
               wine64-tools wine32:i386 locales python3 python3-aiosmtpd python3-cryptography
-              openssl fp-utils-3.2.2 libchm-bin nsis)
+              openssl fp-utils-3.2.2 libchm-bin nsis xvfb x11-apps xdotool fonts-ipafont-gothic)
 
 package_pkgs=(debootstrap lintian)
 

@@ -3,40 +3,22 @@
 
 #include <cstring>
 
+#include "base/window/controls_win32.h"
+
 namespace tansaku::ui::win32 {
 
 namespace {
 
-int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
-    *reinterpret_cast<bool*>(found) = true;
-    return 0;
-}
-
-bool FontExists(HDC screen, const wchar_t* face) {
-    LOGFONTW wanted{};
-    wanted.lfCharSet = SHIFTJIS_CHARSET;
-    wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
-    bool found = false;
-    EnumFontFamiliesExW(screen, &wanted, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
-    return found;
-}
-
 HFONT MakeUiFont() {
-    // Japanese Windows' own user-interface faces, newest first, then the IPA Gothic that
-    // Wine finds on a Linux host; a system without any of them gets the stock GUI font.
-    static const wchar_t* const faces[] = {L"Yu Gothic UI", L"Meiryo UI", L"MS UI Gothic",
-                                           L"IPAPGothic", L"IPAGothic"};
-    HDC screen = GetDC(nullptr);
+    // The user-interface face of controls_win32.h at the screen's resolution; a system
+    // without any of its faces gets the stock GUI font.
     HFONT font = nullptr;
-    const int height = -MulDiv(9, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    for (const wchar_t* face : faces) {
-        if (!FontExists(screen, face)) continue;
-        font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           DEFAULT_PITCH | FF_DONTCARE, face);
-        if (font) break;
+    if (!UiFaceName().empty()) {
+        HDC screen = GetDC(nullptr);
+        const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen) ReleaseDC(nullptr, screen);
+        font = CreateUiFont(dpi > 0 ? dpi : 96, 9);
     }
-    ReleaseDC(nullptr, screen);
     if (!font) font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     return font;
 }

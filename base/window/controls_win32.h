@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The small pieces every Win32 window made in code uses, beside ui_win32.h:
+//
+//   WindowDpi(window)          the dots per inch of the monitor a window is on
+//   UiFaceName, FixedFaceName  the Japanese faces this system has
+//   CreateUiFont(dpi, ...)     a new font of the user-interface face, for one resolution
+//   CreateChild                a control made in code, placed later
+//   TextWidth, LineHeight      one line of text in a font
+//   CreateTips, AddTip, SetTip, TipText   the tool-tips of a window's controls
+
+#include <windows.h>
+
+#include <string>
+
+namespace tansaku::ui::win32 {
+
+// The resolution a window is drawn at: its monitor's where the process is aware of each
+// monitor's (Windows 10 1607 and later, and Wine), else the screen's; 96 when unknown.
+int WindowDpi(HWND window);
+
+// The user-interface face this system has, the first of Meiryo UI, Yu Gothic UI and
+// MS UI Gothic (the IPA Gothic faces that Wine finds on a Linux host after them), or the
+// fixed-pitch one (MS Gothic, then IPAGothic, Noto Sans Mono CJK JP); empty when none.
+const std::wstring& UiFaceName();
+const std::wstring& FixedFaceName();
+
+// A new font of `points` size at `dpi`; the caller deletes it (DeleteObject).
+HFONT CreateUiFont(int dpi, int points, int weight = FW_NORMAL, bool underline = false);
+HFONT CreateFixedFont(int dpi, int points);
+
+// A control of `parent` (WS_CHILD and WS_VISIBLE added), placed later.
+HWND CreateChild(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id,
+                 DWORD extendedStyle = 0);
+// The width of one line of text in `font`, and the font's line height, in pixels.
+int TextWidth(HFONT font, const std::u16string& text);
+int LineHeight(HFONT font);
+
+// A tool-tip window for the controls of `owner`, with several lines where a tip has them
+// (at most `width` pixels wide); each control's tip added with AddTip, changed with SetTip,
+// read back with TipText.
+HWND CreateTips(HWND owner, int width);
+void AddTip(HWND tips, HWND owner, HWND control, const std::u16string& text);
+void SetTip(HWND tips, HWND owner, HWND control, const std::u16string& text);
+std::u16string TipText(HWND tips, HWND owner, HWND control);
+
+}  // namespace tansaku::ui::win32
