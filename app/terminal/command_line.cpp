@@ -108,6 +108,17 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& arguments,
     return {line, {}};
 }
 
+// The end of the help on both platforms: the options every form has, then the exit
+// statuses up to the last one of its own.
+constexpr char16_t HelpEnd[] =
+    u"  --settings ファイル  この設定ファイルを使います (相対名は起動したフォルダから)。\n"
+    u"  --help             この説明を出します。\n"
+    u"  --version          版を出します。\n"
+    u"\n"
+    u"終了コード: 0 成功、64 コマンドラインの誤り、69 メール送信コンポーネントを\n"
+    u"作成できない (--send)、--send ではそのほか送信結果 1-14 (13 安全な接続が\n"
+    u"できない、14 ログインが拒否されたか使える方式がない)";
+
 #ifdef _WIN32
 
 // Tansaku.exe: the same options without --read-reports (Linux's); the password sources
@@ -136,15 +147,8 @@ std::u16string HelpText() {
            u"                     設定にログインのユーザー (SmtpUser) があるときの\n"
            u"                     パスワードは、環境変数 TANSAKU_SMTP_PASSWORD、\n"
            u"                     資格情報マネージャー、コンソールへの問い合わせ (入力は\n"
-           u"                     表示しません) の順に求めます。引数では渡せません。\n"
-           u"  --settings ファイル  この設定ファイルを使います "
-           u"(相対名は起動したフォルダから)。\n"
-           u"  --help             この説明を出します。\n"
-           u"  --version          版を出します。\n"
-           u"\n"
-           u"終了コード: 0 成功、64 コマンドラインの誤り、69 メール送信コンポーネントを\n"
-           u"作成できない (--send)、--send ではそのほか送信結果 1-14 (13 安全な接続が\n"
-           u"できない、14 ログインが拒否されたか使える方式がない)。\n";
+           u"                     表示しません) の順に求めます。引数では渡せません。\n" +
+           HelpEnd + u"。\n";
 }
 
 #else
@@ -192,16 +196,8 @@ std::u16string HelpText() {
                u"                     書きます。\n"
                u"  --csv              --read-reports で、見出しの行つきの CSV を書きます。\n"
                u"  --latest           --read-reports で、コンピュータ名ごとに Date のいちばん\n"
-               u"                     新しい一通だけを書きます。\n"
-               u"  --settings ファイル  この設定ファイルを使います "
-               u"(相対名は起動したフォルダから)。\n"
-               u"  --help             この説明を出します。\n"
-               u"  --version          版を出します。\n"
-               u"\n"
-               u"終了コード: 0 成功、64 コマンドラインの誤り、69 メール送信コンポーネントを\n"
-               u"作成できない (--send)、--send ではそのほか送信結果 1-14 (13 安全な接続が\n"
-               u"できない、14 ログインが拒否されたか使える方式がない)、66 読めないパスが\n"
-               u"あった (--read-reports)。\n");
+               u"                     新しい一通だけを書きます。\n") +
+           HelpEnd + u"、66 読めないパスが\nあった (--read-reports)。\n";
 }
 
 #endif

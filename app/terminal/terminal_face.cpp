@@ -45,25 +45,14 @@ MachineTexts readThisMachine() {
     return ReadMachine(system, [] { return ReadDrives(); });
 }
 
-// Takes a variable out of this process's environment.
-void forgetVariable(const char* name) {
-#ifdef _WIN32
-    ::_putenv_s(name, "");
-#else
-    ::unsetenv(name);
-#endif
-}
-
 // The login password of a terminal send: TANSAKU_SMTP_PASSWORD when it is set (for
 // scripts; it is taken out of the environment at once), else the service manager's
 // credential (a scheduled send), else the desktop's secret store, else asked on the
 // terminal without echo. False when none of these gives one.
 bool terminalPassword(const SecretKey& key, SecretText& password) {
-    if (const char* given = std::getenv(PasswordVariable)) {
-        std::u16string text = hikyaku::fileNameText(given);
-        password = SecretText(text);
-        WipeText(text);
-        forgetVariable(PasswordVariable);
+    if (std::optional<std::u16string> given = TakeEnvironmentText(PasswordVariable)) {
+        password = SecretText(*given);
+        WipeText(*given);
         return true;
     }
     switch (CredentialPassword(std::getenv(CredentialsVariable), password)) {

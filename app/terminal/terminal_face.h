@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/panel/panel_labels.h"
@@ -48,5 +50,11 @@ std::u16string SendOutcomeLine(std::int32_t outcome);
 // UTF-8 bytes, as a pipe, a file or a Linux terminal takes them; on Windows a console
 // gets the text itself (WriteConsoleW), which it shows whatever its code page.
 void WriteText(std::FILE* stream, const std::u16string& text);
+
+// The text of an environment variable, taken out of this process's environment at once
+// (so that nothing it starts inherits it); nothing when it is not set. Linux keeps the
+// environment as bytes (read as UTF-8), Windows as UTF-16 (its narrow form would be the
+// ANSI code page's).
+std::optional<std::u16string> TakeEnvironmentText(const char* name);
 
 }  // namespace tansaku

@@ -19,13 +19,15 @@ bool ReadTerminalSecret(const std::u16string& question, std::u16string& answer) 
         if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
         return false;
     }
+    // Echo goes off before the question shows, so that nothing typed as soon as it is
+    // seen can be echoed.
+    SetConsoleMode(in, (mode | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
     const std::u16string text = question + u" ";
     DWORD written = 0;
     if (out != INVALID_HANDLE_VALUE) {
         WriteConsoleW(out, reinterpret_cast<const wchar_t*>(text.data()),
                       static_cast<DWORD>(text.size()), &written, nullptr);
     }
-    SetConsoleMode(in, (mode | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
 
     std::u16string line;
     bool ended = false;

@@ -15,6 +15,7 @@ import select
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 WINE_RUN = os.environ.get("TANSAKU_WINE_RUN", "")
@@ -80,10 +81,11 @@ def japanese_locale():
     return _japanese_locale or None
 
 
-def on_a_terminal(program, *args, env):
+def on_a_terminal(program, *args, env, cwd=None, answer=None):
     """(status, what a terminal shows) of a Windows program started on a pseudo-terminal:
     Wine gives it a console there, whose output reaches the terminal in the Unix locale's
-    encoding. The prefix is made already (by an earlier case through wine-run.sh)."""
+    encoding. `answer` (prompt, line): the line typed once the prompt has shown. The prefix
+    is made already (by an earlier case through wine-run.sh)."""
     loader = "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else "wine"
     full_env = dict(os.environ, WINEPREFIX=PREFIX, WINEDEBUG="-all",
                     WINEDLLOVERRIDES="mscoree,mshtml=", **env)
@@ -91,7 +93,7 @@ def on_a_terminal(program, *args, env):
         full_env["WINELOADER"] = loader
     main, side = pty.openpty()
     process = subprocess.Popen([loader, program, *args], stdin=side, stdout=side, stderr=side,
-                               env=full_env, close_fds=True)
+                               env=full_env, cwd=cwd, close_fds=True)
     os.close(side)
     shown = b""
     while select.select([main], [], [], 120)[0]:
@@ -102,6 +104,13 @@ def on_a_terminal(program, *args, env):
         if not data:
             break
         shown += data
+        if answer and answer[0].encode("utf-8") in shown:
+            # As a person types: a moment after the question shows. (Typed at once, the
+            # keys can beat Wine's console to the terminal's settings and be echoed by the
+            # terminal itself.)
+            time.sleep(0.5)
+            os.write(main, answer[1].encode("utf-8") + b"\r")
+            answer = None
     os.close(main)
     return process.wait(timeout=60), re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "",
                                              shown.decode("utf-8", "replace"))
@@ -300,6 +309,73 @@ class Send(ProgramCase):
         self.assertEqual(mail.rcpt_tos, ["hanako@example.jp", "jiro@example.jp"])
         self.assertEqual(mail.subject.replace(" ", ""), "PC情報")
         self.assertEqual(steady(mail.body.rstrip("\r\n")), steady(self.report().rstrip("\r\n")))
+
+    @unittest.skipUnless(DLL, "Hikyaku.dll is not built")
+    def test_send_over_starttls_with_a_login_passes_the_options_through_com(self):
+        # SmtpSecurity, SmtpUser, the password and SmtpCAFile reach the component as its
+        # properties: a STARTTLS server (Schannel, our own authority) that asks for a login.
+        from tls_peer import PASSWORD, USER, TlsPeer, make_authority, make_server_certificate
+        self.register(DLL)
+        os.makedirs(self.path("certs"))
+        authority = make_authority(self.path("certs"), "test-ca")
+        server = make_server_certificate(self.path("certs"), "server", authority,
+                                         ["DNS:localhost", "IP:127.0.0.1"])
+        os.makedirs(self.path("work"))
+        rows = [("the right password", PASSWORD, 0), ("a wrong password", "wrong", 14)]
+        for name, password, outcome in rows:
+            with self.subTest(name), TlsPeer("starttls", server, login=True) as peer:
+                text = ("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\n"
+                        "From=taro@example.jp\r\nTo=hanako@example.jp\r\nSubject=PC\r\n"
+                        "SmtpSecurity=starttls\r\nSmtpUser={}\r\nSmtpCAFile={}\r\n").format(
+                            peer.port, USER, win_path(authority[0]))
+                with open(self.path("work", "secure.ini"), "wb") as f:
+                    f.write(text.encode("cp932"))
+                status, out, err = self.run_program(
+                    "--send", "--settings", "secure.ini", cwd=self.path("work"),
+                    env={"TANSAKU_SMTP_PASSWORD": password})
+                self.assertEqual(status, outcome, err)
+                self.assertNotIn(PASSWORD, "\n".join(err))
+                if outcome == 0:
+                    [mail] = peer.messages
+                    self.assertEqual(peer.logins, [USER.encode()])
+                    self.assertTrue(mail.body.startswith("[システム情報]"), mail.body[:40])
+                    self.assertEqual(err, ["tansaku: メールを送信しました。"])
+                else:
+                    self.assertEqual(peer.messages, [])
+                    self.assertEqual(err, ["tansaku: メールを送信できませんでした (送信結果 14)。"])
+
+    def login_settings(self, port):
+        os.makedirs(self.path("work"), exist_ok=True)
+        text = ("[Tansaku]\r\nSmtpServer=127.0.0.1\r\nSmtpPort={}\r\nFrom=taro@example.jp\r\n"
+                "To=hanako@example.jp\r\nSubject=PC\r\nSmtpSecurity=starttls\r\n"
+                "SmtpUser=taro\r\n").format(port)
+        with open(self.path("work", "login.ini"), "wb") as f:
+            f.write(text.encode("cp932"))
+
+    @unittest.skipUnless(DLL, "Hikyaku.dll is not built")
+    def test_a_login_without_a_password_is_asked_on_the_console_or_sends_nothing(self):
+        from smtp_peer import free_port
+        self.register(DLL)
+        self.login_settings(free_port())  # nothing listens there
+        # No environment variable, nothing in the Credential Manager, no console: 1.
+        status, out, err = self.run_program("--send", "--settings", "login.ini",
+                                            cwd=self.path("work"))
+        self.assertEqual((status, out), (1, b""))
+        self.assertEqual(err, ["tansaku: taro (127.0.0.1) のパスワードを入力してください。 "
+                               "(TANSAKU_SMTP_PASSWORD または端末で)"])
+        # On a console it is asked, and what is typed is not shown; the send then goes
+        # ahead (to a port where nothing listens: 10).
+        prompt = "パスワード - Tansaku: taro (127.0.0.1) のパスワードを入力してください。"
+        status, shown = on_a_terminal(self.Console_COM(), "--send", "--settings", "login.ini",
+                                      env={}, cwd=self.path("work"),
+                                      answer=(prompt, "typed-secret-9"))
+        self.assertIn(prompt, shown)
+        self.assertNotIn("typed-secret-9", shown)
+        self.assertEqual(status, 10, shown)
+
+    @staticmethod
+    def Console_COM():
+        return PROGRAM[:-len(".exe")] + ".com"
 
     @unittest.skipUnless(DLL, "Hikyaku.dll is not built")
     def test_send_without_settings_names_the_file_and_the_empty_keys(self):

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The terminal face's output on Windows, straight to the process's standard handles (a
+// The terminal face's platform parts on Windows. Output straight to the process's standard handles (a
 // program of the GUI subsystem has no C streams of its own unless started with
 // redirection): a console gets UTF-16 through WriteConsoleW and shows Japanese whatever
-// its code page; a pipe or a file gets UTF-8 bytes, the same bytes as on Linux.
+// its code page; a pipe or a file gets UTF-8 bytes, the same bytes as on Linux. The
+// environment through its UTF-16 form.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "app/terminal/terminal_face.h"
@@ -47,6 +51,18 @@ void WriteText(std::FILE* stream, const std::u16string& text) {
             return;  // a reader that has gone: the rest is let go
         done += written;
     }
+}
+
+std::optional<std::u16string> TakeEnvironmentText(const char* name) {
+    const std::wstring wideName(name, name + std::strlen(name));
+    wchar_t* value = ::_wgetenv(wideName.c_str());
+    if (!value) return std::nullopt;
+    std::u16string text(value, value + std::wcslen(value));
+    // Gone from the runtime's copy of the environment and from the process's own.
+    SecureZeroMemory(value, std::wcslen(value) * sizeof(wchar_t));
+    ::_wputenv_s(wideName.c_str(), L"");
+    SetEnvironmentVariableW(wideName.c_str(), nullptr);
+    return text;
 }
 
 }  // namespace tansaku
