@@ -100,6 +100,18 @@ class Install(unittest.TestCase):
 
 
 class Installed(com.ComCase):
+    def test_installing_again_over_it_changes_nothing(self):
+        # An update runs the installer over the installed one: the same files, one entry.
+        before = installed_files()
+        status, out, err = com.wine(com.win_path(SETUP_FILE), "/S", timeout=240)
+        self.assertEqual(status, 0, out + err)
+        self.assertEqual(installed_files(), before)
+        self.assertEqual(sorted(os.listdir(MENU_ON_LINUX)),
+                         sorted(["Tansaku ヘルプ.lnk"] + (["Tansaku.lnk"] if HAS_PROGRAM else [])))
+        server = "HKLM\\Software\\Classes\\CLSID\\" + com.CLSID + "\\InprocServer32"
+        self.assertEqual(reg_values(server, "64").get("(Default)"), FOLDER + "\\Hikyaku.dll")
+        self.assertEqual(reg_values(server, "32").get("(Default)"), FOLDER + "\\x86\\Hikyaku.dll")
+
     def test_each_dll_is_registered_in_its_own_view(self):
         server = "HKLM\\Software\\Classes\\CLSID\\" + com.CLSID + "\\InprocServer32"
         for view, dll in (("64", FOLDER + "\\Hikyaku.dll"), ("32", FOLDER + "\\x86\\Hikyaku.dll")):
