@@ -64,7 +64,8 @@ AboutBoxWin32::AboutBoxWin32(HWND owner) : owner_(owner) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_LINK_CLASS};
     InitCommonControlsEx(&controls);
     const ui::win32::DialogTemplate form(DialogStyle, DialogExtendedStyle);
-    window_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), form.get(), owner_, DialogProc,
+    window_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), form.get(), owner_,
+                                         ui::win32::DialogProcOf<AboutBoxWin32>,
                                          reinterpret_cast<LPARAM>(this));
 }
 
@@ -77,19 +78,6 @@ AboutBoxWin32::~AboutBoxWin32() {
         if (font) DeleteObject(font);
     }
     if (icon_) DestroyIcon(icon_);
-}
-
-INT_PTR CALLBACK AboutBoxWin32::DialogProc(HWND dialog, UINT message, WPARAM wParam,
-                                           LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        auto* self = reinterpret_cast<AboutBoxWin32*>(lParam);
-        self->window_ = dialog;
-        self->makeControls();
-        return FALSE;
-    }
-    auto* self = reinterpret_cast<AboutBoxWin32*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return self ? self->handle(message, wParam, lParam) : FALSE;
 }
 
 void AboutBoxWin32::makeControls() {

@@ -16,6 +16,7 @@
 
 #include <windows.h>
 
+#include "base/window/controls_win32.h"
 #include "settings/about_box.h"
 
 namespace tansaku {
@@ -65,7 +66,7 @@ class AboutBoxWin32 final : public AboutBoxView {
     void showIcon();  // the program's icon at the box's resolution
 
   private:
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    friend INT_PTR CALLBACK ui::win32::DialogProcOf<AboutBoxWin32>(HWND, UINT, WPARAM, LPARAM);
     INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
     void makeControls();
     void unload();

@@ -64,7 +64,8 @@ SettingsDialogWin32::SettingsDialogWin32(HWND owner, std::function<void(HWND)> s
                         {u"tls", u"SSL/TLS（ポート465など）"}};
     charsetChoices_ = {{u"iso-2022-jp", u"ISO-2022-JP（従来の形式）"}, {u"utf-8", u"UTF-8"}};
     const ui::win32::DialogTemplate form(DialogStyle, DialogExtendedStyle);
-    window_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), form.get(), owner_, DialogProc,
+    window_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), form.get(), owner_,
+                                         ui::win32::DialogProcOf<SettingsDialogWin32>,
                                          reinterpret_cast<LPARAM>(this));
 }
 
@@ -76,19 +77,6 @@ SettingsDialogWin32::~SettingsDialogWin32() {
         DestroyWindow(window_);
     }
     if (font_) DeleteObject(font_);
-}
-
-INT_PTR CALLBACK SettingsDialogWin32::DialogProc(HWND dialog, UINT message, WPARAM wParam,
-                                                 LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        auto* self = reinterpret_cast<SettingsDialogWin32*>(lParam);
-        self->window_ = dialog;
-        self->makeControls();
-        return FALSE;
-    }
-    auto* self = reinterpret_cast<SettingsDialogWin32*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return self ? self->handle(message, wParam, lParam) : FALSE;
 }
 
 RECT SettingsDialogWin32::twipsRect(int left, int top, int width, int height, bool text) const {

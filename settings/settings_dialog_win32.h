@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/window/controls_win32.h"
 #include "settings/settings_dialog.h"
 
 namespace tansaku {
@@ -114,7 +115,7 @@ class SettingsDialogWin32 final : public SettingsDialogView {
         std::u16string text;
     };
 
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    friend INT_PTR CALLBACK ui::win32::DialogProcOf<SettingsDialogWin32>(HWND, UINT, WPARAM, LPARAM);
     INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
     void makeControls();
     RECT twipsRect(int left, int top, int width, int height, bool text = false) const;

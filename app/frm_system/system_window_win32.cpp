@@ -267,7 +267,8 @@ SystemWindowWin32::SystemWindowWin32(SystemWindowEvents& events)
                                                        ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     const ui::win32::DialogTemplate form(WindowStyle, WindowExtendedStyle);
-    window_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), form.get(), nullptr, DialogProc,
+    window_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), form.get(), nullptr,
+                                         ui::win32::DialogProcOf<SystemWindowWin32>,
                                          reinterpret_cast<LPARAM>(this));
 }
 
@@ -284,19 +285,6 @@ SystemWindowWin32::~SystemWindowWin32() {
     for (HFONT font : {font_, fixedFont_}) {
         if (font) DeleteObject(font);
     }
-}
-
-INT_PTR CALLBACK SystemWindowWin32::DialogProc(HWND dialog, UINT message, WPARAM wParam,
-                                               LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        auto* self = reinterpret_cast<SystemWindowWin32*>(lParam);
-        self->window_ = dialog;
-        self->makeControls();
-        return FALSE;
-    }
-    auto* self = reinterpret_cast<SystemWindowWin32*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    return self ? self->handle(message, wParam, lParam) : FALSE;
 }
 
 void SystemWindowWin32::makeFonts() {

@@ -36,6 +36,7 @@
 #include <string>
 
 #include "app/frm_system/system_window_view.h"
+#include "base/window/controls_win32.h"
 
 namespace tansaku {
 
@@ -94,7 +95,7 @@ class SystemWindowWin32 final : public SystemWindowView {
   private:
     struct Rows;  // the frames' rows of captions and values
 
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    friend INT_PTR CALLBACK ui::win32::DialogProcOf<SystemWindowWin32>(HWND, UINT, WPARAM, LPARAM);
     INT_PTR handle(UINT message, WPARAM wParam, LPARAM lParam);
     void makeControls();
     void makeFonts();

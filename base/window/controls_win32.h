@@ -8,6 +8,7 @@
 //   CreateChild                a control made in code, placed later
 //   TextWidth, LineHeight      one line of text in a font
 //   CreateTips, AddTip, SetTip, TipText   the tool-tips of a window's controls
+//   DialogProcOf<View>         the dialog procedure of a view made from a dialog template
 
 #include <windows.h>
 
@@ -52,5 +53,23 @@ std::u16string TipText(HWND tips, HWND owner, HWND control);
 void SetFontOfChildren(HWND window, HFONT font);
 void ScaleLayout(HWND window, int from, int to);
 void MoveToSuggested(HWND window, LPARAM suggested);
+
+// The dialog procedure of a view whose window is made with
+// CreateDialogIndirectParamW(..., DialogProcOf<View>, LPARAM(view)): WM_INITDIALOG keeps the
+// view with its dialog, gives the view its window and lets it make its controls; every later
+// message goes to the view's handle() (none before WM_INITDIALOG, nor after the view has let
+// go of its window). The view names this procedure its friend.
+template <class View>
+INT_PTR CALLBACK DialogProcOf(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        auto* view = reinterpret_cast<View*>(lParam);
+        view->window_ = dialog;
+        view->makeControls();
+        return FALSE;
+    }
+    auto* view = reinterpret_cast<View*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    return view ? view->handle(message, wParam, lParam) : FALSE;
+}
 
 }  // namespace tansaku::ui::win32
