@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QIcon>
 #include <QTimer>
 #include <QWidget>
@@ -29,22 +28,12 @@
 #include "app/start_up/app_font.h"
 #include "app/start_up/program_folder.h"
 #include "app/start_up/start_up.h"
+#include "base/window/first_paint_clock.h"
 #include "probes/linux/screen_source.h"
 
 namespace {
 
 using namespace tansaku;
-
-// For the start-up benchmark: ends the program once the first paint of a window is done.
-class QuitAfterFirstPaint final : public QObject {
-  public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow())
-            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        return false;
-    }
-};
 
 // The screen as Qt saw it when the panel's load started: the load runs on another
 // thread, which asks this instead of Qt.
@@ -145,7 +134,7 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     if (std::getenv("TANSAKU_QUIT_AFTER_LOAD"))
         QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
     // Or once the window has been painted.
-    QuitAfterFirstPaint quitAfterPaint;
+    ui::QuitAfterFirstPaint quitAfterPaint;
     if (std::getenv("TANSAKU_QUIT_AFTER_PAINT")) application.installEventFilter(&quitAfterPaint);
     return application.exec();
 }

@@ -4,8 +4,10 @@
 (A B A B ...), and prints the medians and ratios:
 
   - start to the first complete paint of the loaded main window, under one Xvfb server
-    (TANSAKU_QUIT_AFTER_PAINT=1 ends the program once its window has been painted),
-    against an empty QMainWindow built with the same Qt (empty_window), ended the same way;
+    (TANSAKU_QUIT_AFTER_PAINT=1 makes the program report the moment its window's first
+    paint is on the display, and end), against an empty QMainWindow built with the same Qt
+    (empty_window), measured the same way; the whole runs, the programs' ends included,
+    beside them;
     then the same on a bare server that resets itself whenever its last client leaves,
     each start once the reset after the run before is over (tansaku's display check
     must not leave the server without a client before Qt connects);
@@ -33,19 +35,27 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 def run_once(args, env):
-    start = time.perf_counter()
+    """Seconds from just before the start to the program's end, and to the moment it
+    reports its window painted ("painted <CLOCK_MONOTONIC ns>" on standard error), if it
+    does."""
+    start = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
     result = subprocess.run(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                             timeout=60)
-    elapsed = time.perf_counter() - start
+    ended = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
     if result.returncode != 0:
         raise SystemExit("{} exited with {}: {}".format(
             " ".join(args), result.returncode, result.stderr.decode("utf-8", "replace")[-600:]))
-    return elapsed
+    painted = None
+    for line in result.stderr.decode("utf-8", "replace").splitlines():
+        if line.startswith("painted "):
+            painted = (int(line.split()[1]) - start) / 1e9
+    return (ended - start) / 1e9, painted
 
 
-def interleaved(commands, runs, pause=0.0):
+def interleaved(commands, runs, pause=0.0, measure=0):
     """Medians in ms of (args, env) pairs run in turn, after one warm-up run each, with
-    `pause` seconds before each run."""
+    `pause` seconds before each run: of the whole run (measure 0) or of the time to the
+    reported paint (measure 1)."""
     for args, env in commands:
         run_once(args, env)
     times = [[] for _ in commands]
@@ -53,7 +63,16 @@ def interleaved(commands, runs, pause=0.0):
         for k, (args, env) in enumerate(commands):
             time.sleep(pause)
             times[k].append(run_once(args, env))
-    return [statistics.median(t) * 1000 for t in times]
+    medians = []
+    for runs_of_one in times:
+        values = [r[measure] for r in runs_of_one]
+        if None in values:
+            raise SystemExit("a program did not report its paint")
+        medians.append(statistics.median(values) * 1000)
+    if measure == 1:
+        # and the whole runs, end of the program included
+        return medians, [statistics.median(r[0] for r in t) * 1000 for t in times]
+    return medians
 
 
 def start_xvfb(noreset=True):
@@ -103,15 +122,17 @@ def main():
             try:
                 shown = dict(base, DISPLAY=display, QT_QPA_PLATFORM="xcb")
                 return interleaved([([tansaku], dict(shown, TANSAKU_QUIT_AFTER_PAINT="1")),
-                                    ([empty_window], shown)], options.runs, pause)
+                                    ([empty_window], shown)], options.runs, pause, measure=1)
             finally:
                 server.kill()
                 server.wait()
 
-        window, floor = windows(True, 0.0)
+        (window, floor), (whole, whole_floor) = windows(True, 0.0)
         print("window, start to first paint  tansaku {:7.1f} ms   empty QMainWindow {:7.1f} ms"
               "   ratio {:.2f}x (target <= 1.5)".format(window, floor, window / floor))
-        bare_window, bare_floor = windows(False, 0.3)
+        print("  the whole run, exit included tansaku {:6.1f} ms   empty QMainWindow {:7.1f} ms"
+              "   ratio {:.2f}x".format(whole, whole_floor, whole / whole_floor))
+        (bare_window, bare_floor), _ = windows(False, 0.3)
         print("  on a server that resets     tansaku {:7.1f} ms   empty QMainWindow {:7.1f} ms"
               "   ratio {:.2f}x".format(bare_window, bare_floor, bare_window / bare_floor))
     if options.only != "window":

@@ -8,6 +8,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -159,6 +160,29 @@ class HighDpiScreenshot(Screenshots):
 
     # The dialogs are the same windows at the same scale; once is enough.
     test_settings_dialog = test_about_box = test_help_window = None
+
+
+@unittest.skipUnless(HAVE_TANSAKU, "the tansaku program is not part of this build")
+class FirstPaintClock(unittest.TestCase):
+    """The start-up benchmark's hook: TANSAKU_QUIT_AFTER_PAINT=1 makes the program say when
+    its window's first paint reached the X server ("painted <CLOCK_MONOTONIC ns>" on
+    standard error), once, and end with 0; the moment lies between its start and its end."""
+
+    def test_the_program_reports_its_first_paint_once_and_ends(self):
+        with XSession() as session, tempfile.TemporaryDirectory(prefix="tansaku-home-") as home:
+            started = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+            program = session.start(
+                [TANSAKU, "--settings", os.path.join(home, "Tansaku.ini")],
+                env=dict(sanitizer_options(), HOME=home, TANSAKU_QUIT_AFTER_PAINT="1"),
+                stderr=subprocess.PIPE)
+            _, errors = program.communicate(timeout=60)
+            ended = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+        lines = errors.decode("utf-8", "replace").splitlines()
+        self.assertEqual(program.returncode, 0, lines)
+        painted = [int(line.split()[1]) for line in lines if line.startswith("painted ")]
+        self.assertEqual(len(painted), 1, lines)
+        self.assertLess(started, painted[0])
+        self.assertLess(painted[0], ended)
 
 
 if __name__ == "__main__":
