@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/frm_system/system_window_qt.h"
 
+#include <QAbstractScrollArea>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -51,7 +52,7 @@ constexpr int MinimumHeight = 500;
 
 ValueLabel::ValueLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selectable by the mouse from the moment it comes over the label (event()).
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
@@ -79,6 +80,26 @@ QSize ValueLabel::minimumSizeHint() const {
     const int few = std::min(metrics.horizontalAdvance(QStringLiteral("MMMM")),
                              metrics.horizontalAdvance(full_));
     return QSize(few, metrics.height());
+}
+
+bool ValueLabel::event(QEvent* event) {
+    // A selectable label keeps a text document of its own, which it lays out in its first
+    // paint and then paints once more: for some fifty values that is milliseconds of the
+    // window's start. So a value turns selectable only when the mouse comes over it (or
+    // presses or asks for the menu there, where no move came first); it looks the same
+    // either way, pixel for pixel.
+    switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+            if (!(textInteractionFlags() & Qt::TextSelectableByMouse))
+                setTextInteractionFlags(Qt::TextSelectableByMouse);
+            break;
+        default:
+            break;
+    }
+    return QLabel::event(event);
 }
 
 void ValueLabel::resizeEvent(QResizeEvent* event) {
@@ -429,6 +450,47 @@ void frmSystem::fitPanel() {
     fitting_ = false;
 }
 
+namespace {
+
+// Counts the events of the settling passes below as they are delivered.
+class DeliveryCount final : public QObject {
+  public:
+    explicit DeliveryCount(const QList<QAbstractScrollArea*>& areas) : areas_(areas) {}
+    int delivered = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest ||
+            (event->type() == QEvent::MetaCall &&
+             areas_.contains(static_cast<QAbstractScrollArea*>(watched))))
+            ++delivered;
+        return false;
+    }
+
+  private:
+    const QList<QAbstractScrollArea*>& areas_;
+};
+
+}  // namespace
+
+void frmSystem::settleLayouts() {
+    // A scroll area shows or hides its bars in a call Qt queues when a bar's range changes,
+    // and showing or hiding one asks its parents to lay out again, one level per posted
+    // event; each delivery of posted events takes only those posted before it began. Left
+    // to the event loop, part of that comes after the first paint, which then lays the
+    // panel out and paints it a second time (the same picture). Run them here, pass after
+    // pass, until a pass finds none.
+    const QList<QAbstractScrollArea*> areas = findChildren<QAbstractScrollArea*>();
+    DeliveryCount count(areas);
+    qApp->installEventFilter(&count);
+    for (int pass = 0; pass < 16; ++pass) {
+        count.delivered = 0;
+        for (QAbstractScrollArea* area : areas)
+            QCoreApplication::sendPostedEvents(area, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (count.delivered == 0) break;
+    }
+    qApp->removeEventFilter(&count);
+}
+
 bool frmSystem::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_ && event->type() == QEvent::Resize) fitPanel();
     return QMainWindow::eventFilter(watched, event);
@@ -537,6 +599,7 @@ void SystemWindowQt::show() {
     }
     form_->fitPanel();
     form_->show();
+    form_->settleLayouts();
     // The window frame is known only once the window is shown: centre it again with it.
     if (centred_) {
         QTimer::singleShot(0, form_.get(), [form = form_.get()] { form->centreOnScreen(); });

@@ -43,6 +43,7 @@ class ValueLabel final : public QLabel {
     QSize minimumSizeHint() const override;
 
   protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -88,6 +89,9 @@ class frmSystem final : public QMainWindow {
     // in them, else one under the other; the panel scrolls where even that does not fit
     // (an 800 x 600 screen), so no value is ever cut short.
     void fitPanel();
+    // Runs the layouts and scroll-bar updates Qt has queued, so that a window about to be
+    // painted for the first time is painted laid out once and for all.
+    void settleLayouts();
     // The panel's size in two columns with every value whole, and what the menu and the
     // status bar add to the panel's room.
     QSize twoColumnSize() const;

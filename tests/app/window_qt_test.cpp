@@ -10,8 +10,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QEnterEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -160,13 +162,13 @@ TEST_F(AppWindowQt, TheFrameHoldsEveryCaptionValueAndTip) {
                                              "宛先：",
                                              "送信者：",
                                              "件名："}));
-    // Every value label carries its control name, is selectable and shows its text.
+    // Every value label carries its control name and shows its text (selecting one with the
+    // mouse: AValueIsSelectedWithTheMouseAndLooksTheSameOnceSelectable).
     for (std::size_t i = 0; i < panel::LabelCount; ++i) {
         const auto label = static_cast<Label>(i);
         const QString name = QString::fromStdU16String(std::u16string(panel::LabelName(label)));
         auto* value = form().findChild<ValueLabel*>(name);
         ASSERT_TRUE(value) << name.toStdString();
-        EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByMouse);
         EXPECT_EQ(value->fullText().toStdU16String(), window->view().label(label));
     }
     EXPECT_EQ(child<ValueLabel>("lblComputerName")->text(), QStringLiteral("pc01"));
@@ -218,6 +220,54 @@ TEST_F(AppWindowQt, TheFrameHoldsEveryCaptionValueAndTip) {
     // The clock ticks.
     QTest::qWait(1'200);
     EXPECT_NE(QTime::fromString(form().StatusPanel3->text(), QStringLiteral("H:mm:ss")), shown);
+}
+
+TEST_F(AppWindowQt, AValueIsSelectedWithTheMouseAndLooksTheSameOnceSelectable) {
+    showActive();
+    // A drag across a value the mouse had not been over selects it.
+    auto* name = child<ValueLabel>("lblComputerName");
+    const int middle = name->height() / 2;
+    QTest::mousePress(name, Qt::LeftButton, {}, QPoint(0, middle));
+    QTest::mouseMove(name, QPoint(name->width() - 1, middle));
+    QTest::mouseRelease(name, Qt::LeftButton, {}, QPoint(name->width() - 1, middle));
+    EXPECT_EQ(name->selectedText(), QStringLiteral("pc01"));
+    EXPECT_EQ(name->cursor().shape(), Qt::IBeamCursor);
+    // A value draws the same before the mouse came and after (when it can be selected).
+    for (const char* label : {"lblOperatingSystem", "lblNetworkAdapter", "lblAvailPhys"}) {
+        auto* value = child<ValueLabel>(label);
+        const QImage before = value->grab().toImage();
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), value->mapToGlobal(QPointF(1, 1)));
+        QCoreApplication::sendEvent(value, &enter);
+        EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByMouse) << label;
+        EXPECT_EQ(value->grab().toImage(), before) << label;
+    }
+}
+
+// The window's first paint has its final layout: nothing is laid out or painted again
+// after it until something changes (the clock ticks in the status bar only).
+TEST_F(AppWindowQt, TheFirstPaintIsTheLastUntilSomethingChanges) {
+    struct Watch final : QObject {
+        int panelPaints = 0;
+        QStringList laidOutAfter;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (!watched->isWidgetType()) return false;
+            const bool inPanel = watched->objectName() == QStringLiteral("Panel") ||
+                                 watched->objectName() == QStringLiteral("PanelScroll") ||
+                                 watched->objectName() == QStringLiteral("txtDrive");
+            if (event->type() == QEvent::Paint && watched->objectName() == QStringLiteral("Panel"))
+                ++panelPaints;
+            if (event->type() == QEvent::LayoutRequest && panelPaints > 0 && inPanel)
+                laidOutAfter << watched->objectName();
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
+    QTest::qWait(300);
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.panelPaints, 1);
+    EXPECT_EQ(watch.laidOutAfter.join(u' ').toStdString(), "");
 }
 
 TEST_F(AppWindowQt, AValueTooLongIsElidedWithItsFullTextInTheTip) {
