@@ -2,8 +2,8 @@
 // libtansaku-window.so: the window of tansaku (window_start.h), with Qt Widgets.
 //
 // The information panel and the drive list are read on threads of their own while the
-// window is made, and fontconfig reads its set-up while the program's icon is read; the
-// main thread waits for each where it needs it.
+// window is made, and fontconfig reads its set-up while QApplication is made; the main
+// thread waits for each where it needs it.
 
 #include "app/window_start.h"
 
@@ -21,9 +21,9 @@
 #include <string>
 #include <thread>
 
-#include "app/frm_system/picture_icons.h"
 #include "app/frm_system/system_window.h"
 #include "app/frm_system/system_window_qt.h"
+#include "app/icon/program_icon.h"
 #include "app/panel/panel_load.h"
 #include "app/start_up/app_font.h"
 #include "app/start_up/program_folder.h"
@@ -56,8 +56,9 @@ std::future<SystemWindow::LoadedPanel> loadPanelAhead() {
 }
 
 // Fontconfig reads its configuration and its font caches on first use, which Qt makes
-// with the first font asked for; started here, that is done in the meantime. Fontconfig's
-// set-up is safe from any thread; Qt Gui has loaded the library.
+// with the first font asked for (some milliseconds); started on a thread of its own, that
+// is done in the meantime. Fontconfig's set-up is safe from any thread; the module links
+// Qt Gui, which has loaded the library.
 std::jthread startFontconfig() {
     void* library = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
     if (!library) return {};
@@ -88,6 +89,9 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
         qtArgv[qtArgc++] = platformOption;
         qtArgv[qtArgc++] = platform.data();
     }
+    // Fontconfig's set-up, the first font's wait otherwise, runs beside QApplication's
+    // construction, which asks nothing of fontconfig (only its end does).
+    std::jthread fontconfig = startFontconfig();
     QApplication application(qtArgc, qtArgv);
     if (start->displayConnected) start->displayConnected();
     // The screen size probe asks this application's screen.
@@ -98,14 +102,13 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     std::future<std::vector<DriveInfo>> drivesAhead =
         std::async(std::launch::async, [] { return ReadDrives(); });
     std::future<SystemWindow::LoadedPanel> panelAhead = loadPanelAhead();
-    std::jthread fontconfig = startFontconfig();
     QApplication::setApplicationName(QStringLiteral("Tansaku"));
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
     // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.
     QApplication::setDesktopFileName(QStringLiteral(TANSAKU_APP_ID));
     // The icon theme's folders: installed, the prefix's share/icons is one of them
     // already; in the build tree the icons rendered into build/share/icons stand beside
-    // build/bin the same way. The application icon is read from there by path.
+    // build/bin the same way. The application icon is built in (app/icon/).
     QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QCoreApplication::applicationDirPath() +
                                                                 QStringLiteral("/../share/icons"));
     QApplication::setWindowIcon(ProgramIcon());

@@ -14,7 +14,6 @@
 # the program names it too).
 # The date of the release that project() names; change both together.
 set(TANSAKU_RELEASE_DATE "2026-12-18")
-set(TANSAKU_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 set(TANSAKU_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
@@ -40,22 +39,12 @@ set(TANSAKU_ICON_SVG ${TANSAKU_PACKAGING_DIR}/icons/tansaku.svg)
 install(FILES ${TANSAKU_ICON_SVG}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT tansaku)
 
-find_program(TANSAKU_RSVG_CONVERT rsvg-convert REQUIRED)
-set(_icon_pngs "")
+# The PNG sizes are rendered into build/share/icons by app/CMakeLists.txt.
 foreach(size IN LISTS TANSAKU_ICON_SIZES)
-    set(_dir ${CMAKE_BINARY_DIR}/share/icons/hicolor/${size}x${size}/apps)
-    add_custom_command(OUTPUT ${_dir}/tansaku.png
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
-        COMMAND ${TANSAKU_RSVG_CONVERT} --width=${size} --height=${size} --format=png
-                --output=${_dir}/tansaku.png ${TANSAKU_ICON_SVG}
-        DEPENDS ${TANSAKU_ICON_SVG}
-        COMMENT "Rendering the ${size}x${size} application icon" VERBATIM)
-    list(APPEND _icon_pngs ${_dir}/tansaku.png)
-    install(FILES ${_dir}/tansaku.png
+    install(FILES ${CMAKE_BINARY_DIR}/share/icons/hicolor/${size}x${size}/apps/tansaku.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
         COMPONENT tansaku)
 endforeach()
-add_custom_target(tansaku_icons ALL DEPENDS ${_icon_pngs})
 
 # --- for a fleet: the weekly report's systemd units and the Ansible fact file ----------
 # The service names the program and the help page by their installed paths, so it is

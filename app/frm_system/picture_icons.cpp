@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/frm_system/picture_icons.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -110,18 +107,5 @@ QIcon themedOrDrawn(const QString& name, Drawing draw) {
 QIcon SendMailIcon() { return themedOrDrawn(QStringLiteral("mail-send"), drawEnvelope); }
 
 QIcon MailSettingsIcon() { return themedOrDrawn(QStringLiteral("preferences-system"), drawGear); }
-
-QIcon ProgramIcon() {
-    // The program's own pictures, in share/icons beside bin/ both in the build tree and
-    // installed: read from their folders by path. Elsewhere the theme is asked for them.
-    QIcon icon;
-    const QDir hicolor(QCoreApplication::applicationDirPath() +
-                       QStringLiteral("/../share/icons/hicolor"));
-    for (const QString& size : hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QString file = hicolor.filePath(size + QStringLiteral("/apps/tansaku.png"));
-        if (QFileInfo::exists(file)) icon.addFile(file);
-    }
-    return icon.isNull() ? QIcon::fromTheme(QStringLiteral("tansaku")) : icon;
-}
 
 }  // namespace tansaku
