@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -102,6 +103,9 @@ extern "C" int TansakuWindowMain(const tansaku::WindowStart* start) {
     std::future<std::vector<DriveInfo>> drivesAhead =
         std::async(std::launch::async, [] { return ReadDrives(); });
     std::future<SystemWindow::LoadedPanel> panelAhead = loadPanelAhead();
+    // Qt reads the list of its image plug-ins the first time a picture is read (the menu
+    // bar's own button has one); read here, the main thread finds it ready.
+    std::jthread imageFormats([] { (void)QImageReader::supportedImageFormats(); });
     QApplication::setApplicationName(QStringLiteral("Tansaku"));
     QApplication::setApplicationVersion(QStringLiteral(TANSAKU_VERSION));
     // The desktop entry's name: a Wayland desktop finds the window's icon and name by it.
