@@ -452,21 +452,15 @@ void frmSystem::fitPanel() {
 
 namespace {
 
-// Counts the events of the settling passes below as they are delivered.
+// Counts the queued calls and layout requests delivered while it is installed.
 class DeliveryCount final : public QObject {
   public:
-    explicit DeliveryCount(const QList<QAbstractScrollArea*>& areas) : areas_(areas) {}
     int delivered = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest ||
-            (event->type() == QEvent::MetaCall &&
-             areas_.contains(static_cast<QAbstractScrollArea*>(watched))))
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::MetaCall)
             ++delivered;
         return false;
     }
-
-  private:
-    const QList<QAbstractScrollArea*>& areas_;
 };
 
 }  // namespace
@@ -479,7 +473,7 @@ void frmSystem::settleLayouts() {
     // panel out and paints it a second time (the same picture). Run them here, pass after
     // pass, until a pass finds none.
     const QList<QAbstractScrollArea*> areas = findChildren<QAbstractScrollArea*>();
-    DeliveryCount count(areas);
+    DeliveryCount count;
     qApp->installEventFilter(&count);
     for (int pass = 0; pass < 16; ++pass) {
         count.delivered = 0;

@@ -52,10 +52,10 @@ def run_once(args, env):
     return (ended - start) / 1e9, painted
 
 
-def interleaved(commands, runs, pause=0.0, measure=0):
-    """Medians in ms of (args, env) pairs run in turn, after one warm-up run each, with
-    `pause` seconds before each run: of the whole run (measure 0) or of the time to the
-    reported paint (measure 1)."""
+def interleaved(commands, runs, pause=0.0):
+    """(args, env) pairs run in turn, after one warm-up run each, with `pause` seconds
+    before each run: for each, the medians in ms of the whole run and of the time to the
+    reported paint (None for a program that reports none)."""
     for args, env in commands:
         run_once(args, env)
     times = [[] for _ in commands]
@@ -65,13 +65,9 @@ def interleaved(commands, runs, pause=0.0, measure=0):
             times[k].append(run_once(args, env))
     medians = []
     for runs_of_one in times:
-        values = [r[measure] for r in runs_of_one]
-        if None in values:
-            raise SystemExit("a program did not report its paint")
-        medians.append(statistics.median(values) * 1000)
-    if measure == 1:
-        # and the whole runs, end of the program included
-        return medians, [statistics.median(r[0] for r in t) * 1000 for t in times]
+        whole = statistics.median(r[0] for r in runs_of_one) * 1000
+        painted = [r[1] for r in runs_of_one]
+        medians.append((whole, None if None in painted else statistics.median(painted) * 1000))
     return medians
 
 
@@ -122,17 +118,19 @@ def main():
             try:
                 shown = dict(base, DISPLAY=display, QT_QPA_PLATFORM="xcb")
                 return interleaved([([tansaku], dict(shown, TANSAKU_QUIT_AFTER_PAINT="1")),
-                                    ([empty_window], shown)], options.runs, pause, measure=1)
+                                    ([empty_window], shown)], options.runs, pause)
             finally:
                 server.kill()
                 server.wait()
 
-        (window, floor), (whole, whole_floor) = windows(True, 0.0)
+        (whole, window), (whole_floor, floor) = windows(True, 0.0)
+        if window is None or floor is None:
+            raise SystemExit("a program did not report its paint")
         print("window, start to first paint  tansaku {:7.1f} ms   empty QMainWindow {:7.1f} ms"
               "   ratio {:.2f}x (target <= 1.5)".format(window, floor, window / floor))
         print("  the whole run, exit included tansaku {:6.1f} ms   empty QMainWindow {:7.1f} ms"
               "   ratio {:.2f}x".format(whole, whole_floor, whole / whole_floor))
-        (bare_window, bare_floor), _ = windows(False, 0.3)
+        (_, bare_window), (_, bare_floor) = windows(False, 0.3)
         print("  on a server that resets     tansaku {:7.1f} ms   empty QMainWindow {:7.1f} ms"
               "   ratio {:.2f}x".format(bare_window, bare_floor, bare_window / bare_floor))
     if options.only != "window":
@@ -141,7 +139,7 @@ def main():
         neofetch = shutil.which("neofetch")
         if neofetch:
             report_commands.append(([neofetch, "--stdout"], base))
-        medians = interleaved(report_commands, options.runs)
+        medians = [whole for whole, _ in interleaved(report_commands, options.runs)]
         floor = medians[2]
         for name, median in (("tansaku --report", medians[0]), ("tansaku --json", medians[1])):
             print("{:<29} {:7.1f} ms (target <= 15)   empty Qt Core program {:7.1f} ms   "
